@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# ./hrpay.sh run [program options]   install what is missing, build, start the program
+# ./hrpay.sh test                    install what is missing, build, run every test
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="${HRPAY_BUILD:-$root/build}"
+
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6charts6-dev
+          libsqlcipher-dev sqlcipher libsodium-dev libssl-dev libzip-dev libx11-dev
+          libxlsxwriter-dev fonts-noto-cjk xauth xvfb)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$build" --parallel "$(nproc)"
+}
+
+case "${1:-}" in
+run)
+    shift
+    install_missing
+    configure_and_build
+    home="${HRPAY_HOME:-$root/home}"
+    mkdir -p "$home"
+    exec "$build/hrpay" --home "$home" "$@"
+    ;;
+test)
+    install_missing
+    configure_and_build -DHRPAY_WERROR=ON
+    export QT_QPA_PLATFORM=offscreen
+    ctest --test-dir "$build" --output-on-failure --timeout 600
+    ;;
+*)
+    echo "usage: $0 run [options] | test" >&2
+    exit 2
+    ;;
+esac

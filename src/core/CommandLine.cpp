@@ -1,0 +1,99 @@
+#include "CommandLine.h"
+
+#include "DemoCompany.h"
+#include "ProgramHome.h"
+#include "conn.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace CommandLine {
+
+Options parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption home(u"home"_s, u"Program home folder."_s, u"DIR"_s);
+    const QCommandLineOption version(u"version"_s, u"Print the version."_s);
+    const QCommandLineOption initDemo(u"init-demo"_s, u"Create a demo company in an empty home."_s);
+    const QCommandLineOption employees(u"employees"_s, u"Employees of the demo company."_s, u"N"_s);
+    const QCommandLineOption months(u"months"_s, u"Months of demo payments."_s, u"M"_s);
+    parser.addOptions({home, version, initDemo, employees, months});
+
+    Options options;
+    if (!parser.parse(arguments)) {
+        options.error = parser.errorText();
+        return options;
+    }
+    options.home = parser.value(home);
+    options.version = parser.isSet(version);
+    options.initDemo = parser.isSet(initDemo);
+    auto number = [&](const QCommandLineOption& option, int low, int high, int& target) {
+        if (!parser.isSet(option))
+            return;
+        bool ok = false;
+        const int value = parser.value(option).toInt(&ok);
+        if (!ok || value < low || value > high)
+            options.error = u"--%1 需要 %2 到 %3 之间的整数"_s.arg(option.names().first()).arg(low).arg(high);
+        else
+            target = value;
+    };
+    number(employees, 1, 1000000, options.employees);
+    number(months, 1, 120, options.months);
+    if ((parser.isSet(employees) || parser.isSet(months)) && !options.initDemo && options.error.isEmpty())
+        options.error = u"--employees 和 --months 只能与 --init-demo 一起使用"_s;
+    if (!parser.positionalArguments().isEmpty() && options.error.isEmpty())
+        options.error = u"无法识别的参数：%1"_s.arg(parser.positionalArguments().join(u' '));
+    return options;
+}
+
+bool isHeadless(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--version" || arg == "--init-demo" || arg == "-v")
+            return true;
+    }
+    return false;
+}
+
+int runHeadless(const Options& options, QTextStream& out, QTextStream& err, const QDate& today)
+{
+    if (!options.error.isEmpty()) {
+        err << options.error << Qt::endl;
+        return 2;
+    }
+    if (options.version) {
+        out << "hrpay " << QString::fromLatin1(HRPAY_VERSION) << Qt::endl;
+        return 0;
+    }
+    if (options.initDemo) {
+        const QString file = ProgramHome::dataFile();
+        if (QFileInfo::exists(file)) {
+            err << u"程序目录中已经有数据库，未做任何改动："_s << QDir::toNativeSeparators(file) << Qt::endl;
+            return 2;
+        }
+        QString problem;
+        if (!ProgramHome::ensureFolders(&problem)) {
+            err << problem << Qt::endl;
+            return 1;
+        }
+        try {
+            DemoCompany::create(file, ProgramHome::databasePassword(), {options.employees, options.months, today});
+        } catch (const conn::DbError& e) {
+            err << u"演示数据创建失败："_s << e.message() << Qt::endl;
+            return 1;
+        }
+        out << u"演示公司已创建："_s << QDir::toNativeSeparators(file) << Qt::endl
+            << u"操作员 %1，密码 %2"_s.arg(QString::fromLatin1(DemoCompany::kOperator),
+                                           QString::fromLatin1(DemoCompany::kPassword))
+            << Qt::endl;
+        return 0;
+    }
+    return 0;
+}
+
+} // namespace CommandLine

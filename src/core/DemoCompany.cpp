@@ -1,0 +1,214 @@
+#include "DemoCompany.h"
+
+#include "Schema.h"
+#include "ZH.h"
+#include "conn.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cstdint>
+
+using namespace Qt::StringLiterals;
+
+namespace DemoCompany {
+namespace {
+
+// A small generator of our own, so the demo is the same on every machine and library.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    std::uint64_t next()
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 7;
+        m_state ^= m_state << 17;
+        return m_state;
+    }
+    int below(int n) { return int(next() % std::uint64_t(n)); }
+    int between(int low, int high) { return low + below(high - low + 1); }
+    template <typename List>
+    const auto& pick(const List& list)
+    {
+        return list.at(below(int(list.size())));
+    }
+
+private:
+    std::uint64_t m_state;
+};
+
+QStringList words(const char16_t* text)
+{
+    return QString::fromUtf16(text).split(u' ', Qt::SkipEmptyParts);
+}
+
+struct Unit {
+    QString name;
+    QStringList departments;
+};
+
+QString dateText(const QDate& d)
+{
+    return d.toString(u"yyyy-MM-dd"_s);
+}
+
+QString idNumber(Random& rng, const QDate& birth)
+{
+    static const int weights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+    static const char16_t checks[] = u"10X98765432";
+    static const char16_t* const regions[] = {u"110105", u"310104", u"440106", u"320102", u"510107", u"420102"};
+    QString id = QString::fromUtf16(regions[rng.below(6)]) + birth.toString(u"yyyyMMdd"_s) +
+                 QString::number(rng.between(100, 999));
+    int sum = 0;
+    for (int i = 0; i < 17; ++i)
+        sum += id.at(i).digitValue() * weights[i];
+    return id + QChar(checks[sum % 11]);
+}
+
+qint64 percentOf(qint64 cents, int tenthsOfPercent)
+{
+    return (cents * tenthsOfPercent + 500) / 1000;
+}
+
+} // namespace
+
+void create(const QString& file, const QString& databasePassword, const Options& options)
+{
+    Random rng(20070109);
+    const QList<Unit> units{
+        {u"总经理办公室"_s, {u"行政科"_s, u"秘书科"_s}},
+        {u"财务部"_s, {u"会计科"_s, u"出纳科"_s}},
+        {u"人力资源部"_s, {u"招聘培训科"_s, u"薪酬福利科"_s}},
+        {u"第一制造厂"_s, {u"机加车间"_s, u"装配车间"_s, u"质检科"_s}},
+        {u"第二制造厂"_s, {u"铸造车间"_s, u"热处理车间"_s}},
+        {u"销售公司"_s, {u"华北销售部"_s, u"华东销售部"_s, u"华南销售部"_s}},
+    };
+    const QStringList surnames = words(u"王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗 郑 梁 谢 宋 唐 许 韩 冯 邓 曹");
+    const QStringList given = words(u"伟 芳 娜 敏 静 丽 强 磊 军 洋 勇 艳 杰 娟 涛 明 超 秀英 霞 平 刚 桂英 建华 志强 "
+                                    u"晓东 海燕 国庆 丹 萍 鑫 宇 浩 玉兰 文 斌 红 建国 春梅 婷 凯");
+    const QStringList places = words(u"北京市 上海市 天津市 河北省石家庄市 山东省济南市 江苏省南京市 浙江省杭州市 "
+                                     u"河南省郑州市 湖北省武汉市 四川省成都市 辽宁省沈阳市 陕西省西安市");
+    const QStringList streets = words(u"人民路 解放路 建设路 中山路 和平街 朝阳路 新华街 胜利路 长江路 黄河路");
+    const QStringList schools = words(u"清华大学 北京理工大学 华中科技大学 西安交通大学 哈尔滨工业大学 本市职业技术学院 "
+                                      u"本市第一中学 山东大学 四川大学 东北大学");
+    const QStringList politics = words(u"中共党员 中共党员 共青团员 群众 群众 群众 群众 民盟盟员 无党派人士");
+    const QStringList types = words(u"正式职工 正式职工 正式职工 合同制职工 合同制职工 临时工 退休返聘");
+    const QStringList education = words(u"硕士研究生 大学本科 大学本科 大学本科 大学专科 大学专科 中等专科 高中");
+    const QStringList posts = words(u"管理岗位 专业技术岗位 工勤技能岗位 工勤技能岗位");
+    const QStringList grades = words(u"一级岗 二级岗 三级岗 四级岗 五级岗");
+    const QStringList steps = words(u"一档 二档 三档 四档 五档");
+    const QStringList duties = words(u"部门经理 部门副经理 主管 班组长 职员 职员 职员 职员 职员");
+    const QStringList titles = words(u"高级工程师 工程师 工程师 助理工程师 技术员 会计师 经济师 技师 无 无");
+    const QStringList sources = words(u"应届毕业生 社会招聘 社会招聘 部队转业 内部调动");
+    const QStringList forms = words(u"固定期限劳动合同 固定期限劳动合同 无固定期限劳动合同 劳务派遣");
+    const QStringList relations = words(u"父亲 母亲 丈夫 妻子 儿子 女儿");
+    const QStringList workplaces = words(u"市第一人民医院 市实验小学 本市供电公司 区人民政府 个体经营 退休 在读 市自来水公司");
+    const QStringList honours = words(u"先进工作者 优秀共产党员 技术能手 岗位标兵 三八红旗手 优秀员工 安全生产先进个人");
+    const QStringList banks = words(u"中国工商银行 中国建设银行 中国农业银行 中国银行");
+
+    auto cn = conn::Connection::create(file, databasePassword);
+    try {
+        cn->inTransaction([&] {
+            Schema::createTables(*cn);
+            Schema::fillStandardLookups(*cn);
+            cn->execute(u"INSERT INTO 公司信息 VALUES (?, ?, ?, ?, ?, ?)"_s,
+                        {u"华夏精密机械有限公司"_s, u"北京市经济技术开发区科创街18号"_s, u"100176"_s, u"赵国栋"_s,
+                         u"010-67856000"_s, u"13901012345"_s});
+            cn->execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s,
+                        {QString::fromLatin1(kOperator), ZH::HashPassword(QString::fromLatin1(kPassword)),
+                         QString::fromLatin1(Schema::kAllRights)});
+            for (const Unit& unit : units) {
+                cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, 0)"_s, {unit.name, unit.name});
+                for (const QString& department : unit.departments)
+                    cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, 1)"_s,
+                                {unit.name, department});
+            }
+
+            conn::Prepared employee(*cn, u"INSERT INTO 基础档案表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                         u"?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+            conn::Prepared family(*cn, u"INSERT INTO 家庭成员表 VALUES (NULL, ?, ?, ?, ?, ?)"_s);
+            conn::Prepared resume(*cn, u"INSERT INTO 个人简历表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?)"_s);
+            conn::Prepared honour(*cn, u"INSERT INTO 个人荣誉表 VALUES (NULL, ?, ?, ?, ?, ?)"_s);
+            conn::Prepared salary(*cn, u"INSERT INTO 工资管理表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                       u"?, ?, ?, ?, ?, ?, ?)"_s);
+            conn::Prepared payment(*cn, u"INSERT INTO 工资发放表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                        u"?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+
+            QStringList monthKeys;
+            const QDate firstMonth = QDate(options.today.year(), options.today.month(), 1).addMonths(1 - options.months);
+            for (int m = 0; m < options.months; ++m)
+                monthKeys << firstMonth.addMonths(m).toString(u"yyyyMM"_s);
+
+            const int width = qMax(4, int(QString::number(options.employees).size()));
+            // The newest hires have no standing salary record yet.
+            const int withoutSalary = qMin(5, options.employees / 12);
+            for (int i = 0; i < options.employees; ++i) {
+                const qint64 zgid = i + 1;
+                const Unit& unit = units.at(i % units.size());
+                const QString department = unit.departments.at((i / units.size()) % unit.departments.size());
+                const bool male = rng.below(100) < 58;
+                const QString name = rng.pick(surnames) + rng.pick(given);
+                const QDate birth = QDate(1962, 1, 1).addDays(rng.below(365 * 40));
+                const QDate started = birth.addYears(rng.between(18, 24)).addDays(rng.below(300));
+                const QDate joined = started.addYears(rng.below(6));
+                const QDate contractStart = QDate(2024, 1, 1).addDays(rng.below(700));
+                const QString duty = rng.pick(duties);
+                const QString highest = rng.pick(education);
+                auto person = [&] { return QString(rng.pick(surnames) + rng.pick(given)); };
+                const QString mobile = u"13"_s + QString::number(rng.between(100000000, 999999999));
+                employee.run({QString::number(i + 1).rightJustified(width, u'0'), name, rng.pick(places),
+                              QString(rng.pick(places) + rng.pick(streets) + QString::number(rng.between(1, 300)) + u"号"_s),
+                              QString::number(rng.between(100000, 850000)), male ? u"男"_s : u"女"_s,
+                              rng.below(100) < 75 ? u"已婚"_s : u"未婚"_s, u"健康"_s,
+                              rng.below(100) < 92 ? u"汉族"_s : u"回族"_s, rng.pick(politics), idNumber(rng, birth),
+                              dateText(birth), rng.pick(types), unit.name, department,
+                              QString(u"010-6"_s + QString::number(rng.between(1000000, 9999999))), mobile, dateText(started),
+                              dateText(joined), rng.pick(education), highest, rng.pick(schools), rng.pick(posts),
+                              rng.pick(grades), rng.pick(steps), duty, rng.pick(titles), rng.pick(sources),
+                              rng.pick(forms), dateText(contractStart), dateText(contractStart.addYears(3).addDays(-1)),
+                              QString(), QString::fromLatin1(kOperator), QString()});
+
+                for (int f = 0, n = rng.between(1, 3); f < n; ++f)
+                    family.run({zgid, name, person(), relations.at((i + f) % relations.size()),
+                                rng.pick(workplaces)});
+                resume.run({zgid, name, dateText(started), dateText(joined.addDays(-1)),
+                            rng.pick(workplaces), u"职员"_s, person()});
+                resume.run({zgid, name, dateText(joined), QString(), u"华夏精密机械有限公司"_s, duty, person()});
+                if (rng.below(100) < 40)
+                    honour.run({zgid, name, dateText(joined.addYears(rng.between(1, 5))), rng.pick(honours),
+                                u"华夏精密机械有限公司"_s});
+
+                if (i >= options.employees - withoutSalary)
+                    continue;
+                const qint64 postPay = qint64(rng.between(2800, 9800)) * 100;
+                const qint64 allowance = qint64(rng.between(2, 12)) * 5000 + 50;
+                const qint64 performance = qint64(rng.between(0, 3000)) * 100;
+                const qint64 gross = postPay + allowance + performance;
+                const qint64 pension = percentOf(postPay, 80);
+                const qint64 unemployment = percentOf(postPay, 5);
+                const qint64 medical = percentOf(postPay, 20);
+                const qint64 housing = percentOf(postPay, 70);
+                const qint64 utilities = qint64(rng.between(0, 3)) * 4550;
+                const qint64 taxable = gross - pension - unemployment - medical - housing - 500000;
+                const qint64 tax = taxable > 0 ? percentOf(taxable, 30) : 0;
+                const QString bank = rng.pick(banks);
+                const QString account = u"62"_s + QString::number(rng.between(10000000, 99999999)) +
+                                        QString::number(rng.between(10000000, 99999999));
+                salary.run({zgid, name, duty, unit.name, department, bank, account, postPay, allowance, qint64(0),
+                            performance, qint64(0), pension, unemployment, medical, housing, utilities, qint64(0), tax});
+                for (const QString& month : monthKeys) {
+                    const qint64 overtime = qint64(rng.between(0, 8)) * 12575;
+                    payment.run({zgid, month, name, duty, unit.name, department, bank, account, postPay, allowance,
+                                 overtime, performance, qint64(0), pension, unemployment, medical, housing, utilities,
+                                 qint64(0), tax, QString::fromLatin1(kOperator), QString()});
+                }
+            }
+        });
+    } catch (...) {
+        cn.reset();
+        QFile::remove(file);
+        throw;
+    }
+}
+
+} // namespace DemoCompany

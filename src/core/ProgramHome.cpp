@@ -1,0 +1,72 @@
+#include "ProgramHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString g_home;
+
+QString setting(const QString& key, const QString& defaultValue)
+{
+    QSettings settings(ProgramHome::settingsFile(), QSettings::IniFormat);
+    return settings.value(key, defaultValue).toString();
+}
+} // namespace
+
+namespace ProgramHome {
+
+void setPath(const QString& dir)
+{
+    g_home = QDir::cleanPath(QDir(dir).absolutePath());
+}
+
+QString path()
+{
+    if (g_home.isEmpty())
+        setPath(QCoreApplication::applicationDirPath());
+    return g_home;
+}
+
+QString dataDir() { return path() + u"/data"_s; }
+QString dataFile() { return path() + u"/data/data.mdb"_s; }
+QString backupDir() { return path() + u"/backup"_s; }
+QString photosDir() { return path() + u"/photos"_s; }
+QString exportsDir() { return path() + u"/exports"_s; }
+QString settingsFile() { return path() + u"/hrpay.ini"_s; }
+QString lockFile() { return path() + u"/hrpay.lock"_s; }
+
+QString asset(const QString& relativePath)
+{
+    const QString local = path() + u'/' + relativePath;
+    if (QFileInfo(local).isFile())
+        return local;
+    return u":/"_s + relativePath;
+}
+
+bool ensureFolders(QString* error)
+{
+    for (const QString& dir : {path(), dataDir(), backupDir(), photosDir()}) {
+        if (!QDir().mkpath(dir) || !QFileInfo(dir).isWritable()) {
+            if (error)
+                *error = u"程序目录不可写，无法创建文件夹：%1"_s.arg(QDir::toNativeSeparators(dir));
+            return false;
+        }
+    }
+    return true;
+}
+
+QString databasePassword()
+{
+    return setting(u"database/password"_s, u"hr4Vault#26"_s);
+}
+
+QString initialOperatorPassword()
+{
+    return setting(u"operators/initial_password"_s, u"480317"_s);
+}
+
+} // namespace ProgramHome

@@ -1,0 +1,203 @@
+#include "Schema.h"
+
+#include "ZH.h"
+#include "conn.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace Schema {
+namespace {
+
+// Amounts are whole cents in INTEGER columns; every text column defaults to the empty text so
+// nothing the program reads is ever Null.
+const char* const kTables[] = {
+    R"(CREATE TABLE "系统用户表" (
+        "czy" TEXT NOT NULL DEFAULT '',
+        "pass" TEXT NOT NULL DEFAULT '',
+        "czyqx" TEXT NOT NULL DEFAULT '000000'))",
+    R"(CREATE TABLE "公司信息" (
+        "公司名称" TEXT NOT NULL DEFAULT '',
+        "公司地址" TEXT NOT NULL DEFAULT '',
+        "邮政编码" TEXT NOT NULL DEFAULT '',
+        "负责人" TEXT NOT NULL DEFAULT '',
+        "联系电话" TEXT NOT NULL DEFAULT '',
+        "移动电话" TEXT NOT NULL DEFAULT ''))",
+    R"(CREATE TABLE "单位设置" (
+        "dwid" INTEGER PRIMARY KEY AUTOINCREMENT,
+        "单位名称" TEXT NOT NULL DEFAULT '',
+        "部门名称" TEXT NOT NULL DEFAULT '',
+        "Root" INTEGER NOT NULL DEFAULT 0))",
+    R"(CREATE TABLE "参数设置表" (
+        "项目" TEXT NOT NULL DEFAULT '',
+        "值" TEXT NOT NULL DEFAULT ''))",
+    R"(CREATE TABLE "银行设置" (
+        "银行名称" TEXT NOT NULL DEFAULT ''))",
+    R"(CREATE TABLE "基础档案表" (
+        "zgid" INTEGER PRIMARY KEY AUTOINCREMENT,
+        "编号" TEXT NOT NULL DEFAULT '', "姓名" TEXT NOT NULL DEFAULT '',
+        "籍贯" TEXT NOT NULL DEFAULT '', "住址" TEXT NOT NULL DEFAULT '',
+        "邮编" TEXT NOT NULL DEFAULT '', "性别" TEXT NOT NULL DEFAULT '',
+        "婚否" TEXT NOT NULL DEFAULT '', "健康状况" TEXT NOT NULL DEFAULT '',
+        "民族" TEXT NOT NULL DEFAULT '', "政治面貌" TEXT NOT NULL DEFAULT '',
+        "身份证号" TEXT NOT NULL DEFAULT '', "出生日期" TEXT NOT NULL DEFAULT '',
+        "职工类型" TEXT NOT NULL DEFAULT '', "单位" TEXT NOT NULL DEFAULT '',
+        "部门" TEXT NOT NULL DEFAULT '', "联系电话" TEXT NOT NULL DEFAULT '',
+        "移动电话" TEXT NOT NULL DEFAULT '', "参加工作" TEXT NOT NULL DEFAULT '',
+        "入本单位" TEXT NOT NULL DEFAULT '', "曾经学历" TEXT NOT NULL DEFAULT '',
+        "最高学历" TEXT NOT NULL DEFAULT '', "毕业院校" TEXT NOT NULL DEFAULT '',
+        "岗位" TEXT NOT NULL DEFAULT '', "岗别" TEXT NOT NULL DEFAULT '',
+        "档次" TEXT NOT NULL DEFAULT '', "职务" TEXT NOT NULL DEFAULT '',
+        "职称" TEXT NOT NULL DEFAULT '', "来源" TEXT NOT NULL DEFAULT '',
+        "用工形式" TEXT NOT NULL DEFAULT '', "合同开始日" TEXT NOT NULL DEFAULT '',
+        "合同终止日" TEXT NOT NULL DEFAULT '', "备注" TEXT NOT NULL DEFAULT '',
+        "建档人" TEXT NOT NULL DEFAULT '', "像片" TEXT NOT NULL DEFAULT ''))",
+    R"(CREATE TABLE "家庭成员表" (
+        "cyid" INTEGER PRIMARY KEY AUTOINCREMENT,
+        "czgid" INTEGER NOT NULL DEFAULT 0,
+        "职工姓名" TEXT NOT NULL DEFAULT '', "成员姓名" TEXT NOT NULL DEFAULT '',
+        "关系" TEXT NOT NULL DEFAULT '', "所在单位" TEXT NOT NULL DEFAULT ''))",
+    R"(CREATE TABLE "个人简历表" (
+        "jlid" INTEGER PRIMARY KEY AUTOINCREMENT,
+        "jzgid" INTEGER NOT NULL DEFAULT 0,
+        "职工姓名" TEXT NOT NULL DEFAULT '', "开始时间" TEXT NOT NULL DEFAULT '',
+        "结束时间" TEXT NOT NULL DEFAULT '', "所在单位" TEXT NOT NULL DEFAULT '',
+        "职务" TEXT NOT NULL DEFAULT '', "证明人" TEXT NOT NULL DEFAULT ''))",
+    R"(CREATE TABLE "个人荣誉表" (
+        "ryid" INTEGER PRIMARY KEY AUTOINCREMENT,
+        "rzgid" INTEGER NOT NULL DEFAULT 0,
+        "职工姓名" TEXT NOT NULL DEFAULT '', "获得时间" TEXT NOT NULL DEFAULT '',
+        "所获称号" TEXT NOT NULL DEFAULT '', "颁发单位" TEXT NOT NULL DEFAULT ''))",
+    R"(CREATE TABLE "工资管理表" (
+        "gzid" INTEGER PRIMARY KEY AUTOINCREMENT,
+        "gzgid" INTEGER NOT NULL DEFAULT 0,
+        "姓名" TEXT NOT NULL DEFAULT '', "职务" TEXT NOT NULL DEFAULT '',
+        "单位" TEXT NOT NULL DEFAULT '', "部门" TEXT NOT NULL DEFAULT '',
+        "开户银行" TEXT NOT NULL DEFAULT '', "银行帐号" TEXT NOT NULL DEFAULT '',
+        "岗位工资" INTEGER NOT NULL DEFAULT 0, "补贴" INTEGER NOT NULL DEFAULT 0,
+        "加班工资" INTEGER NOT NULL DEFAULT 0, "效益工资" INTEGER NOT NULL DEFAULT 0,
+        "其它应发" INTEGER NOT NULL DEFAULT 0, "养老金" INTEGER NOT NULL DEFAULT 0,
+        "失业金" INTEGER NOT NULL DEFAULT 0, "医保金" INTEGER NOT NULL DEFAULT 0,
+        "公积金" INTEGER NOT NULL DEFAULT 0, "房水电" INTEGER NOT NULL DEFAULT 0,
+        "其它应扣" INTEGER NOT NULL DEFAULT 0, "代扣税" INTEGER NOT NULL DEFAULT 0))",
+    R"(CREATE TABLE "工资发放表" (
+        "ffid" INTEGER PRIMARY KEY AUTOINCREMENT,
+        "fzgid" INTEGER NOT NULL DEFAULT 0,
+        "月度" TEXT NOT NULL DEFAULT '', "姓名" TEXT NOT NULL DEFAULT '',
+        "职务" TEXT NOT NULL DEFAULT '', "单位" TEXT NOT NULL DEFAULT '',
+        "部门" TEXT NOT NULL DEFAULT '', "开户银行" TEXT NOT NULL DEFAULT '',
+        "银行帐号" TEXT NOT NULL DEFAULT '',
+        "岗位工资" INTEGER NOT NULL DEFAULT 0, "补贴" INTEGER NOT NULL DEFAULT 0,
+        "加班工资" INTEGER NOT NULL DEFAULT 0, "效益工资" INTEGER NOT NULL DEFAULT 0,
+        "其它应发" INTEGER NOT NULL DEFAULT 0, "养老金" INTEGER NOT NULL DEFAULT 0,
+        "失业金" INTEGER NOT NULL DEFAULT 0, "医保金" INTEGER NOT NULL DEFAULT 0,
+        "公积金" INTEGER NOT NULL DEFAULT 0, "房水电" INTEGER NOT NULL DEFAULT 0,
+        "其它应扣" INTEGER NOT NULL DEFAULT 0, "代扣税" INTEGER NOT NULL DEFAULT 0,
+        "记录人" TEXT NOT NULL DEFAULT '', "备注" TEXT NOT NULL DEFAULT ''))",
+    // Lookups the lists and filters run often.
+    R"(CREATE INDEX "工资发放表_月度" ON "工资发放表" ("月度"))",
+    R"(CREATE INDEX "参数设置表_项目" ON "参数设置表" ("项目"))",
+};
+
+struct LookupSeed {
+    const char16_t* list;
+    const char16_t* entries;
+};
+
+const LookupSeed kLookups[] = {
+    {u"民族", u"汉族 蒙古族 回族 藏族 维吾尔族 苗族 彝族 壮族 布依族 朝鲜族 满族 侗族 瑶族 白族 土家族 哈尼族 "
+              u"哈萨克族 傣族 黎族 傈僳族 佤族 畲族 高山族 拉祜族 水族 东乡族 纳西族 景颇族 柯尔克孜族 土族 "
+              u"达斡尔族 仫佬族 羌族 布朗族 撒拉族 毛南族 仡佬族 锡伯族 阿昌族 普米族 塔吉克族 怒族 "
+              u"乌孜别克族 俄罗斯族 鄂温克族 德昂族 保安族 裕固族 京族 塔塔尔族 独龙族 鄂伦春族 赫哲族 "
+              u"门巴族 珞巴族 基诺族"},
+    {u"政治面貌", u"中共党员 中共预备党员 共青团员 民革党员 民盟盟员 民建会员 民进会员 农工党党员 致公党党员 "
+                 u"九三学社社员 台盟盟员 无党派人士 群众"},
+    {u"职工类型", u"正式职工 合同制职工 临时工 退休返聘 实习生"},
+    {u"学历", u"博士研究生 硕士研究生 大学本科 大学专科 中等专科 技工学校 高中 初中 小学"},
+    {u"岗位", u"管理岗位 专业技术岗位 工勤技能岗位"},
+    {u"岗别", u"一级岗 二级岗 三级岗 四级岗 五级岗 六级岗"},
+    {u"档次", u"一档 二档 三档 四档 五档 六档 七档 八档"},
+    {u"职务", u"总经理 副总经理 总会计师 部门经理 部门副经理 主管 班组长 职员"},
+    {u"职称", u"正高级工程师 高级工程师 工程师 助理工程师 技术员 高级会计师 会计师 助理会计师 高级经济师 "
+              u"经济师 助理经济师 高级技师 技师 无"},
+    {u"来源", u"应届毕业生 社会招聘 部队转业 内部调动 劳务派遣"},
+    {u"用工形式", u"固定期限劳动合同 无固定期限劳动合同 以完成一定工作任务为期限 劳务派遣 非全日制用工 退休返聘"},
+};
+
+const char16_t* const kBanks[] = {u"中国工商银行", u"中国农业银行", u"中国银行", u"中国建设银行",
+                                  u"交通银行",     u"招商银行",     u"中国邮政储蓄银行"};
+
+} // namespace
+
+const QStringList& tableNames()
+{
+    static const QStringList names{u"基础档案表"_s, u"家庭成员表"_s, u"个人简历表"_s, u"个人荣誉表"_s,
+                                   u"工资管理表"_s, u"工资发放表"_s, u"单位设置"_s,   u"参数设置表"_s,
+                                   u"公司信息"_s,   u"系统用户表"_s, u"银行设置"_s};
+    return names;
+}
+
+const QStringList& lookupListNames()
+{
+    static const QStringList names{u"民族"_s, u"政治面貌"_s, u"职工类型"_s, u"学历"_s, u"岗位"_s,    u"岗别"_s,
+                                   u"档次"_s, u"职务"_s,     u"职称"_s,     u"来源"_s, u"用工形式"_s};
+    return names;
+}
+
+const QStringList& salaryItemNames()
+{
+    static const QStringList names{u"岗位工资"_s, u"补贴"_s,   u"加班工资"_s, u"效益工资"_s,
+                                   u"其它应发"_s, u"养老金"_s, u"失业金"_s,   u"医保金"_s,
+                                   u"公积金"_s,   u"房水电"_s, u"其它应扣"_s, u"代扣税"_s};
+    return names;
+}
+
+void createTables(conn::Connection& cn)
+{
+    for (const char* ddl : kTables)
+        cn.execute(QString::fromUtf8(ddl));
+}
+
+bool hasAllTables(conn::Connection& cn)
+{
+    conn::Recordset rs = cn.read(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s);
+    QStringList found;
+    for (; !rs.eof(); rs.moveNext())
+        found << rs.text(0);
+    for (const QString& table : tableNames())
+        if (!found.contains(table))
+            return false;
+    return true;
+}
+
+void fillStandardLookups(conn::Connection& cn)
+{
+    for (const LookupSeed& seed : kLookups) {
+        const QString list = QString::fromUtf16(seed.list);
+        const QStringList entries = QString::fromUtf16(seed.entries).split(u' ', Qt::SkipEmptyParts);
+        for (const QString& entry : entries)
+            cn.execute(u"INSERT INTO 参数设置表 (项目, 值) VALUES (?, ?)"_s, {list, entry});
+    }
+    for (const char16_t* bank : kBanks)
+        cn.execute(u"INSERT INTO 银行设置 (银行名称) VALUES (?)"_s, {QString::fromUtf16(bank)});
+}
+
+void createDatabase(const QString& file, const QString& databasePassword, const FirstOperator& first)
+{
+    try {
+        auto cn = conn::Connection::create(file, databasePassword);
+        cn->inTransaction([&] {
+            createTables(*cn);
+            fillStandardLookups(*cn);
+            cn->execute(u"INSERT INTO 公司信息 (公司名称) VALUES (?)"_s, {first.companyName});
+            cn->execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s,
+                        {first.operatorName, ZH::HashPassword(first.password), QString::fromLatin1(kAllRights)});
+        });
+    } catch (...) {
+        QFile::remove(file);
+        throw;
+    }
+}
+
+} // namespace Schema

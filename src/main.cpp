@@ -1,0 +1,41 @@
+#include "core/CommandLine.h"
+#include "core/ProgramHome.h"
+#include "core/Startup.h"
+#include "core/UiServices.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QIcon>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char** argv)
+{
+    if (CommandLine::isHeadless(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        const CommandLine::Options options = CommandLine::parse(app.arguments());
+        if (!options.home.isEmpty())
+            ProgramHome::setPath(options.home);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return CommandLine::runHeadless(options, out, err, QDate::currentDate());
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"hrpay"_s);
+    QApplication::setWindowIcon(QIcon(u":/bg/icon.png"_s));
+    const CommandLine::Options options = CommandLine::parse(app.arguments());
+    if (!options.error.isEmpty()) {
+        QTextStream(stderr) << options.error << Qt::endl;
+        return 2;
+    }
+    if (!options.home.isEmpty())
+        ProgramHome::setPath(options.home);
+    const Startup started = Main();
+    if (!started.started())
+        return 1;
+    return QApplication::exec();
+}
