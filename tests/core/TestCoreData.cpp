@@ -1,0 +1,206 @@
+#include "CommandLine.h"
+#include "DemoCompany.h"
+#include "Money.h"
+#include "ProgramHome.h"
+#include "Schema.h"
+#include "TestHome.h"
+#include "ZH.h"
+#include "conn.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestCoreData : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newDatabase();
+    void passwords_data();
+    void passwords();
+    void passwordHashesAreSalted();
+    void moneyParse_data();
+    void moneyParse();
+    void moneyIsExact();
+    void demoCompany();
+    void demoIsDeterministic();
+    void headlessRefusesExistingDatabase();
+    void headlessArguments_data();
+    void headlessArguments();
+};
+
+void TestCoreData::newDatabase()
+{
+    TestHome home;
+    conn::Session cn;
+    QVERIFY(Schema::hasAllTables(*cn));
+    conn::Recordset op = cn->read(u"SELECT * FROM 系统用户表"_s);
+    QCOMPARE(op.recordCount(), 1);
+    QCOMPARE(op.text(u"czy"_s), u"admin"_s);
+    QCOMPARE(op.text(u"czyqx"_s), u"111111"_s);
+    QVERIFY(op.text(u"pass"_s).startsWith(u"$argon2id$"_s));
+    QCOMPARE(cn->read(u"SELECT 公司名称 FROM 公司信息"_s).text(0), u"测试公司"_s);
+    QCOMPARE(cn->read(u"SELECT count(*) FROM 参数设置表 WHERE 项目 = '民族'"_s).integer(0), 56);
+    conn::Recordset lists = cn->read(u"SELECT 项目 FROM 参数设置表 GROUP BY 项目 ORDER BY min(rowid)"_s);
+    QStringList names;
+    for (; !lists.eof(); lists.moveNext())
+        names << lists.text(0);
+    QCOMPARE(names, Schema::lookupListNames());
+    QCOMPARE(cn->read(u"SELECT count(*) FROM 参数设置表 GROUP BY 项目, 值 HAVING count(*) > 1"_s).recordCount(), 0);
+}
+
+void TestCoreData::passwords_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    const QString hashed = ZH::HashPassword(u"Abc123 密码"_s);
+    QTest::newRow("right") << hashed << u"Abc123 密码"_s << true;
+    QTest::newRow("other case") << hashed << u"abc123 密码"_s << false;
+    QTest::newRow("trailing blank") << hashed << u"Abc123 密码 "_s << false;
+    QTest::newRow("empty typed") << hashed << QString() << false;
+    QTest::newRow("empty stored, empty typed") << QString() << QString() << true;
+    QTest::newRow("empty stored, typed") << QString() << u"x"_s << false;
+    QTest::newRow("hash of empty") << ZH::HashPassword(QString()) << QString() << true;
+    QTest::newRow("clear text never matches") << u"secret"_s << u"secret"_s << false;
+}
+
+void TestCoreData::passwords()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QCOMPARE(ZH::VerifyPassword(typed, stored), accepted);
+}
+
+void TestCoreData::passwordHashesAreSalted()
+{
+    const QString a = ZH::HashPassword(u"480317"_s);
+    QVERIFY(a.startsWith(u"$argon2id$"_s));
+    QVERIFY(a != ZH::HashPassword(u"480317"_s));
+    QVERIFY(!a.contains(u"480317"_s));
+}
+
+void TestCoreData::moneyParse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("cents");
+    QTest::newRow("whole") << u"12"_s << true << qint64(1200);
+    QTest::newRow("one decimal") << u"12.3"_s << true << qint64(1230);
+    QTest::newRow("two decimals") << u"0.05"_s << true << qint64(5);
+    QTest::newRow("leading dot") << u".5"_s << true << qint64(50);
+    QTest::newRow("negative") << u"-1,234.50"_s << true << qint64(-123450);
+    QTest::newRow("blanks") << u" 7 "_s << true << qint64(700);
+    QTest::newRow("three decimals") << u"1.005"_s << false << qint64(0);
+    QTest::newRow("letters") << u"12a"_s << false << qint64(0);
+    QTest::newRow("empty") << QString() << false << qint64(0);
+    QTest::newRow("dot only") << u"."_s << false << qint64(0);
+}
+
+void TestCoreData::moneyParse()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(qint64, cents);
+    const auto money = Money::parse(text);
+    QCOMPARE(money.has_value(), valid);
+    if (valid)
+        QCOMPARE(money->cents(), cents);
+}
+
+void TestCoreData::moneyIsExact()
+{
+    QCOMPARE((*Money::parse(u"0.10"_s) + *Money::parse(u"0.20"_s)).toString(), u"0.30"_s);
+    Money sum;
+    for (int i = 0; i < 1000; ++i)
+        sum += *Money::parse(u"0.01"_s);
+    QCOMPARE(sum.toString(), u"10.00"_s);
+    QCOMPARE(Money::fromCents(-5).toString(), u"-0.05"_s);
+    QCOMPARE(Money::fromCents(123456789).toString(), u"1234567.89"_s);
+}
+
+void TestCoreData::demoCompany()
+{
+    TestHome home(TestHome::Empty);
+    QVERIFY(ProgramHome::ensureFolders(nullptr));
+    DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {60, 3, QDate(2026, 12, 13)});
+    conn::Session cn;
+    QCOMPARE(cn->read(u"SELECT count(*) FROM 基础档案表"_s).integer(0), 60);
+    QVERIFY(cn->read(u"SELECT count(*) FROM 家庭成员表"_s).integer(0) >= 60);
+    QVERIFY(cn->read(u"SELECT count(*) FROM 个人荣誉表"_s).integer(0) > 0);
+    const qint64 standing = cn->read(u"SELECT count(*) FROM 工资管理表"_s).integer(0);
+    QVERIFY(standing > 40 && standing < 60);
+    conn::Recordset months = cn->read(u"SELECT DISTINCT 月度 FROM 工资发放表 ORDER BY 月度"_s);
+    QStringList found;
+    for (; !months.eof(); months.moveNext())
+        found << months.text(0);
+    QCOMPARE(found, (QStringList{u"202610"_s, u"202611"_s, u"202612"_s}));
+    QCOMPARE(cn->read(u"SELECT count(*) FROM 工资发放表"_s).integer(0), standing * 3);
+    // Every unit row comes before its departments.
+    QCOMPARE(cn->read(u"SELECT count(*) FROM 单位设置 d WHERE Root = 1 AND NOT EXISTS (SELECT 1 FROM 单位设置 u "
+                      u"WHERE u.Root = 0 AND u.单位名称 = d.单位名称 AND u.dwid < d.dwid)"_s)
+                 .integer(0),
+             0);
+}
+
+void TestCoreData::demoIsDeterministic()
+{
+    auto fingerprint = [] {
+        TestHome home(TestHome::Empty);
+        ProgramHome::ensureFolders(nullptr);
+        DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {20, 2, QDate(2026, 1, 31)});
+        conn::Session cn;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const QString& table : {u"基础档案表"_s, u"家庭成员表"_s, u"工资发放表"_s}) {
+            conn::Recordset rs = cn->read(u"SELECT * FROM \"%1\""_s.arg(table));
+            for (; !rs.eof(); rs.moveNext())
+                for (int i = 0; i < rs.columnCount(); ++i)
+                    hash.addData(rs.text(i).toUtf8());
+        }
+        return hash.result();
+    };
+    QCOMPARE(fingerprint(), fingerprint());
+}
+
+void TestCoreData::headlessRefusesExistingDatabase()
+{
+    TestHome home;
+    const QByteArray before = home.databaseBytes();
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const auto options = CommandLine::parse({u"hrpay"_s, u"--init-demo"_s});
+    QCOMPARE(CommandLine::runHeadless(options, o, e, QDate(2026, 12, 13)), 2);
+    QVERIFY(err.startsWith(u"程序目录中已经有数据库，未做任何改动"_s));
+    QCOMPARE(home.databaseBytes(), before);
+}
+
+void TestCoreData::headlessArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::newRow("version") << QStringList{u"--version"_s} << 0;
+    QTest::newRow("demo") << QStringList{u"--init-demo"_s, u"--employees"_s, u"7"_s, u"--months"_s, u"1"_s} << 0;
+    QTest::newRow("bad count") << QStringList{u"--init-demo"_s, u"--employees"_s, u"many"_s} << 2;
+    QTest::newRow("employees alone") << QStringList{u"--version"_s, u"--employees"_s, u"5"_s} << 2;
+    QTest::newRow("unknown option") << QStringList{u"--init-demo"_s, u"--frobnicate"_s} << 2;
+}
+
+void TestCoreData::headlessArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    TestHome home(TestHome::Empty);
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    QCOMPARE(CommandLine::runHeadless(CommandLine::parse(QStringList{u"hrpay"_s} + arguments), o, e,
+                                      QDate(2026, 12, 13)),
+             status);
+    QCOMPARE(QFile::exists(ProgramHome::dataFile()), arguments.contains(u"--init-demo"_s) && status == 0);
+    if (status == 2)
+        QVERIFY(!err.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCoreData)
+#include "TestCoreData.moc"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The real executable: version, a demo company in a fresh home, the refusal of a second one, and
+# a database that only the password opens.
+set -euo pipefail
+exe="$1"
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+"$exe" --version | grep -q '^hrpay 1.0.0$'
+"$exe" --home "$home" --init-demo >/dev/null
+set +e
+"$exe" --home "$home" --init-demo 2>/dev/null
+status=$?
+set -e
+[ "$status" -eq 2 ] || { echo "second --init-demo: exit $status, expected 2"; exit 1; }
+if head -c 16 "$home/data/data.mdb" | grep -q 'SQLite format 3'; then
+    echo "database is not encrypted"; exit 1
+fi
+if command -v sqlcipher >/dev/null; then
+    tables=$(printf "PRAGMA key='hr4Vault#26';\nSELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%%';\n" | sqlcipher "$home/data/data.mdb" | tail -n 1)
+    [ "$tables" = "11" ] || { echo "expected 11 tables, got $tables"; exit 1; }
+fi

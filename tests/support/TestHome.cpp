@@ -1,0 +1,46 @@
+#include "TestHome.h"
+
+#include "ProgramHome.h"
+#include "Schema.h"
+#include "ZH.h"
+#include "conn.h"
+#include "gPublic.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+TestHome::TestHome(Kind kind)
+{
+    Q_ASSERT(m_dir.isValid());
+    ProgramHome::setPath(m_dir.path());
+    gCzy.clear();
+    gCompanyName.clear();
+    gZgid = 0;
+    gEditExisting = 0;
+    gFfid = 0;
+    if (kind == WithDatabase) {
+        QString problem;
+        ProgramHome::ensureFolders(&problem);
+        Schema::createDatabase(ProgramHome::dataFile(), ProgramHome::databasePassword(),
+                               {u"测试公司"_s, u"admin"_s, u"secret1"_s});
+    }
+}
+
+TestHome::~TestHome()
+{
+    conn::CloseConnection();
+}
+
+void TestHome::addOperator(const QString& name, const QString& password, const QString& rights) const
+{
+    conn::Session cn;
+    cn->execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s,
+                {name, password.isEmpty() ? QString() : ZH::HashPassword(password), rights});
+}
+
+QByteArray TestHome::databaseBytes() const
+{
+    QFile f(ProgramHome::dataFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

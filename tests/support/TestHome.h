@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A fresh program home for one test, holding a new database with the company "测试公司" and the
+// operator "admin" (password "secret1", every right), unless made empty.
+class TestHome final {
+    Q_DISABLE_COPY_MOVE(TestHome)
+public:
+    enum Kind { WithDatabase, Empty };
+    explicit TestHome(Kind kind = WithDatabase);
+    ~TestHome();
+
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& relative) const { return m_dir.filePath(relative); }
+    void addOperator(const QString& name, const QString& password, const QString& rights) const;
+    QByteArray databaseBytes() const;
+
+private:
+    QTemporaryDir m_dir;
+};
