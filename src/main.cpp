@@ -19,9 +19,10 @@ int main(int argc, char** argv)
         const CommandLine::Options options = CommandLine::parse(app.arguments());
         if (!options.home.isEmpty())
             ProgramHome::setPath(options.home);
+        QTextStream in(stdin);
         QTextStream out(stdout);
         QTextStream err(stderr);
-        return CommandLine::runHeadless(options, out, err, QDate::currentDate());
+        return CommandLine::runHeadless(options, in, out, err, QDate::currentDate());
     }
 
     QApplication app(argc, argv);

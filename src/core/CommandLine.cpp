@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Backup.h"
+#include "CoreDb.h"
 #include "DemoCompany.h"
 #include "ProgramHome.h"
 #include "conn.h"
@@ -21,7 +23,9 @@ Options parse(const QStringList& arguments)
     const QCommandLineOption initDemo(u"init-demo"_s, u"Create a demo company in an empty home."_s);
     const QCommandLineOption employees(u"employees"_s, u"Employees of the demo company."_s, u"N"_s);
     const QCommandLineOption months(u"months"_s, u"Months of demo payments."_s, u"M"_s);
-    parser.addOptions({home, version, initDemo, employees, months});
+    const QCommandLineOption user(u"user"_s, u"Operator (password on standard input)."_s, u"NAME"_s);
+    const QCommandLineOption backup(u"backup"_s, u"Back up the database into backup/."_s);
+    parser.addOptions({home, version, initDemo, employees, months, user, backup});
 
     Options options;
     if (!parser.parse(arguments)) {
@@ -31,6 +35,8 @@ Options parse(const QStringList& arguments)
     options.home = parser.value(home);
     options.version = parser.isSet(version);
     options.initDemo = parser.isSet(initDemo);
+    options.user = parser.value(user);
+    options.backup = parser.isSet(backup);
     auto number = [&](const QCommandLineOption& option, int low, int high, int& target) {
         if (!parser.isSet(option))
             return;
@@ -45,6 +51,8 @@ Options parse(const QStringList& arguments)
     number(months, 1, 120, options.months);
     if ((parser.isSet(employees) || parser.isSet(months)) && !options.initDemo && options.error.isEmpty())
         options.error = u"--employees 和 --months 只能与 --init-demo 一起使用"_s;
+    if (options.backup && options.user.isEmpty() && options.error.isEmpty())
+        options.error = u"--backup 需要用 --user 指定操作员"_s;
     if (!parser.positionalArguments().isEmpty() && options.error.isEmpty())
         options.error = u"无法识别的参数：%1"_s.arg(parser.positionalArguments().join(u' '));
     return options;
@@ -54,13 +62,38 @@ bool isHeadless(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        if (arg == "--version" || arg == "--init-demo" || arg == "-v")
+        if (arg == "--version" || arg == "--init-demo" || arg == "--backup" || arg == "-v")
             return true;
     }
     return false;
 }
 
-int runHeadless(const Options& options, QTextStream& out, QTextStream& err, const QDate& today)
+namespace {
+
+// Checks the operator's password (one line of standard input) and the right at `rightIndex` (1-6).
+int authorise(const Options& options, int rightIndex, QTextStream& in, QTextStream& err)
+{
+    const QString password = in.readLine();
+    try {
+        if (!CoreDb::checkPassword(options.user, password)) {
+            err << u"用户名或密码错误。"_s << Qt::endl;
+            return 2;
+        }
+        const QString rights = CoreDb::operatorRights(options.user);
+        if (rights.size() < rightIndex || rights.at(rightIndex - 1) != u'1') {
+            err << u"操作员“%1”没有执行此操作的权限。"_s.arg(options.user) << Qt::endl;
+            return 2;
+        }
+    } catch (const conn::DbError& e) {
+        err << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, const QDate& today)
 {
     if (!options.error.isEmpty()) {
         err << options.error << Qt::endl;
@@ -91,6 +124,17 @@ int runHeadless(const Options& options, QTextStream& out, QTextStream& err, cons
             << u"操作员 %1，密码 %2"_s.arg(QString::fromLatin1(DemoCompany::kOperator),
                                            QString::fromLatin1(DemoCompany::kPassword))
             << Qt::endl;
+        return 0;
+    }
+    if (options.backup) {
+        if (const int refused = authorise(options, 6, in, err))
+            return refused;
+        try {
+            out << QDir::toNativeSeparators(Backup::makeBackup(today)) << Qt::endl;
+        } catch (const Backup::Failed& e) {
+            err << u"不能完成数据备份！"_s << e.detail() << Qt::endl;
+            return 1;
+        }
         return 0;
     }
     return 0;

@@ -16,13 +16,15 @@ struct Options {
     bool initDemo = false;
     int employees = 60;
     int months = 3;
+    QString user;        // operator for commands that need one; the password comes on standard input
+    bool backup = false;
     QString error;       // set when the arguments cannot be used
-    bool isHeadless() const { return version || initDemo; }
+    bool isHeadless() const { return version || initDemo || backup; }
 };
 
 Options parse(const QStringList& arguments);
 bool isHeadless(int argc, char** argv);
 // Runs a headless command; the program home must already be set.
-int runHeadless(const Options& options, QTextStream& out, QTextStream& err, const QDate& today);
+int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, const QDate& today);
 
 } // namespace CommandLine

@@ -1,5 +1,6 @@
 #include "MDIfrm.h"
 
+#include "Backup.h"
 #include "CoreDb.h"
 #include "LockKeyState.h"
 #include "ProgramHome.h"
@@ -7,12 +8,16 @@
 #include "UiServices.h"
 #include "conn.h"
 #include "frmAbout.h"
+#include "frmCZY.h"
 #include "frmLoading.h"
+#include "frmLogin.h"
+#include "frmMMXG.h"
 #include "gPublic.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -143,12 +148,13 @@ void MDIfrm::buildMenus()
     connect(munZTL, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
     QMenu* munYhgl = namedMenu(bar, u"munYhgl", u"用户管理(&Y)"_s);
-    namedAction(munYhgl, u"munDLYHGL", u"登陆用户管理"_s);
-    namedAction(munYhgl, u"munMMXG", u"密码修改"_s);
+    connect(namedAction(munYhgl, u"munDLYHGL", u"登陆用户管理"_s), &QAction::triggered, this,
+            &MDIfrm::munDLYHGL_Click);
+    connect(namedAction(munYhgl, u"munMMXG", u"密码修改"_s), &QAction::triggered, this, &MDIfrm::munMMXG_Click);
 
     QMenu* munSjgl = namedMenu(bar, u"munSjgl", u"数据管理(&S)"_s);
-    namedAction(munSjgl, u"munSJBF", u"数据备份"_s);
-    namedAction(munSjgl, u"munSJHY", u"数据还原"_s);
+    connect(namedAction(munSjgl, u"munSJBF", u"数据备份"_s), &QAction::triggered, this, &MDIfrm::munSJBF_Click);
+    connect(namedAction(munSjgl, u"munSJHY", u"数据还原"_s), &QAction::triggered, this, &MDIfrm::munSJHY_Click);
 
     QMenu* munBZ = namedMenu(bar, u"munBZ", u"帮助(&H)"_s);
     connect(namedAction(munBZ, u"munXTBZ", u"系统帮助"_s), &QAction::triggered, this, &MDIfrm::munXTBZ_Click);
@@ -294,6 +300,53 @@ void MDIfrm::munGY_Click()
 {
     frmAbout about(this);
     about.exec();
+}
+
+void MDIfrm::munDLYHGL_Click()
+{
+    frmCZY dialog(this);
+    dialog.exec();
+}
+
+void MDIfrm::munMMXG_Click()
+{
+    frmMMXG dialog(this);
+    dialog.exec();
+}
+
+void MDIfrm::munSJBF_Click()
+{
+    try {
+        const QString file = Backup::makeBackup(QDate::currentDate());
+        Ui::Messages::info(this, u"提示"_s, u"数据已备份到  "_s + QDir::toNativeSeparators(file));
+    } catch (const Backup::Failed&) {
+        Ui::Messages::warn(this, u"运行错误"_s, u"不能完成数据备份！"_s);
+    }
+}
+
+void MDIfrm::munSJHY_Click()
+{
+    const QString chosen =
+        Ui::FileDialogs::openFile(this, u"选择还原文件"_s, ProgramHome::backupDir(), u"备份卡(*.bak)"_s);
+    if (chosen.isEmpty())
+        return;
+    if (!Ui::Messages::ask(this, u"提示"_s, u"还原后将覆盖原有数据，确定还原吗?"_s))
+        return;
+    try {
+        Backup::restore(chosen, QDateTime::currentDateTime());
+    } catch (const Backup::Failed&) {
+        Ui::Messages::warn(this, u"运行错误"_s, u"不能完成数据还原，请进入系统后未做任何操作时进行！"_s);
+        return;
+    }
+    Ui::Messages::warn(this, u"提示"_s, u"数据已经成功还原！请重新登陆 "_s);
+    if (close())
+        return; // the operator chose to end the program
+    auto* login = new frmLogin;
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    if (login->load())
+        login->show();
+    else
+        delete login;
 }
 
 QWidget* MDIfrm::activeDocument() const

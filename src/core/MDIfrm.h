@@ -27,6 +27,10 @@ public Q_SLOTS:
     void munTc_Click();
     void munXTBZ_Click();
     void munGY_Click();
+    void munDLYHGL_Click();
+    void munMMXG_Click();
+    void munSJBF_Click();
+    void munSJHY_Click();
     void startCalculator();
     void startTextEditor();
 

@@ -319,8 +319,9 @@ int Connection::openCount()
     return g_openCount;
 }
 
-std::unique_ptr<Connection> Connection::open(const QString& file, const QString& password)
+std::unique_ptr<Connection> Connection::open(const QString& file, const QString& password, Access access)
 {
+    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     const QFileInfo info(file);
     if (!info.isFile())
         throw DbError(u"找不到数据库文件：%1"_s.arg(QDir::toNativeSeparators(file)));
@@ -332,14 +333,14 @@ std::unique_ptr<Connection> Connection::open(const QString& file, const QString&
     if (salt.size() < kSaltSize)
         throw DbError(describe(SQLITE_NOTADB, nullptr));
 
-    sqlite3* db = openHandle(file, SQLITE_OPEN_READWRITE);
+    sqlite3* db = openHandle(file, flags);
     const QByteArray key = rawKeyFor(password, salt);
     sqlite3_key(db, key.constData(), int(key.size()));
     int rc = verifyKey(db);
     if (rc == SQLITE_NOTADB) {
         // A file written with other key-derivation settings: let the engine derive the key itself.
         sqlite3_close(db);
-        db = openHandle(file, SQLITE_OPEN_READWRITE);
+        db = openHandle(file, flags);
         const QByteArray pass = password.toUtf8();
         sqlite3_key(db, pass.constData(), int(pass.size()));
         rc = verifyKey(db);

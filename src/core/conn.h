@@ -82,7 +82,9 @@ class Connection final {
     Q_DISABLE_COPY_MOVE(Connection)
 public:
     // Opens an existing database; throws DbError.
-    static std::unique_ptr<Connection> open(const QString& file, const QString& password);
+    enum class Access { ReadWrite, ReadOnly };
+    static std::unique_ptr<Connection> open(const QString& file, const QString& password,
+                                            Access access = Access::ReadWrite);
     // Creates a new, empty encrypted database; the file must not exist yet.
     static std::unique_ptr<Connection> create(const QString& file, const QString& password);
     ~Connection();

@@ -168,10 +168,10 @@ void TestCoreData::headlessRefusesExistingDatabase()
 {
     TestHome home;
     const QByteArray before = home.databaseBytes();
-    QString out, err;
-    QTextStream o(&out), e(&err);
+    QString input, out, err;
+    QTextStream i(&input), o(&out), e(&err);
     const auto options = CommandLine::parse({u"hrpay"_s, u"--init-demo"_s});
-    QCOMPARE(CommandLine::runHeadless(options, o, e, QDate(2026, 12, 13)), 2);
+    QCOMPARE(CommandLine::runHeadless(options, i, o, e, QDate(2026, 12, 13)), 2);
     QVERIFY(err.startsWith(u"程序目录中已经有数据库，未做任何改动"_s));
     QCOMPARE(home.databaseBytes(), before);
 }
@@ -192,9 +192,9 @@ void TestCoreData::headlessArguments()
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     TestHome home(TestHome::Empty);
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    QCOMPARE(CommandLine::runHeadless(CommandLine::parse(QStringList{u"hrpay"_s} + arguments), o, e,
+    QString input, out, err;
+    QTextStream i(&input), o(&out), e(&err);
+    QCOMPARE(CommandLine::runHeadless(CommandLine::parse(QStringList{u"hrpay"_s} + arguments), i, o, e,
                                       QDate(2026, 12, 13)),
              status);
     QCOMPARE(QFile::exists(ProgramHome::dataFile()), arguments.contains(u"--init-demo"_s) && status == 0);

@@ -20,3 +20,10 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+class QLineEdit;
+class QListWidget;
+// Types text into a box as an input method would (QTest's key clicks cover ASCII only).
+void typeInto(QLineEdit* edit, const QString& text);
+// Clicks the list row showing `text`; false when no row shows it.
+bool clickListItem(QListWidget* list, const QString& text);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The statements of the operator and password screens.
+namespace UsersDb {
+
+void addOperator(const QString& name, const QString& password, const QString& rights);
+// Changes only the rights string of the operator.
+void saveRights(const QString& name, const QString& rights);
+void deleteOperator(const QString& name);
+// The stored (hashed) password; empty for an empty password or an unknown operator.
+QString storedPassword(const QString& name);
+// False when the operator no longer exists.
+bool setPassword(const QString& name, const QString& password);
+
+} // namespace UsersDb
