@@ -9,6 +9,9 @@
 #include "conn.h"
 #include "frmAbout.h"
 #include "frmCZY.h"
+#include "frmDWSZ.h"
+#include "frmGSXX.h"
+#include "frmXTSZ.h"
 #include "frmLoading.h"
 #include "frmLogin.h"
 #include "frmMMXG.h"
@@ -134,9 +137,18 @@ void MDIfrm::buildMenus()
             [this] { openDocument(Document::Salary); });
 
     QMenu* munXtsz = namedMenu(bar, u"munXtsz", u"系统设置(&O)"_s);
-    namedAction(munXtsz, u"munGsxx", u"公司信息"_s);
-    namedAction(munXtsz, u"munDwsz", u"单位设置"_s);
-    namedAction(munXtsz, u"munXtcs", u"系统参数"_s);
+    connect(namedAction(munXtsz, u"munGsxx", u"公司信息"_s), &QAction::triggered, this, [this] {
+        frmGSXX dialog(this);
+        dialog.exec();
+    });
+    connect(namedAction(munXtsz, u"munDwsz", u"单位设置"_s), &QAction::triggered, this, [this] {
+        frmDWSZ dialog(this);
+        dialog.exec();
+    });
+    connect(namedAction(munXtsz, u"munXtcs", u"系统参数"_s), &QAction::triggered, this, [this] {
+        frmXTSZ dialog(this);
+        dialog.exec();
+    });
     munXtsz->addSeparator()->setObjectName(u"feng"_s);
     QAction* munGJL = namedAction(munXtsz, u"munGJL", u"工具栏"_s);
     QAction* munZTL = namedAction(munXtsz, u"munZTL", u"状态栏"_s);

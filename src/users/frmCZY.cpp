@@ -1,6 +1,7 @@
 #include "frmCZY.h"
 
 #include "CoreDb.h"
+#include "FormParts.h"
 #include "ProgramHome.h"
 #include "Twips.h"
 #include "UiServices.h"
@@ -31,11 +32,7 @@ frmCZY::frmCZY(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     if (parent)
         setWindowIcon(parent->windowIcon());
 
-    auto* Picture1 = new QLabel(this);
-    Picture1->setObjectName(u"Picture1"_s);
-    Picture1->setPixmap(QPixmap(ProgramHome::asset(u"bg/bg2.jpg"_s)));
-    Picture1->setScaledContents(true);
-    Picture1->setFixedWidth(twips(1815));
+    QLabel* Picture1 = FormParts::sidePicture(this, u"bg/bg2.jpg"_s, 1815);
 
     List1 = new QListWidget(this);
     List1->setObjectName(u"List1"_s);
@@ -46,8 +43,7 @@ frmCZY::frmCZY(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     txtCZY = new QLineEdit(frame);
     txtCZY->setObjectName(u"txtCZY"_s);
     txtCZY->setMaxLength(20);
-    nameLabel->setBuddy(txtCZY);
-    txtCZY->setAccessibleName(nameLabel->text());
+    FormParts::labelFor(nameLabel, txtCZY);
     const QStringList captions{u"基础档案"_s, u"工资管理"_s, u"单位设置"_s,
                                u"系统参数"_s, u"登陆用户管理"_s, u"数据管理"_s};
     auto* grid = new QGridLayout(frame);

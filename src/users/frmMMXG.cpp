@@ -1,5 +1,6 @@
 #include "frmMMXG.h"
 
+#include "FormParts.h"
 #include "Twips.h"
 #include "UiServices.h"
 #include "UsersDb.h"
@@ -32,8 +33,7 @@ frmMMXG::frmMMXG(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFi
         if (secret)
             edit->setEchoMode(QLineEdit::Password);
         auto* label = new QLabel(caption, frame);
-        label->setBuddy(edit);
-        edit->setAccessibleName(QString(caption).remove(u' '));
+        FormParts::labelFor(label, edit);
         form->addRow(label, edit);
         return edit;
     };

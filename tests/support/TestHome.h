@@ -23,7 +23,10 @@ private:
 
 class QLineEdit;
 class QListWidget;
+class QTreeWidget;
 // Types text into a box as an input method would (QTest's key clicks cover ASCII only).
 void typeInto(QLineEdit* edit, const QString& text);
 // Clicks the list row showing `text`; false when no row shows it.
 bool clickListItem(QListWidget* list, const QString& text);
+// Clicks the first row whose `column` shows `text`; false when none does.
+bool clickTreeRow(QTreeWidget* tree, int column, const QString& text);

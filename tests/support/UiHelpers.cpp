@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTreeWidget>
 #include <QtTest>
 
 void typeInto(QLineEdit* edit, const QString& text)
@@ -18,5 +19,16 @@ bool clickListItem(QListWidget* list, const QString& text)
         return false;
     list->scrollToItem(found.first());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    return true;
+}
+
+bool clickTreeRow(QTreeWidget* tree, int column, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found =
+        tree->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive | Qt::MatchRecursive, column);
+    if (found.isEmpty())
+        return false;
+    tree->scrollToItem(found.first());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.first()).center());
     return true;
 }
