@@ -1,5 +1,6 @@
 #include "Backup.h"
 
+#include "FileCopy.h"
 #include "ProgramHome.h"
 #include "Schema.h"
 #include "conn.h"
@@ -7,35 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
 namespace Backup {
 namespace {
 
-// Writes a whole copy of `source` to `target` through a temporary file and a rename, so the
-// target is either the old file or the complete new one.
 void copyWhole(const QString& source, const QString& target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw Failed(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(source), in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Failed(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString()));
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            throw Failed(u"读取 %1 出错：%2"_s.arg(QDir::toNativeSeparators(source), in.errorString()));
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n)
-            throw Failed(u"写入 %1 出错：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString()));
-    }
-    if (!out.commit())
-        throw Failed(u"无法完成 %1：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString()));
+    QString problem;
+    if (!FileCopy::copyWhole(source, target, &problem))
+        throw Failed(problem);
 }
 
 } // namespace

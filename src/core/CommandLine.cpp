@@ -1,10 +1,12 @@
 #include "CommandLine.h"
 
+#include "ArchiveDb.h"
 #include "Backup.h"
 #include "CoreDb.h"
 #include "DemoCompany.h"
 #include "ProgramHome.h"
 #include "conn.h"
+#include "toExcel.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -25,7 +27,10 @@ Options parse(const QStringList& arguments)
     const QCommandLineOption months(u"months"_s, u"Months of demo payments."_s, u"M"_s);
     const QCommandLineOption user(u"user"_s, u"Operator (password on standard input)."_s, u"NAME"_s);
     const QCommandLineOption backup(u"backup"_s, u"Back up the database into backup/."_s);
-    parser.addOptions({home, version, initDemo, employees, months, user, backup});
+    const QCommandLineOption exportWhat(u"export"_s, u"Export a list (archive) to a workbook."_s, u"WHAT"_s);
+    const QCommandLineOption type(u"type"_s, u"Employee type of the archive export."_s, u"TYPE"_s);
+    const QCommandLineOption out(u"out"_s, u"Workbook the export writes."_s, u"FILE"_s);
+    parser.addOptions({home, version, initDemo, employees, months, user, backup, exportWhat, type, out});
 
     Options options;
     if (!parser.parse(arguments)) {
@@ -37,6 +42,9 @@ Options parse(const QStringList& arguments)
     options.initDemo = parser.isSet(initDemo);
     options.user = parser.value(user);
     options.backup = parser.isSet(backup);
+    options.exportWhat = parser.value(exportWhat);
+    options.type = parser.value(type);
+    options.out = parser.value(out);
     auto number = [&](const QCommandLineOption& option, int low, int high, int& target) {
         if (!parser.isSet(option))
             return;
@@ -53,6 +61,12 @@ Options parse(const QStringList& arguments)
         options.error = u"--employees 和 --months 只能与 --init-demo 一起使用"_s;
     if (options.backup && options.user.isEmpty() && options.error.isEmpty())
         options.error = u"--backup 需要用 --user 指定操作员"_s;
+    if (parser.isSet(exportWhat) && options.error.isEmpty()) {
+        if (options.exportWhat != u"archive"_s)
+            options.error = u"--export 只支持 archive"_s;
+        else if (options.user.isEmpty() || options.out.isEmpty())
+            options.error = u"--export 需要 --user 和 --out"_s;
+    }
     if (!parser.positionalArguments().isEmpty() && options.error.isEmpty())
         options.error = u"无法识别的参数：%1"_s.arg(parser.positionalArguments().join(u' '));
     return options;
@@ -62,7 +76,8 @@ bool isHeadless(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        if (arg == "--version" || arg == "--init-demo" || arg == "--backup" || arg == "-v")
+        if (arg == "--version" || arg == "--init-demo" || arg == "--backup" || arg == "--export" ||
+            arg.startsWith("--export=") || arg == "-v")
             return true;
     }
     return false;
@@ -135,6 +150,22 @@ int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QText
             err << u"不能完成数据备份！"_s << e.detail() << Qt::endl;
             return 1;
         }
+        return 0;
+    }
+    if (!options.exportWhat.isEmpty()) {
+        if (const int refused = authorise(options, 1, in, err))
+            return refused;
+        const QString type = options.type.isEmpty() ? u"全部"_s : options.type;
+        try {
+            ArchiveDb::exportArchive(type, QFileInfo(options.out).absoluteFilePath(), QDateTime::currentDateTime());
+        } catch (const toExcel::ExportError& e) {
+            err << u"导出失败："_s << e.message() << Qt::endl;
+            return 1;
+        } catch (const conn::DbError& e) {
+            err << u"导出失败："_s << e.message() << Qt::endl;
+            return 1;
+        }
+        out << QDir::toNativeSeparators(QFileInfo(options.out).absoluteFilePath()) << Qt::endl;
         return 0;
     }
     return 0;

@@ -18,8 +18,11 @@ struct Options {
     int months = 3;
     QString user;        // operator for commands that need one; the password comes on standard input
     bool backup = false;
+    QString exportWhat;  // "archive"
+    QString type;        // employee type for the archive export; empty: 全部
+    QString out;         // file the export writes
     QString error;       // set when the arguments cannot be used
-    bool isHeadless() const { return version || initDemo || backup; }
+    bool isHeadless() const { return version || initDemo || backup || !exportWhat.isEmpty(); }
 };
 
 Options parse(const QStringList& arguments);

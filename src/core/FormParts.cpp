@@ -3,7 +3,10 @@
 #include "ProgramHome.h"
 #include "Twips.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +38,31 @@ void labelFor(QLabel* label, QWidget* control)
 {
     label->setBuddy(control);
     control->setAccessibleName(QString(label->text()).remove(u' ').remove(u'&'));
+}
+
+BusyNotice::BusyNotice(QWidget* panel) : m_panel(panel)
+{
+    m_panel->raise();
+    m_panel->show();
+    m_panel->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+BusyNotice::~BusyNotice()
+{
+    m_panel->hide();
+}
+
+QIcon dotIcon(const QColor& colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(colour.darker(130));
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(3.5, 3.5, 9, 9));
+    return QIcon(pixmap);
 }
 
 } // namespace FormParts

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+
+class QColor;
+class QIcon;
 
 class QLabel;
 class QWidget;
@@ -15,5 +19,20 @@ QLabel* headerBand(QWidget* parent, const QString& text);
 // Makes the label the buddy of the control and gives the control the label's text as its
 // screen-reader name (without the blanks used for spacing).
 void labelFor(QLabel* label, QWidget* control);
+
+// Shows a busy notice over a window while a long load or export runs, painted before the work
+// starts, and hides it again on every path out.
+class BusyNotice final {
+    Q_DISABLE_COPY_MOVE(BusyNotice)
+public:
+    explicit BusyNotice(QWidget* panel);
+    ~BusyNotice();
+
+private:
+    QWidget* m_panel;
+};
+
+// An icon drawn as a coloured dot, for list rows.
+QIcon dotIcon(const QColor& colour);
 
 } // namespace FormParts

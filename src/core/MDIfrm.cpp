@@ -9,6 +9,7 @@
 #include "conn.h"
 #include "frmAbout.h"
 #include "frmCZY.h"
+#include "frmJCDA.h"
 #include "frmDWSZ.h"
 #include "frmGSXX.h"
 #include "frmXTSZ.h"
@@ -376,11 +377,18 @@ void MDIfrm::openDocument(Document which)
     loading.show();
     QCoreApplication::processEvents();
 
-    // The browsers take the document place; until they exist an empty document window stands in.
-    auto* document = new QWidget;
-    document->setObjectName(which == Document::Archive ? u"frmJCDA"_s : u"frm1GZGL"_s);
-    document->setWindowTitle(AppTitle());
-    document->setAttribute(Qt::WA_DeleteOnClose);
+    QWidget* document = nullptr;
+    if (which == Document::Archive) {
+        auto* archive = new frmJCDA;
+        archive->load();
+        document = archive;
+    } else {
+        // The salary browser takes this place; until it exists an empty document window stands in.
+        document = new QWidget;
+        document->setObjectName(u"frm1GZGL"_s);
+        document->setWindowTitle(AppTitle());
+        document->setAttribute(Qt::WA_DeleteOnClose);
+    }
     QMdiSubWindow* window = m_area->addSubWindow(document);
     window->setAttribute(Qt::WA_DeleteOnClose);
     loading.close();

@@ -105,6 +105,7 @@ public:
     }
 
     int columnCount() const { return sqlite3_column_count(m_stmt); }
+    sqlite3_stmt* handle() const { return m_stmt; }
     QString columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
 
     QVariant column(int i) const
@@ -190,6 +191,24 @@ int verifyKey(sqlite3* db)
 }
 
 } // namespace
+
+// ---- StreamRow -----------------------------------------------------------------------------
+
+int StreamRow::columnCount() const
+{
+    return sqlite3_column_count(m_statement);
+}
+
+QString StreamRow::text(int position) const
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, position)),
+                             sqlite3_column_bytes(m_statement, position));
+}
+
+qint64 StreamRow::integer(int position) const
+{
+    return sqlite3_column_int64(m_statement, position);
+}
 
 // ---- Recordset -----------------------------------------------------------------------------
 
@@ -407,6 +426,15 @@ Recordset Connection::openForChange(const QString& table, const QString& where, 
         result.m_rows.append(std::move(row));
     }
     return result;
+}
+
+void Connection::stream(const QString& sql, const QVariantList& params,
+                        const std::function<void(const StreamRow&)>& each)
+{
+    Statement statement(m_db, sql, params);
+    const StreamRow row(statement.handle());
+    while (statement.step())
+        each(row);
 }
 
 qint64 Connection::execute(const QString& sql, const QVariantList& params)

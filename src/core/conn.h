@@ -32,6 +32,24 @@ private:
 
 class Connection;
 
+// One row of a streamed result; valid only inside the callback.
+class StreamRow {
+public:
+    explicit StreamRow(sqlite3_stmt* statement) : m_statement(statement) {}
+    int columnCount() const;
+    QString text(int position) const; // Null reads as the empty text
+    qint64 integer(int position) const;
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
+// A statement with its bound values, kept to run again (a list's current filter).
+struct Query {
+    QString sql;
+    QVariantList params;
+};
+
 // A complete, client-side result. Columns are found by name without regard to case, or by
 // position from 0. A result opened for change also adds, updates and deletes rows of its table.
 class Recordset {
@@ -93,6 +111,8 @@ public:
     Recordset read(const QString& sql, const QVariantList& params = {});
     // Changing mode: the rows of one table that match `where` (all rows when empty).
     Recordset openForChange(const QString& table, const QString& where = {}, const QVariantList& params = {});
+    // Hands each row of a select to `each` without keeping the result: for long lists.
+    void stream(const QString& sql, const QVariantList& params, const std::function<void(const StreamRow&)>& each);
     // Runs a statement that returns no rows; the number of rows it changed.
     qint64 execute(const QString& sql, const QVariantList& params = {});
     qint64 lastInsertId() const;

@@ -44,3 +44,12 @@ QByteArray TestHome::databaseBytes() const
     QFile f(ProgramHome::dataFile());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+qint64 TestHome::addEmployee(const QString& number, const QString& name, const QString& type, const QString& unit,
+                             const QString& department, const QString& sex) const
+{
+    conn::Session cn;
+    cn->execute(u"INSERT INTO 基础档案表 (编号, 姓名, 职工类型, 单位, 部门, 性别, 建档人) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                {number, name, type, unit, department, sex, u"录入员"_s});
+    return cn->lastInsertId();
+}

@@ -16,6 +16,9 @@ public:
     QString file(const QString& relative) const { return m_dir.filePath(relative); }
     void addOperator(const QString& name, const QString& password, const QString& rights) const;
     QByteArray databaseBytes() const;
+    // An employee with the fields the lists show; returns its zgid.
+    qint64 addEmployee(const QString& number, const QString& name, const QString& type, const QString& unit = {},
+                       const QString& department = {}, const QString& sex = QStringLiteral("男")) const;
 
 private:
     QTemporaryDir m_dir;
@@ -24,9 +27,12 @@ private:
 class QLineEdit;
 class QListWidget;
 class QTreeWidget;
+class QTableView;
 // Types text into a box as an input method would (QTest's key clicks cover ASCII only).
 void typeInto(QLineEdit* edit, const QString& text);
 // Clicks the list row showing `text`; false when no row shows it.
 bool clickListItem(QListWidget* list, const QString& text);
 // Clicks the first row whose `column` shows `text`; false when none does.
 bool clickTreeRow(QTreeWidget* tree, int column, const QString& text);
+// Clicks (or double-clicks) the given row of a table view, on its first visible column.
+bool clickTableRow(QTableView* view, int row, bool doubleClick = false);

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -30,5 +31,21 @@ bool clickTreeRow(QTreeWidget* tree, int column, const QString& text)
         return false;
     tree->scrollToItem(found.first());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.first()).center());
+    return true;
+}
+
+bool clickTableRow(QTableView* view, int row, bool doubleClick)
+{
+    int column = 0;
+    while (column < view->model()->columnCount() && view->isColumnHidden(column))
+        ++column;
+    const QModelIndex index = view->model()->index(row, column);
+    if (!index.isValid())
+        return false;
+    view->scrollTo(index);
+    const QPoint centre = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    if (doubleClick)
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
     return true;
 }

@@ -1,0 +1,97 @@
+#include "Zip.h"
+
+#include <QFile>
+
+#include <zip.h>
+
+using namespace Qt::StringLiterals;
+
+namespace Zip {
+namespace {
+QString errorText(zip_error_t* error)
+{
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+} // namespace
+
+bool read(const QByteArray& archive, Entries* entries, QString* error)
+{
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &zerr);
+    if (!source) {
+        *error = errorText(&zerr);
+        zip_error_fini(&zerr);
+        return false;
+    }
+    zip_t* za = zip_open_from_source(source, ZIP_RDONLY, &zerr);
+    if (!za) {
+        *error = errorText(&zerr);
+        zip_source_free(source);
+        zip_error_fini(&zerr);
+        return false;
+    }
+    zip_error_fini(&zerr);
+    bool ok = true;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count && ok; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+            ok = false;
+            break;
+        }
+        QByteArray data(qsizetype(st.size), Qt::Uninitialized);
+        zip_file_t* file = zip_fopen_index(za, zip_uint64_t(i), 0);
+        if (!file) {
+            ok = false;
+            break;
+        }
+        const zip_int64_t got = zip_fread(file, data.data(), st.size);
+        zip_fclose(file);
+        if (got != zip_int64_t(st.size)) {
+            ok = false;
+            break;
+        }
+        entries->append({QString::fromUtf8(st.name), data, {}});
+    }
+    if (!ok)
+        *error = QString::fromLocal8Bit(zip_strerror(za));
+    zip_discard(za);
+    return ok;
+}
+
+bool write(const QString& path, const Entries& entries, QString* error)
+{
+    QFile::remove(path);
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za) {
+        zip_error_t zerr;
+        zip_error_init_with_code(&zerr, code);
+        *error = errorText(&zerr);
+        zip_error_fini(&zerr);
+        return false;
+    }
+    for (const Entry& entry : entries) {
+        zip_source_t* source =
+            entry.file.isEmpty()
+                ? zip_source_buffer(za, entry.data.constData(), zip_uint64_t(entry.data.size()), 0)
+                : zip_source_file(za, QFile::encodeName(entry.file).constData(), 0, -1);
+        if (!source ||
+            zip_file_add(za, entry.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            *error = QString::fromLocal8Bit(zip_strerror(za));
+            if (source)
+                zip_source_free(source);
+            zip_discard(za);
+            return false;
+        }
+    }
+    if (zip_close(za) != 0) {
+        *error = QString::fromLocal8Bit(zip_strerror(za));
+        zip_discard(za);
+        return false;
+    }
+    return true;
+}
+
+} // namespace Zip

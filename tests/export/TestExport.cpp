@@ -1,0 +1,156 @@
+#include "ProgramHome.h"
+#include "TestHome.h"
+#include "Zip.h"
+#include "toExcel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using toExcel::ExcelSheet;
+using toExcel::ExportError;
+
+class TestExport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cellsKeepTheirKind();
+    void templateRowsStayAndDataReplacesTheRest();
+    void homeTemplateReplacesBuiltIn();
+    void badTemplates_data();
+    void badTemplates();
+    void rowsGoDownward();
+    void failedSaveLeavesNoFile();
+    void exportNamesNeverRepeat();
+};
+
+void TestExport::cellsKeepTheirKind()
+{
+    TestHome home;
+    auto sheet = ExcelSheet::OpenExcelTemplate(u"jcda.xltx"_s);
+    sheet->setPlaceholder(u"{公司名称}"_s, u"A&B <公司>"_s);
+    sheet->setText(3, 1, u"0012"_s);
+    sheet->setText(3, 11, u"11010519491231002X"_s);
+    sheet->setText(3, 12, u"110105194912310021"_s);
+    sheet->setNumber(3, 2, Money::fromCents(123450));
+    sheet->setNumber(4, 2, Money::fromCents(-5));
+    sheet->setText(4, 3, u"a<b>&\"c\"\u0001d"_s);
+    const QString path = home.file(u"out.xlsx"_s);
+    sheet->saveAs(path);
+
+    const toExcel::ReadSheet read = toExcel::readFirstSheet(path);
+    QCOMPARE(read[1][1].text, u"A&B <公司>职工基础档案"_s);
+    QCOMPARE(read[2][1].text, u"编号"_s);
+    QCOMPARE(read[2][33].text, u"建档人"_s);
+    QCOMPARE(read[3][1].text, u"0012"_s);
+    QVERIFY(!read[3][1].number);
+    QCOMPARE(read[3][12].text, u"110105194912310021"_s);
+    QVERIFY(!read[3][12].number);
+    QVERIFY(read[3][2].number);
+    QCOMPARE(read[3][2].text, u"1234.50"_s);
+    QCOMPARE(read[4][2].text, u"-0.05"_s);
+    QCOMPARE(read[4][3].text, u"a<b>&\"c\" d"_s);
+
+    // A workbook now, no longer a template.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    Zip::Entries parts;
+    QString problem;
+    QVERIFY(Zip::read(file.readAll(), &parts, &problem));
+    for (const Zip::Entry& entry : parts)
+        if (entry.name == u"[Content_Types].xml"_s) {
+            QVERIFY(entry.data.contains("spreadsheetml.sheet.main+xml"));
+            QVERIFY(!entry.data.contains("template"));
+        }
+}
+
+void TestExport::templateRowsStayAndDataReplacesTheRest()
+{
+    TestHome home;
+    auto sheet = ExcelSheet::OpenExcelTemplate(u"jcda.xltx"_s);
+    const QString path = home.file(u"empty.xlsx"_s);
+    sheet->saveAs(path); // nothing written: the template's rows as they are
+    const toExcel::ReadSheet read = toExcel::readFirstSheet(path);
+    QCOMPARE(read.keys(), (QList<int>{1, 2}));
+    QCOMPARE(read[1][1].text, u"{公司名称}职工基础档案"_s);
+}
+
+void TestExport::homeTemplateReplacesBuiltIn()
+{
+    TestHome home;
+    QFile builtIn(u":/xlt/jcda.xltx"_s);
+    QVERIFY(builtIn.open(QIODevice::ReadOnly));
+    Zip::Entries parts;
+    QString problem;
+    QVERIFY(Zip::read(builtIn.readAll(), &parts, &problem));
+    for (Zip::Entry& entry : parts)
+        entry.data.replace("职工基础档案", "花名册");
+    QDir().mkpath(home.file(u"xlt"_s));
+    QVERIFY(Zip::write(home.file(u"xlt/jcda.xltx"_s), parts, &problem));
+
+    auto sheet = ExcelSheet::OpenExcelTemplate(u"jcda.xltx"_s);
+    sheet->setPlaceholder(u"{公司名称}"_s, u"测试公司"_s);
+    sheet->setText(3, 1, u"1"_s);
+    sheet->saveAs(home.file(u"own.xlsx"_s));
+    QCOMPARE(toExcel::readFirstSheet(home.file(u"own.xlsx"_s))[1][1].text, u"测试公司花名册"_s);
+}
+
+void TestExport::badTemplates_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << QByteArray() << u"找不到导出模板 nosuch.xltx。"_s;
+    QTest::newRow("not a zip") << QByteArray("this is no workbook") << u"导出模板 nosuch.xltx 已损坏"_s;
+}
+
+void TestExport::badTemplates()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    TestHome home;
+    if (!content.isEmpty()) {
+        QDir().mkpath(home.file(u"xlt"_s));
+        QFile f(home.file(u"xlt/nosuch.xltx"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    try {
+        ExcelSheet::OpenExcelTemplate(u"nosuch.xltx"_s);
+        QFAIL("opened");
+    } catch (const ExportError& e) {
+        QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
+    }
+}
+
+void TestExport::rowsGoDownward()
+{
+    TestHome home;
+    auto sheet = ExcelSheet::OpenExcelTemplate(u"jcda.xltx"_s);
+    sheet->setText(4, 1, u"x"_s);
+    QVERIFY_THROWS_EXCEPTION(ExportError, sheet->setText(3, 1, u"y"_s));
+}
+
+void TestExport::failedSaveLeavesNoFile()
+{
+    TestHome home;
+    auto sheet = ExcelSheet::OpenExcelTemplate(u"jcda.xltx"_s);
+    sheet->setText(3, 1, u"x"_s);
+    const QString path = home.file(u"no/such/folder/out.xlsx"_s);
+    QVERIFY_THROWS_EXCEPTION(ExportError, sheet->saveAs(path));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(path + u".part"_s));
+}
+
+void TestExport::exportNamesNeverRepeat()
+{
+    TestHome home;
+    const QDateTime when(QDate(2026, 12, 13), QTime(9, 30, 5));
+    const QString first = toExcel::newExportPath(u"职工档案 全部"_s, when);
+    QCOMPARE(first, ProgramHome::exportsDir() + u"/职工档案 全部 2026-12-13 093005.xlsx"_s);
+    QFile(first).open(QIODevice::WriteOnly);
+    const QString second = toExcel::newExportPath(u"职工档案 全部"_s, when);
+    QCOMPARE(second, ProgramHome::exportsDir() + u"/职工档案 全部 2026-12-13 093005 (2).xlsx"_s);
+}
+
+QTEST_GUILESS_MAIN(TestExport)
+#include "TestExport.moc"

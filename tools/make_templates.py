@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Writes the spreadsheet templates in xlt/ (Office Open XML .xltx).
+
+Each template: row 1 a title (the text {公司名称} is replaced by the company's name when a
+workbook is made), the rows up to the first data row are headings, and the first data row
+itself is a sample row whose cell styles the written data takes over column by column.
+Run by hand after changing this file: python3 tools/make_templates.py
+"""
+import os
+import zipfile
+from xml.sax.saxutils import escape
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+TEMPLATES = {
+    "jcda.xltx": {
+        "title": "{公司名称}职工基础档案",
+        "subtitle": "导出时间：{导出时间}",
+        "first_data_row": 3,
+        "columns": [
+            ("编号", 9, "t"), ("姓名", 9, "t"), ("籍贯", 14, "t"), ("住址", 28, "t"), ("邮编", 8, "t"),
+            ("性别", 5, "t"), ("婚否", 6, "t"), ("健康状况", 9, "t"), ("民族", 8, "t"), ("政治面貌", 11, "t"),
+            ("身份证号", 21, "t"), ("出生日期", 11, "t"), ("职工类型", 11, "t"), ("单位", 14, "t"),
+            ("部门", 12, "t"), ("联系电话", 14, "t"), ("移动电话", 13, "t"), ("参加工作", 11, "t"),
+            ("入本单位", 11, "t"), ("曾经学历", 10, "t"), ("最高学历", 10, "t"), ("毕业院校", 18, "t"),
+            ("岗位", 12, "t"), ("岗别", 8, "t"), ("档次", 6, "t"), ("职务", 10, "t"), ("职称", 12, "t"),
+            ("来源", 10, "t"), ("用工形式", 16, "t"), ("合同开始日", 11, "t"), ("合同终止日", 11, "t"),
+            ("备注", 24, "t"), ("建档人", 9, "t"),
+        ],
+    },
+}
+
+STYLES = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<numFmts count="1"><numFmt numFmtId="164" formatCode="#,##0.00"/></numFmts>
+<fonts count="4">
+<font><sz val="11"/><name val="宋体"/><family val="3"/><charset val="134"/></font>
+<font><b/><sz val="16"/><name val="黑体"/><family val="3"/><charset val="134"/></font>
+<font><b/><sz val="11"/><name val="宋体"/><family val="3"/><charset val="134"/></font>
+<font><sz val="9"/><color rgb="FF595959"/><name val="宋体"/><family val="3"/><charset val="134"/></font>
+</fonts>
+<fills count="3">
+<fill><patternFill patternType="none"/></fill>
+<fill><patternFill patternType="gray125"/></fill>
+<fill><patternFill patternType="solid"><fgColor rgb="FFDCE6F1"/><bgColor indexed="64"/></patternFill></fill>
+</fills>
+<borders count="2">
+<border><left/><right/><top/><bottom/><diagonal/></border>
+<border><left style="thin"><color rgb="FF8EA9C1"/></left><right style="thin"><color rgb="FF8EA9C1"/></right><top style="thin"><color rgb="FF8EA9C1"/></top><bottom style="thin"><color rgb="FF8EA9C1"/></bottom><diagonal/></border>
+</borders>
+<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>
+<cellXfs count="6">
+<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>
+<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1" applyAlignment="1"><alignment horizontal="centerContinuous" vertical="center"/></xf>
+<xf numFmtId="0" fontId="2" fillId="2" borderId="1" xfId="0" applyFont="1" applyFill="1" applyBorder="1" applyAlignment="1"><alignment horizontal="center" vertical="center" wrapText="1"/></xf>
+<xf numFmtId="49" fontId="0" fillId="0" borderId="1" xfId="0" applyNumberFormat="1" applyBorder="1"/>
+<xf numFmtId="164" fontId="0" fillId="0" borderId="1" xfId="0" applyNumberFormat="1" applyBorder="1"/>
+<xf numFmtId="0" fontId="3" fillId="0" borderId="0" xfId="0" applyFont="1"/>
+</cellXfs>
+<cellStyles count="1"><cellStyle name="常规" xfId="0" builtinId="0"/></cellStyles>
+</styleSheet>
+"""
+
+
+def column_name(index):  # 1-based
+    name = ""
+    while index:
+        index, rest = divmod(index - 1, 26)
+        name = chr(65 + rest) + name
+    return name
+
+
+def inline(ref, text, style):
+    return f'<c r="{ref}" s="{style}" t="inlineStr"><is><t>{escape(text)}</t></is></c>'
+
+
+def sheet(spec):
+    cols = spec["columns"]
+    first = spec["first_data_row"]
+    last_col = column_name(len(cols))
+    rows = []
+    title_cells = [inline("A1", spec["title"], 1)] + [f'<c r="{column_name(i)}1" s="1"/>' for i in range(2, len(cols) + 1)]
+    rows.append(f'<row r="1" ht="30" customHeight="1">{"".join(title_cells)}</row>')
+    heading_row = first - 1
+    if heading_row > 2:
+        rows.append(f'<row r="2">{inline("A2", spec["subtitle"], 5)}</row>')
+    heads = "".join(inline(f"{column_name(i)}{heading_row}", name, 2) for i, (name, _, _) in enumerate(cols, 1))
+    rows.append(f'<row r="{heading_row}" ht="20" customHeight="1">{heads}</row>')
+    sample = "".join(f'<c r="{column_name(i)}{first}" s="{3 if kind == "t" else 4}"/>' for i, (_, _, kind) in enumerate(cols, 1))
+    rows.append(f'<row r="{first}">{sample}</row>')
+    widths = "".join(f'<col min="{i}" max="{i}" width="{w}" customWidth="1"/>' for i, (_, w, _) in enumerate(cols, 1))
+    return f"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+<dimension ref="A1:{last_col}{first}"/>
+<sheetViews><sheetView workbookViewId="0"><pane ySplit="{first - 1}" topLeftCell="A{first}" activePane="bottomLeft" state="frozen"/></sheetView></sheetViews>
+<sheetFormatPr defaultRowHeight="15"/>
+<cols>{widths}</cols>
+<sheetData>{"".join(rows)}</sheetData>
+<pageMargins left="0.5" right="0.5" top="0.6" bottom="0.6" header="0.3" footer="0.3"/>
+<pageSetup paperSize="9" orientation="landscape"/>
+</worksheet>
+"""
+
+
+CONTENT_TYPES = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">
+<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>
+<Default Extension="xml" ContentType="application/xml"/>
+<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml"/>
+<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>
+<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>
+</Types>
+"""
+
+ROOT_RELS = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>
+</Relationships>
+"""
+
+WORKBOOK = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+<bookViews><workbookView/></bookViews>
+<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets>
+</workbook>
+"""
+
+WORKBOOK_RELS = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>
+<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>
+</Relationships>
+"""
+
+
+def main():
+    for name, spec in TEMPLATES.items():
+        path = os.path.join(ROOT, "xlt", name)
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+            for part, text in [("[Content_Types].xml", CONTENT_TYPES), ("_rels/.rels", ROOT_RELS),
+                               ("xl/workbook.xml", WORKBOOK), ("xl/_rels/workbook.xml.rels", WORKBOOK_RELS),
+                               ("xl/styles.xml", STYLES), ("xl/worksheets/sheet1.xml", sheet(spec))]:
+                info = zipfile.ZipInfo(part, date_time=(2026, 1, 1, 0, 0, 0))
+                info.compress_type = zipfile.ZIP_DEFLATED
+                z.writestr(info, text)
+        print("wrote", path)
+
+
+if __name__ == "__main__":
+    main()
