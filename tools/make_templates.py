@@ -51,7 +51,7 @@ STYLES = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>
 <cellXfs count="6">
 <xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>
-<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1" applyAlignment="1"><alignment horizontal="centerContinuous" vertical="center"/></xf>
+<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1" applyAlignment="1"><alignment horizontal="left" vertical="center"/></xf>
 <xf numFmtId="0" fontId="2" fillId="2" borderId="1" xfId="0" applyFont="1" applyFill="1" applyBorder="1" applyAlignment="1"><alignment horizontal="center" vertical="center" wrapText="1"/></xf>
 <xf numFmtId="49" fontId="0" fillId="0" borderId="1" xfId="0" applyNumberFormat="1" applyBorder="1"/>
 <xf numFmtId="164" fontId="0" fillId="0" borderId="1" xfId="0" applyNumberFormat="1" applyBorder="1"/>
@@ -79,7 +79,7 @@ def sheet(spec):
     first = spec["first_data_row"]
     last_col = column_name(len(cols))
     rows = []
-    title_cells = [inline("A1", spec["title"], 1)] + [f'<c r="{column_name(i)}1" s="1"/>' for i in range(2, len(cols) + 1)]
+    title_cells = [inline("A1", spec["title"], 1)]
     rows.append(f'<row r="1" ht="30" customHeight="1">{"".join(title_cells)}</row>')
     heading_row = first - 1
     if heading_row > 2:

@@ -148,6 +148,7 @@ frmXZDA::frmXZDA(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFi
             Text1[i]->setReadOnly(true);
         if (spec.tooltip)
             Text1[i]->setToolTip(QString::fromUtf16(spec.tooltip));
+        Text1[i]->setMinimumWidth(Text1[i]->fontMetrics().horizontalAdvance(u"110105194912310021"_s) + 12);
         Text1[i]->installEventFilter(this);
         auto* label = new QLabel(QString::fromUtf16(spec.label), Frame1);
         FormParts::labelFor(label, Text1[i]);
