@@ -5,9 +5,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${HRPAY_BUILD:-$root/build}"
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6charts6-dev
-          libsqlcipher-dev sqlcipher libsodium-dev libssl-dev libzip-dev libx11-dev
-          libxlsxwriter-dev fonts-noto-cjk xauth xvfb)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
+          libsqlcipher-dev sqlcipher libsodium-dev libssl-dev libzip-dev libx11-dev fonts-noto-cjk)
 
 install_missing() {
     local missing=()

@@ -77,10 +77,14 @@ bool write(const QString& path, const Entries& entries, QString* error)
             entry.file.isEmpty()
                 ? zip_source_buffer(za, entry.data.constData(), zip_uint64_t(entry.data.size()), 0)
                 : zip_source_file(za, QFile::encodeName(entry.file).constData(), 0, -1);
-        if (!source ||
-            zip_file_add(za, entry.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        const zip_int64_t index =
+            source ? zip_file_add(za, entry.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        // A large worksheet is compressed lightly: far quicker, and the file is hardly larger.
+        const bool compressed = index >= 0 && zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE,
+                                                                       entry.file.isEmpty() ? 6 : 1) == 0;
+        if (!compressed) {
             *error = QString::fromLocal8Bit(zip_strerror(za));
-            if (source)
+            if (source && index < 0)
                 zip_source_free(source);
             zip_discard(za);
             return false;

@@ -83,6 +83,12 @@ QString escaped(const QString& text)
     return out;
 }
 
+// Leading or trailing blanks survive only when the text says so.
+bool keepsBlanks(const QString& text)
+{
+    return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+}
+
 } // namespace
 
 QString columnName(int column)
@@ -232,8 +238,8 @@ void ExcelSheet::flushRow()
         if (c.number)
             xml += u"><"_s + p + u"v>"_s + c.value + u"</"_s + p + u"v></"_s + p + u"c>"_s;
         else
-            xml += u" t=\"inlineStr\"><"_s + p + u"is><"_s + p + u"t xml:space=\"preserve\">"_s + escaped(c.value) +
-                   u"</"_s + p + u"t></"_s + p + u"is></"_s + p + u"c>"_s;
+            xml += u" t=\"inlineStr\"><"_s + p + u"is><"_s + p + u't' + (keepsBlanks(c.value) ? u" xml:space=\"preserve\">"_s : u">"_s) +
+                   escaped(c.value) + u"</"_s + p + u"t></"_s + p + u"is></"_s + p + u"c>"_s;
     }
     xml += u"</"_s + p + u"row>"_s;
     write(xml);
