@@ -25,7 +25,7 @@ int main(int argc, char** argv)
         return CommandLine::runHeadless(options, in, out, err, QDate::currentDate());
     }
 
-    QApplication app(argc, argv);
+    HrApplication app(argc, argv);
     QApplication::setApplicationName(u"hrpay"_s);
     QApplication::setWindowIcon(QIcon(u":/bg/icon.png"_s));
     const CommandLine::Options options = CommandLine::parse(app.arguments());

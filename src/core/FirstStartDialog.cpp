@@ -53,6 +53,7 @@ FirstStartDialog::FirstStartDialog(QWidget* parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, &FirstStartDialog::cmdOK_Click);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    setMinimumWidth(460);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addLayout(form);

@@ -356,9 +356,10 @@ void MDIfrm::munSJHY_Click()
         return; // the operator chose to end the program
     auto* login = new frmLogin;
     login->setAttribute(Qt::WA_DeleteOnClose);
-    if (login->load())
+    if (login->load()) {
         login->show();
-    else
+        login->activateWindow();
+    } else
         delete login;
 }
 

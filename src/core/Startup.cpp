@@ -3,6 +3,7 @@
 #include "FirstStartDialog.h"
 #include "ProgramHome.h"
 #include "UiServices.h"
+#include "conn.h"
 #include "frmLogin.h"
 
 #include <QFileInfo>
@@ -35,7 +36,20 @@ Startup Main()
         return result;
     }
     login->show();
+    login->activateWindow();
     result.lock = std::move(lock);
     result.login = login;
     return result;
+}
+
+bool HrApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const conn::DbError& e) {
+        Ui::Messages::warn(activeWindow(), u"提示"_s, e.message());
+    } catch (const std::exception& e) {
+        Ui::Messages::warn(activeWindow(), u"提示"_s, u"操作未能完成：%1"_s.arg(QString::fromLocal8Bit(e.what())));
+    }
+    return false;
 }

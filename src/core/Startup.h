@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QLockFile>
 
 #include <memory>
@@ -15,3 +16,11 @@ struct Startup {
 };
 
 Startup Main();
+
+// The application object: an error of the database or of a file that no handler caught still
+// reaches the operator as a message instead of ending the program.
+class HrApplication final : public QApplication {
+public:
+    HrApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override;
+};

@@ -95,6 +95,7 @@ bool frmLogin::load()
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    Combo1->setFocus();
     return true;
 }
 
@@ -133,6 +134,8 @@ void frmLogin::cmdDL_Click()
             old->discard();
     auto* main = new MDIfrm;
     main->setAttribute(Qt::WA_DeleteOnClose);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        main->setGeometry(screen->availableGeometry()); // where no window manager maximises
     main->showMaximized();
     Q_EMIT loggedIn();
     close();
