@@ -51,11 +51,7 @@ QString fieldText(QWidget* field)
 SubRecordEditor::SubRecordEditor(const SubRecordKind& kind, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_kind(kind)
 {
-    setObjectName(kind.form);
-    setWindowTitle(AppTitle());
-    if (parent)
-        setWindowIcon(parent->window()->windowIcon());
-    setFixedSize(twipsSize(10575, kind.heightTwips));
+    FormParts::setUpDialog(this, kind.form, AppTitle(), twipsSize(10575, kind.heightTwips));
 
     // The band: title on the left, the name search on the right.
     auto* Picture3 = new QWidget(this);

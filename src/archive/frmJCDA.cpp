@@ -322,10 +322,7 @@ void frmJCDA::exportToExcel()
         const FormParts::BusyNotice busy(picLOAD);
         path = toExcel::newExportPath(ArchiveDb::exportName(type), now);
         ArchiveDb::exportArchive(type, path, now);
-    } catch (const toExcel::ExportError& e) {
-        showFailure(u"导出失败："_s + e.message());
-        return;
-    } catch (const conn::DbError& e) {
+    } catch (const AppError& e) {
         showFailure(u"导出失败："_s + e.message());
         return;
     }

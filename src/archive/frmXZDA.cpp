@@ -97,10 +97,7 @@ bool isDateBox(int index)
 
 frmXZDA::frmXZDA(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(u"frmXZDA"_s);
-    setWindowTitle(AppTitle());
-    if (parent)
-        setWindowIcon(parent->window()->windowIcon());
+    FormParts::setUpDialog(this, u"frmXZDA"_s, AppTitle(), {});
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(u"Toolbar1"_s);

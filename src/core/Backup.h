@@ -1,23 +1,20 @@
 #pragma once
 
+#include "AppError.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 
-#include <exception>
 
 // Copies of the whole database file: the day's backup into backup/, and the restore of a chosen
 // backup over data/data.mdb. Both run between two actions, when no connection is open.
 namespace Backup {
 
-class Failed : public std::exception {
+// Why a backup or restore failed; the operator sees the fixed message of the command.
+class Failed : public AppError {
 public:
-    explicit Failed(QString detail) : m_detail(std::move(detail)) {}
-    const QString& detail() const { return m_detail; }
-    const char* what() const noexcept override { return "backup or restore failed"; }
-
-private:
-    QString m_detail;
+    using AppError::AppError;
 };
 
 // backup/2026-12-13 备份卡.bak: one name a day, so the day's second backup replaces the first.

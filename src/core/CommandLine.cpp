@@ -147,7 +147,7 @@ int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QText
         try {
             out << QDir::toNativeSeparators(Backup::makeBackup(today)) << Qt::endl;
         } catch (const Backup::Failed& e) {
-            err << u"不能完成数据备份！"_s << e.detail() << Qt::endl;
+            err << u"不能完成数据备份！"_s << e.message() << Qt::endl;
             return 1;
         }
         return 0;
@@ -158,10 +158,7 @@ int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QText
         const QString type = options.type.isEmpty() ? u"全部"_s : options.type;
         try {
             ArchiveDb::exportArchive(type, QFileInfo(options.out).absoluteFilePath(), QDateTime::currentDateTime());
-        } catch (const toExcel::ExportError& e) {
-            err << u"导出失败："_s << e.message() << Qt::endl;
-            return 1;
-        } catch (const conn::DbError& e) {
+        } catch (const AppError& e) {
             err << u"导出失败："_s << e.message() << Qt::endl;
             return 1;
         }

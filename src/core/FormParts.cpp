@@ -4,6 +4,7 @@
 #include "Twips.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -11,6 +12,16 @@
 using namespace Qt::StringLiterals;
 
 namespace FormParts {
+
+void setUpDialog(QDialog* dialog, const QString& objectName, const QString& caption, const QSize& size)
+{
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(caption);
+    if (size.isValid())
+        dialog->setFixedSize(size);
+    if (QWidget* owner = dialog->parentWidget())
+        dialog->setWindowIcon(owner->window()->windowIcon());
+}
 
 QLabel* sidePicture(QWidget* parent, const QString& asset, int widthTwips)
 {

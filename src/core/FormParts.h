@@ -4,13 +4,19 @@
 #include <QtGlobal>
 
 class QColor;
+class QDialog;
 class QIcon;
+class QSize;
 
 class QLabel;
 class QWidget;
 
 // Pieces that several dialogs share.
 namespace FormParts {
+
+// Names the dialog, gives it its caption and, when `size` is valid, a fixed size, and takes the
+// main window's icon.
+void setUpDialog(QDialog* dialog, const QString& objectName, const QString& caption, const QSize& size);
 
 // A strip showing a picture of the program (bg/...); a missing picture leaves a plain panel.
 QLabel* sidePicture(QWidget* parent, const QString& asset, int widthTwips);

@@ -3,7 +3,7 @@
 #include "FirstStartDialog.h"
 #include "ProgramHome.h"
 #include "UiServices.h"
-#include "conn.h"
+#include "AppError.h"
 #include "frmLogin.h"
 
 #include <QFileInfo>
@@ -46,7 +46,7 @@ bool HrApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const conn::DbError& e) {
+    } catch (const AppError& e) {
         Ui::Messages::warn(activeWindow(), u"提示"_s, e.message());
     } catch (const std::exception& e) {
         Ui::Messages::warn(activeWindow(), u"提示"_s, u"操作未能完成：%1"_s.arg(QString::fromLocal8Bit(e.what())));

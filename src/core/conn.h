@@ -1,12 +1,13 @@
 #pragma once
 
+#include "AppError.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 
-#include <exception>
 #include <functional>
 #include <memory>
 
@@ -19,15 +20,9 @@ struct sqlite3_stmt;
 namespace conn {
 
 // An engine or file error, with a message meant for the operator.
-class DbError : public std::exception {
+class DbError : public AppError {
 public:
-    explicit DbError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
-    const QString& message() const { return m_message; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_utf8;
+    using AppError::AppError;
 };
 
 class Connection;

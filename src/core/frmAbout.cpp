@@ -1,5 +1,6 @@
 #include "frmAbout.h"
 
+#include "FormParts.h"
 #include "ProgramHome.h"
 #include "Twips.h"
 #include "gPublic.h"
@@ -14,11 +15,7 @@ using namespace Qt::StringLiterals;
 
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(u"frmAbout"_s);
-    setWindowTitle(u"关于软件"_s);
-    setFixedSize(twipsSize(5415, 3990));
-    if (parent)
-        setWindowIcon(parent->windowIcon());
+    FormParts::setUpDialog(this, u"frmAbout"_s, u"关于软件"_s, twipsSize(5415, 3990));
 
     auto* Image2 = new QLabel(this);
     Image2->setObjectName(u"Image2"_s);

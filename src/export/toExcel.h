@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppError.h"
 #include "Money.h"
 #include "Zip.h"
 
@@ -8,7 +9,6 @@
 #include <QMap>
 #include <QString>
 
-#include <exception>
 #include <memory>
 #include <vector>
 
@@ -18,14 +18,9 @@ class QTemporaryFile;
 // row and column, saved as .xlsx.
 namespace toExcel {
 
-class ExportError : public std::exception {
+class ExportError : public AppError {
 public:
-    explicit ExportError(QString message) : m_message(std::move(message)) {}
-    const QString& message() const { return m_message; }
-    const char* what() const noexcept override { return "export failed"; }
-
-private:
-    QString m_message;
+    using AppError::AppError;
 };
 
 // The first worksheet of a workbook made from a template. Rows are written from top to bottom

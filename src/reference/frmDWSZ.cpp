@@ -27,11 +27,7 @@ const QString kDuplicate = u"该名称已经存在，不能重复添加！"_s;
 
 frmDWSZ::frmDWSZ(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(u"frmDWSZ"_s);
-    setWindowTitle(AppTitle());
-    if (parent)
-        setWindowIcon(parent->windowIcon());
-    resize(twipsSize(9600, 6000));
+    FormParts::setUpDialog(this, u"frmDWSZ"_s, AppTitle(), twipsSize(9600, 6000));
 
     ListView1 = new QTreeWidget(this);
     ListView1->setObjectName(u"ListView1"_s);

@@ -24,11 +24,7 @@ const QString kEditCaption = u"编  辑"_s;
 
 frmGSXX::frmGSXX(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(u"frmGSXX"_s);
-    setWindowTitle(AppTitle());
-    if (parent)
-        setWindowIcon(parent->windowIcon());
-    setFixedSize(twipsSize(6960, 4575));
+    FormParts::setUpDialog(this, u"frmGSXX"_s, AppTitle(), twipsSize(6960, 4575));
 
     Frame1 = new QGroupBox(u"公司信息"_s, this);
     Frame1->setObjectName(u"Frame1"_s);

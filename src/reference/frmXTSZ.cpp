@@ -21,11 +21,7 @@ using namespace Qt::StringLiterals;
 
 frmXTSZ::frmXTSZ(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(u"frmXTSZ"_s);
-    setWindowTitle(AppTitle());
-    if (parent)
-        setWindowIcon(parent->windowIcon());
-    setFixedSize(twipsSize(7965, 4500).expandedTo(QSize(640, 340)));
+    FormParts::setUpDialog(this, u"frmXTSZ"_s, AppTitle(), twipsSize(7965, 4500).expandedTo(QSize(640, 340)));
 
     SSTab1 = new QTabBar(this);
     SSTab1->setObjectName(u"SSTab1"_s);

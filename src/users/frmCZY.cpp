@@ -26,11 +26,7 @@ const QString kAddCaption = u"新增"_s;
 
 frmCZY::frmCZY(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(u"frmCZY"_s);
-    setWindowTitle(u"登陆用户管理"_s);
-    setFixedSize(twipsSize(7320, 4545));
-    if (parent)
-        setWindowIcon(parent->windowIcon());
+    FormParts::setUpDialog(this, u"frmCZY"_s, u"登陆用户管理"_s, twipsSize(7320, 4545));
 
     QLabel* Picture1 = FormParts::sidePicture(this, u"bg/bg2.jpg"_s, 1815);
 

@@ -19,11 +19,7 @@ using namespace Qt::StringLiterals;
 
 frmMMXG::frmMMXG(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setObjectName(u"frmMMXG"_s);
-    setWindowTitle(u"密码修改"_s);
-    setFixedSize(twipsSize(5325, 3990));
-    if (parent)
-        setWindowIcon(parent->windowIcon());
+    FormParts::setUpDialog(this, u"frmMMXG"_s, u"密码修改"_s, twipsSize(5325, 3990));
 
     auto* frame = new QGroupBox(u"密码修改"_s, this);
     auto* form = new QFormLayout(frame);
