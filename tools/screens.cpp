@@ -5,6 +5,11 @@
 #include "MDIfrm.h"
 #include "ProgramHome.h"
 #include "SubRecordEditor.h"
+#include "frmCZY.h"
+#include "frmDWSZ.h"
+#include "frmGSXX.h"
+#include "frmMMXG.h"
+#include "frmXTSZ.h"
 #include "frmXZDA.h"
 #include "gPublic.h"
 
@@ -39,5 +44,20 @@ int main(int argc, char** argv)
     resume.show();
     app.processEvents();
     resume.grab().save(out + QStringLiteral("resume.png"));
+    auto shoot = [&](QWidget& w, const char* name) {
+        w.show();
+        app.processEvents();
+        w.grab().save(out + QString::fromLatin1(name));
+    };
+    frmDWSZ units;
+    shoot(units, "units.png");
+    frmXTSZ parameters;
+    shoot(parameters, "parameters.png");
+    frmGSXX company;
+    shoot(company, "company.png");
+    frmCZY operators;
+    shoot(operators, "operators.png");
+    frmMMXG password;
+    shoot(password, "password.png");
     return 0;
 }

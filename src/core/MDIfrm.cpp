@@ -262,6 +262,9 @@ void MDIfrm::applyRights(const QString& czyqx)
         hide(u"munDLYHGL"_s);
     if (!allowed(6))
         hide(u"munSjgl"_s);
+    // A top menu whose every item is withheld is withheld too, rather than opening empty.
+    if (!allowed(1) && !allowed(2))
+        hide(u"munDacz"_s);
 }
 
 void MDIfrm::Toolbar1_ButtonClick(QAction* button)

@@ -78,7 +78,7 @@ void TestMainWindow::rights_data()
     QTest::newRow("no data management") << u"111110"_s << QStringList{u"munSjgl"_s};
     QTest::newRow("none") << u"000000"_s
                           << QStringList{u"munJCDA"_s, u"tool2"_s, u"munGZGL"_s, u"tool3"_s, u"munDwsz"_s,
-                                         u"munXtcs"_s, u"munDLYHGL"_s, u"munSjgl"_s};
+                                         u"munXtcs"_s, u"munDLYHGL"_s, u"munSjgl"_s, u"munDacz"_s};
     QTest::newRow("damaged string grants nothing more") << u"1x"_s
                           << QStringList{u"munGZGL"_s, u"tool3"_s, u"munDwsz"_s, u"munXtcs"_s, u"munDLYHGL"_s,
                                          u"munSjgl"_s};
@@ -90,7 +90,8 @@ void TestMainWindow::rights()
     QFETCH(QStringList, hidden);
     TestHome home;
     auto window = loggedIn(rights);
-    const QStringList governed{u"munJCDA"_s, u"munGZGL"_s, u"munDwsz"_s, u"munXtcs"_s, u"munDLYHGL"_s, u"munSjgl"_s};
+    const QStringList governed{u"munJCDA"_s, u"munGZGL"_s, u"munDwsz"_s, u"munXtcs"_s,
+                               u"munDLYHGL"_s, u"munSjgl"_s, u"munDacz"_s};
     for (const QString& name : governed) {
         auto* action = window->findChild<QAction*>(name);
         QVERIFY2(action, qPrintable(name));
