@@ -404,7 +404,7 @@ bool MDIfrm::confirmExit()
     if (!Ui::Messages::ask(this, u"提示"_s, u"确认要退出系统吗?"_s))
         return false;
     Q_EMIT exitConfirmed();
-    QCoreApplication::exit(0);
+    Ui::Program::end();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "UiServices.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -19,6 +20,9 @@ QList<ShownMessage> g_shown;
 
 bool g_fileTestMode = false;
 QQueue<QString> g_fileNames;
+
+bool g_programTestMode = false;
+int g_endRequests = 0;
 
 bool g_desktopTestMode = false;
 QStringList g_installed;
@@ -142,4 +146,26 @@ QStringList started()
 }
 
 } // namespace Desktop
+
+namespace Program {
+
+void end()
+{
+    ++g_endRequests;
+    if (!g_programTestMode)
+        QCoreApplication::exit(0);
+}
+
+void setTestMode(bool on)
+{
+    g_programTestMode = on;
+    g_endRequests = 0;
+}
+
+int endRequests()
+{
+    return g_endRequests;
+}
+
+} // namespace Program
 } // namespace Ui

@@ -55,4 +55,12 @@ void setTestMode(bool on, const QStringList& installed = {});
 QStringList started();
 } // namespace Desktop
 
+namespace Program {
+// Ends the program at once (its event loop returns).
+void end();
+// Test seam: while on, ending is only counted.
+void setTestMode(bool on);
+int endRequests();
+} // namespace Program
+
 } // namespace Ui

@@ -144,7 +144,7 @@ void frmLogin::cmdDL_Click()
 
 void frmLogin::cmdTC_Click()
 {
-    QCoreApplication::exit(0);
+    Ui::Program::end();
     close();
 }
 

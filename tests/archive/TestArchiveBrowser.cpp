@@ -215,8 +215,8 @@ void TestArchiveBrowser::editorSaveRefreshesList()
     browser.show();
     auto* list = browser.findChild<QTableView*>(u"ListView1"_s);
     bool sawEditor = false;
-    QTimer::singleShot(0, this, [&] {
-        auto* editor = qobject_cast<frmXZDA*>(QApplication::activeModalWidget());
+    whenModal([&](QWidget* modal) {
+        auto* editor = qobject_cast<frmXZDA*>(modal);
         if (!editor)
             return;
         sawEditor = true;

@@ -71,6 +71,7 @@ private:
 void TestBackup::init()
 {
     Ui::Messages::setTestMode(true);
+    Ui::Program::setTestMode(true);
 }
 
 void TestBackup::cleanup()

@@ -42,6 +42,7 @@ private Q_SLOTS:
 void TestLogin::init()
 {
     Ui::Messages::setTestMode(true);
+    Ui::Program::setTestMode(true);
 }
 
 void TestLogin::cleanup()

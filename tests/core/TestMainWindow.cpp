@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void exitQuestion();
     void closingWithNoKeepsWindowWithoutDocument();
     void atMostOneDocumentWindow();
+    void menusOpenTheirDialogs_data();
+    void menusOpenTheirDialogs();
     void desktopPrograms();
     void helpOpensShippedPage();
     void aboutBox();
@@ -52,6 +55,7 @@ void TestMainWindow::init()
 {
     Ui::Messages::setTestMode(true);
     Ui::Desktop::setTestMode(true);
+    Ui::Program::setTestMode(true);
 }
 
 std::unique_ptr<MDIfrm> TestMainWindow::loggedIn(const QString& rights)
@@ -179,6 +183,7 @@ void TestMainWindow::exitQuestion()
     QCOMPARE(question.title, u"提示"_s);
     QCOMPARE(question.text, u"确认要退出系统吗?"_s);
     QCOMPARE(ending.count(), yes ? 1 : 0);
+    QCOMPARE(Ui::Program::endRequests(), yes ? 1 : 0);
     if (!yes) {
         QVERIFY(window->isVisible());
         QVERIFY(window->activeDocument()); // nothing changed
@@ -224,6 +229,33 @@ void TestMainWindow::atMostOneDocumentWindow()
     QCOMPARE(area->subWindowList().size(), 1);
     QTRY_VERIFY(first.isNull());
     QVERIFY(!window->findChild<QWidget*>(u"frmLoading"_s)); // the notice is gone again
+}
+
+void TestMainWindow::menusOpenTheirDialogs_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("公司信息") << u"munGsxx"_s << u"frmGSXX"_s;
+    QTest::newRow("单位设置") << u"munDwsz"_s << u"frmDWSZ"_s;
+    QTest::newRow("系统参数") << u"munXtcs"_s << u"frmXTSZ"_s;
+    QTest::newRow("登陆用户管理") << u"munDLYHGL"_s << u"frmCZY"_s;
+    QTest::newRow("密码修改") << u"munMMXG"_s << u"frmMMXG"_s;
+    QTest::newRow("关于") << u"munGY"_s << u"frmAbout"_s;
+}
+
+void TestMainWindow::menusOpenTheirDialogs()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, dialog);
+    TestHome home;
+    auto window = loggedIn(u"111111"_s);
+    QString opened;
+    whenModal([&](QWidget* modal) {
+        opened = modal->objectName();
+        modal->close();
+    });
+    window->findChild<QAction*>(menu)->trigger();
+    QCOMPARE(opened, dialog);
 }
 
 void TestMainWindow::desktopPrograms()

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 // A fresh program home for one test, holding a new database with the company "测试公司" and the
 // operator "admin" (password "secret1", every right), unless made empty.
 class TestHome final {
@@ -25,6 +27,7 @@ private:
 };
 
 class QLineEdit;
+class QWidget;
 class QListWidget;
 class QTreeWidget;
 class QTableView;
@@ -36,3 +39,5 @@ bool clickListItem(QListWidget* list, const QString& text);
 bool clickTreeRow(QTreeWidget* tree, int column, const QString& text);
 // Clicks (or double-clicks) the given row of a table view, on its first visible column.
 bool clickTableRow(QTableView* view, int row, bool doubleClick = false);
+// Runs `act` on the next modal dialog as soon as it is open (its event loop runs it).
+void whenModal(const std::function<void(QWidget*)>& act);

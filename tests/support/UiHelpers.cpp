@@ -1,6 +1,8 @@
 #include "TestHome.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QListWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -48,4 +50,17 @@ bool clickTableRow(QTableView* view, int row, bool doubleClick)
     if (doubleClick)
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
     return true;
+}
+
+void whenModal(const std::function<void(QWidget*)>& act)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(modal);
+        }
+    });
+    poll->start(5);
 }
