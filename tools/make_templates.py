@@ -74,16 +74,16 @@ def inline(ref, text, style):
     return f'<c r="{ref}" s="{style}" t="inlineStr"><is><t>{escape(text)}</t></is></c>'
 
 
-def sheet(spec):
-    cols = spec["columns"]
-    first = spec["first_data_row"]
+def sheet(layout):
+    cols = layout["columns"]
+    first = layout["first_data_row"]
     last_col = column_name(len(cols))
     rows = []
-    title_cells = [inline("A1", spec["title"], 1)]
+    title_cells = [inline("A1", layout["title"], 1)]
     rows.append(f'<row r="1" ht="30" customHeight="1">{"".join(title_cells)}</row>')
     heading_row = first - 1
     if heading_row > 2:
-        rows.append(f'<row r="2">{inline("A2", spec["subtitle"], 5)}</row>')
+        rows.append(f'<row r="2">{inline("A2", layout["subtitle"], 5)}</row>')
     heads = "".join(inline(f"{column_name(i)}{heading_row}", name, 2) for i, (name, _, _) in enumerate(cols, 1))
     rows.append(f'<row r="{heading_row}" ht="20" customHeight="1">{heads}</row>')
     sample = "".join(f'<c r="{column_name(i)}{first}" s="{3 if kind == "t" else 4}"/>' for i, (_, _, kind) in enumerate(cols, 1))
@@ -134,12 +134,12 @@ WORKBOOK_RELS = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 
 
 def main():
-    for name, spec in TEMPLATES.items():
+    for name, layout in TEMPLATES.items():
         path = os.path.join(ROOT, "xlt", name)
         with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
             for part, text in [("[Content_Types].xml", CONTENT_TYPES), ("_rels/.rels", ROOT_RELS),
                                ("xl/workbook.xml", WORKBOOK), ("xl/_rels/workbook.xml.rels", WORKBOOK_RELS),
-                               ("xl/styles.xml", STYLES), ("xl/worksheets/sheet1.xml", sheet(spec))]:
+                               ("xl/styles.xml", STYLES), ("xl/worksheets/sheet1.xml", sheet(layout))]:
                 info = zipfile.ZipInfo(part, date_time=(2026, 1, 1, 0, 0, 0))
                 info.compress_type = zipfile.ZIP_DEFLATED
                 z.writestr(info, text)

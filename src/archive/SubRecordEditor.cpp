@@ -107,9 +107,9 @@ SubRecordEditor::SubRecordEditor(const SubRecordKind& kind, QWidget* parent)
     addField(u"编    号"_s, txtBH, 0);
     addField(u"职工姓名"_s, txtZGXM, 1);
     int index = 2;
-    for (const SubRecordField& spec : kind.fields) {
+    for (const SubRecordField& definition : kind.fields) {
         QWidget* field = nullptr;
-        if (spec.isRelationBox) {
+        if (definition.isRelationBox) {
             comGX = new QComboBox(Frame1);
             comGX->setEditable(true);
             comGX->addItems({u"父亲"_s, u"母亲"_s, u"丈夫"_s, u"妻子"_s, u"儿子"_s, u"女儿"_s});
@@ -118,15 +118,15 @@ SubRecordEditor::SubRecordEditor(const SubRecordKind& kind, QWidget* parent)
             field = comGX;
         } else {
             auto* edit = new QLineEdit(Frame1);
-            if (spec.maxLength > 0)
-                edit->setMaxLength(spec.maxLength);
-            if (spec.isDate)
+            if (definition.maxLength > 0)
+                edit->setMaxLength(definition.maxLength);
+            if (definition.isDate)
                 edit->installEventFilter(this);
             field = edit;
         }
-        field->setObjectName(spec.control);
+        field->setObjectName(definition.control);
         m_fields << field;
-        addField(spec.label, field, index++);
+        addField(definition.label, field, index++);
     }
     auto* cmdTJ = new QPushButton(u"添加(&O)"_s, Frame1);
     cmdTJ->setObjectName(u"cmdTJ"_s);

@@ -136,18 +136,18 @@ frmXZDA::frmXZDA(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFi
         }
     };
     for (int i = 0; i < kBoxes; ++i) {
-        const BoxSpec& spec = kBoxSpecs[i];
+        const BoxSpec& definition = kBoxSpecs[i];
         Text1[i] = new QLineEdit(Frame1);
         Text1[i]->setObjectName(u"Text1_%1"_s.arg(i));
-        if (spec.maxLength > 0)
-            Text1[i]->setMaxLength(spec.maxLength);
-        if (spec.lookup != Lookup::None)
+        if (definition.maxLength > 0)
+            Text1[i]->setMaxLength(definition.maxLength);
+        if (definition.lookup != Lookup::None)
             Text1[i]->setReadOnly(true);
-        if (spec.tooltip)
-            Text1[i]->setToolTip(QString::fromUtf16(spec.tooltip));
+        if (definition.tooltip)
+            Text1[i]->setToolTip(QString::fromUtf16(definition.tooltip));
         Text1[i]->setMinimumWidth(Text1[i]->fontMetrics().horizontalAdvance(u"110105194912310021"_s) + 12);
         Text1[i]->installEventFilter(this);
-        auto* label = new QLabel(QString::fromUtf16(spec.label), Frame1);
+        auto* label = new QLabel(QString::fromUtf16(definition.label), Frame1);
         FormParts::labelFor(label, Text1[i]);
         place(label, Text1[i], i == kAddressBox || i == kRemarkBox);
     }
@@ -318,19 +318,19 @@ bool frmXZDA::eventFilter(QObject* watched, QEvent* event)
 
 void frmXZDA::Text1_GotFocus(int index)
 {
-    const BoxSpec& spec = kBoxSpecs[index];
-    if (spec.lookup == Lookup::None) {
+    const BoxSpec& definition = kBoxSpecs[index];
+    if (definition.lookup == Lookup::None) {
         Combo1->hide();
         return;
     }
     QStringList values;
     try {
-        switch (spec.lookup) {
+        switch (definition.lookup) {
         case Lookup::Fixed:
-            values = QString::fromUtf16(spec.source).split(u' ');
+            values = QString::fromUtf16(definition.source).split(u' ');
             break;
         case Lookup::Item:
-            values = ReferenceDb::lookupValues(QString::fromUtf16(spec.source));
+            values = ReferenceDb::lookupValues(QString::fromUtf16(definition.source));
             break;
         case Lookup::Units:
             values = ArchiveDb::unitNames();
