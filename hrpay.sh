@@ -30,7 +30,7 @@ case "${1:-}" in
 run)
     shift
     install_missing
-    configure_and_build
+    configure_and_build -DHRPAY_WERROR=OFF
     home="${HRPAY_HOME:-$root/home}"
     mkdir -p "$home"
     exec "$build/hrpay" --home "$home" "$@"

@@ -83,6 +83,82 @@ QString escaped(const QString& text)
     return out;
 }
 
+// Where the rows of a worksheet are.
+struct SheetLayout {
+    qint64 contentStart = -1; // just after <sheetData>
+    qint64 contentEnd = -1;   // at </sheetData>
+    bool selfClosing = false;
+    QString prefix;
+    bool valid() const { return contentStart >= 0 && contentEnd >= 0; }
+};
+
+SheetLayout scanSheet(const QString& xml)
+{
+    SheetLayout layout;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        const qint64 tokenStart = reader.characterOffset();
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && reader.name() == u"sheetData"_s) {
+            layout.contentStart = reader.characterOffset();
+            const QString qualified = reader.qualifiedName().toString();
+            layout.prefix = qualified.left(qualified.size() - QStringLiteral("sheetData").size());
+            layout.selfClosing = xml.mid(layout.contentStart - 2, 2) == u"/>"_s;
+        } else if (token == QXmlStreamReader::EndElement && reader.name() == u"sheetData"_s) {
+            layout.contentEnd = layout.selfClosing ? layout.contentStart : tokenStart;
+            break;
+        }
+    }
+    if (reader.hasError())
+        return {};
+    return layout;
+}
+
+// Replaces placeholders in the texts of shared strings (<si>) and inline strings (<is>). A
+// spreadsheet program may have split a text into runs of different fonts; a text holding a
+// placeholder becomes one plain run.
+QString fillPlaceholders(const QString& xml, const QHash<QString, QString>& values, QString (*escape)(const QString&))
+{
+    if (values.isEmpty())
+        return xml;
+    struct Text {
+        qint64 start, end;
+        QString prefix, element, text;
+    };
+    QList<Text> texts;
+    QXmlStreamReader reader(xml);
+    Text current{-1, -1, {}, {}, {}};
+    while (!reader.atEnd()) {
+        const qint64 tokenStart = reader.characterOffset();
+        const auto token = reader.readNext();
+        const bool holder = reader.name() == u"si"_s || reader.name() == u"is"_s;
+        if (token == QXmlStreamReader::StartElement && holder) {
+            const QString qualified = reader.qualifiedName().toString();
+            current = {tokenStart, -1, qualified.left(qualified.size() - 2), qualified, {}};
+        } else if (token == QXmlStreamReader::StartElement && reader.name() == u"t"_s && current.start >= 0) {
+            current.text += reader.readElementText();
+        } else if (token == QXmlStreamReader::EndElement && holder && current.start >= 0) {
+            current.end = reader.characterOffset();
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                if (current.text.contains(it.key())) {
+                    texts.append(current);
+                    break;
+                }
+            current.start = -1;
+        }
+    }
+    QString out = xml;
+    for (qsizetype i = texts.size() - 1; i >= 0; --i) {
+        Text t = texts.at(i);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            t.text.replace(it.key(), it.value());
+        const QString element = u'<' + t.element + u"><"_s + t.prefix + u"t xml:space=\"preserve\">"_s + escape(t.text) +
+                                u"</"_s + t.prefix + u"t></"_s + t.element + u'>';
+        out.replace(t.start, t.end - t.start, element);
+    }
+    return out;
+}
+
 // Leading or trailing blanks survive only when the text says so.
 bool keepsBlanks(const QString& text)
 {
@@ -118,22 +194,7 @@ std::unique_ptr<ExcelSheet> ExcelSheet::OpenExcelTemplate(const QString& templat
     sheet->m_sheetPart = firstSheetPart(sheet->m_parts);
     sheet->m_sheetXml = QString::fromUtf8(part(sheet->m_parts, sheet->m_sheetPart));
 
-    // Where the rows of the template are.
-    QXmlStreamReader reader(sheet->m_sheetXml);
-    while (!reader.atEnd()) {
-        const qint64 tokenStart = reader.characterOffset();
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement && reader.name() == u"sheetData"_s) {
-            sheet->m_contentStart = reader.characterOffset();
-            const QString qualified = reader.qualifiedName().toString();
-            sheet->m_prefix = qualified.left(qualified.size() - QStringLiteral("sheetData").size());
-            sheet->m_selfClosing = sheet->m_sheetXml.mid(sheet->m_contentStart - 2, 2) == u"/>"_s;
-        } else if (token == QXmlStreamReader::EndElement && reader.name() == u"sheetData"_s) {
-            sheet->m_contentEnd = sheet->m_selfClosing ? sheet->m_contentStart : tokenStart;
-            break;
-        }
-    }
-    if (sheet->m_sheetPart.isEmpty() || reader.hasError() || sheet->m_contentStart < 0 || sheet->m_contentEnd < 0)
+    if (sheet->m_sheetPart.isEmpty() || !scanSheet(sheet->m_sheetXml).valid())
         throw ExportError(u"导出模板 %1 不是有效的电子表格模板。"_s.arg(templateName));
     return sheet;
 }
@@ -158,38 +219,42 @@ void ExcelSheet::startRows(int firstRow)
 
     // The template's rows above the data stay as they are; its row at the first data row lends
     // its styles; the rows below give way.
+    const QString xml = fillPlaceholders(m_sheetXml, m_placeholders, escaped);
+    const SheetLayout layout = scanSheet(xml);
+    if (!layout.valid())
+        throw ExportError(u"导出模板 %1 不是有效的电子表格模板。"_s.arg(m_templateName));
+    m_prefix = layout.prefix;
     QString kept;
-    QXmlStreamReader reader(m_sheetXml);
+    QXmlStreamReader reader(xml);
     qint64 rowStart = 0;
     int currentRow = 0;
+    int previousRow = 0;
     while (!reader.atEnd()) {
         const qint64 tokenStart = reader.characterOffset();
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement && reader.name() == u"row"_s) {
             rowStart = tokenStart;
-            currentRow = reader.attributes().value(u"r"_s).toInt();
+            // A row without its number follows the one before it.
+            const int number = reader.attributes().value(u"r"_s).toInt();
+            currentRow = number > 0 ? number : previousRow + 1;
+            previousRow = currentRow;
         } else if (token == QXmlStreamReader::StartElement && reader.name() == u"c"_s && currentRow == firstRow) {
             const auto attributes = reader.attributes();
             if (attributes.hasAttribute(u"s"_s))
                 m_styles.insert(columnNumber(attributes.value(u"r"_s)), attributes.value(u"s"_s).toString());
         } else if (token == QXmlStreamReader::EndElement && reader.name() == u"row"_s) {
             if (currentRow > 0 && currentRow < firstRow)
-                kept += m_sheetXml.mid(rowStart, reader.characterOffset() - rowStart);
+                kept += xml.mid(rowStart, reader.characterOffset() - rowStart);
             currentRow = 0;
         } else if (token == QXmlStreamReader::EndElement && reader.name() == u"sheetData"_s) {
             break;
         }
     }
-    QString head = m_selfClosing ? m_sheetXml.left(m_contentStart - 2) + u'>' : m_sheetXml.left(m_contentStart);
-    m_tail = (m_selfClosing ? u"</"_s + m_prefix + u"sheetData>"_s : QString()) + m_sheetXml.mid(m_contentEnd);
+    QString head = layout.selfClosing ? xml.left(layout.contentStart - 2) + u'>' : xml.left(layout.contentStart);
+    m_tail = (layout.selfClosing ? u"</"_s + m_prefix + u"sheetData>"_s : QString()) + xml.mid(layout.contentEnd);
     // The template's size no longer holds; the element is optional, so it goes.
     static const QRegularExpression dimension(uR"(<(?:\w+:)?dimension\s[^>]*/>)"_s);
     head.remove(dimension);
-    for (auto it = m_placeholders.cbegin(); it != m_placeholders.cend(); ++it) {
-        head.replace(it.key(), escaped(it.value()));
-        kept.replace(it.key(), escaped(it.value()));
-        m_tail.replace(it.key(), escaped(it.value()));
-    }
     write(head + kept);
 }
 
@@ -262,12 +327,8 @@ void ExcelSheet::saveAs(const QString& path)
             continue;
         }
         QByteArray content = entry.data;
-        if (entry.name == u"xl/sharedStrings.xml"_s && !m_placeholders.isEmpty()) {
-            QString text = QString::fromUtf8(content);
-            for (auto it = m_placeholders.cbegin(); it != m_placeholders.cend(); ++it)
-                text.replace(it.key(), escaped(it.value()));
-            content = text.toUtf8();
-        }
+        if (entry.name == u"xl/sharedStrings.xml"_s && !m_placeholders.isEmpty())
+            content = fillPlaceholders(QString::fromUtf8(content), m_placeholders, escaped).toUtf8();
         if (entry.name == u"[Content_Types].xml"_s)
             content.replace("spreadsheetml.template.main+xml", "spreadsheetml.sheet.main+xml");
         out.append({entry.name, content, {}});

@@ -59,10 +59,7 @@ private:
     Zip::Entries m_parts;
     QString m_sheetPart;
     QString m_sheetXml;
-    qint64 m_contentStart = -1; // just after <sheetData>
-    qint64 m_contentEnd = -1;   // at </sheetData>
-    bool m_selfClosing = false;
-    QString m_prefix;           // namespace prefix of the sheet's elements, with its colon
+    QString m_prefix; // namespace prefix of the sheet's elements, with its colon
     QHash<QString, QString> m_placeholders;
 
     std::unique_ptr<QTemporaryFile> m_rowsFile;

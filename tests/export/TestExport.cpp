@@ -17,6 +17,7 @@ private Q_SLOTS:
     void cellsKeepTheirKind();
     void templateRowsStayAndDataReplacesTheRest();
     void homeTemplateReplacesBuiltIn();
+    void placeholderSplitIntoRuns();
     void badTemplates_data();
     void badTemplates();
     void rowsGoDownward();
@@ -93,6 +94,35 @@ void TestExport::homeTemplateReplacesBuiltIn()
     sheet->setText(3, 1, u"1"_s);
     sheet->saveAs(home.file(u"own.xlsx"_s));
     QCOMPARE(toExcel::readFirstSheet(home.file(u"own.xlsx"_s))[1][1].text, u"测试公司花名册"_s);
+}
+
+// A spreadsheet program may keep a title as shared text in runs of different fonts.
+void TestExport::placeholderSplitIntoRuns()
+{
+    TestHome home;
+    QFile builtIn(u":/xlt/jcda.xltx"_s);
+    QVERIFY(builtIn.open(QIODevice::ReadOnly));
+    Zip::Entries parts;
+    QString problem;
+    QVERIFY(Zip::read(builtIn.readAll(), &parts, &problem));
+    for (Zip::Entry& entry : parts)
+        if (entry.name == u"xl/worksheets/sheet1.xml"_s)
+            entry.data.replace(QStringLiteral("t=\"inlineStr\"><is><t>{公司名称}职工基础档案</t></is>").toUtf8(),
+                               "t=\"s\"><v>0</v>");
+    parts.append({u"xl/sharedStrings.xml"_s,
+                  QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+                                 "spreadsheetml/2006/main\"><si><r><rPr><b/></rPr><t>{</t></r><r><t>公司名称</t></r>"
+                                 "<r><t>}职工名册</t></r></si></sst>")
+                      .toUtf8(),
+                  {}});
+    QDir().mkpath(home.file(u"xlt"_s));
+    QVERIFY(Zip::write(home.file(u"xlt/jcda.xltx"_s), parts, &problem));
+
+    auto sheet = ExcelSheet::OpenExcelTemplate(u"jcda.xltx"_s);
+    sheet->setPlaceholder(u"{公司名称}"_s, u"A&B"_s);
+    sheet->setText(3, 1, u"1"_s);
+    sheet->saveAs(home.file(u"runs.xlsx"_s));
+    QCOMPARE(toExcel::readFirstSheet(home.file(u"runs.xlsx"_s))[1][1].text, u"A&B职工名册"_s);
 }
 
 void TestExport::badTemplates_data()
