@@ -30,6 +30,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -76,7 +77,11 @@ QString helpIndexFile()
     const QString own = ProgramHome::asset(u"help/index.html"_s);
     if (!own.startsWith(u":/"_s))
         return own;
-    const QString target = QDir::tempPath() + u"/hrpay-help-"_s + AppVersion();
+    // The user's own cache, not a shared temporary folder that others could prepare.
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty())
+        cache = ProgramHome::path() + u"/cache"_s;
+    const QString target = cache + u"/help-"_s + AppVersion();
     QDirIterator it(u":/help"_s, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
