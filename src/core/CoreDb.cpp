@@ -44,17 +44,19 @@ QString operatorRights(const QString& czy)
     return rs.eof() ? QString() : rs.text(u"czyqx"_s);
 }
 
+std::optional<QString> storedPassword(const QString& czy)
+{
+    conn::Session cn;
+    conn::Recordset rs = cn->read(u"SELECT pass FROM 系统用户表 WHERE czy = ?"_s, {czy});
+    if (rs.eof())
+        return std::nullopt;
+    return rs.text(u"pass"_s);
+}
+
 bool checkPassword(const QString& czy, const QString& typed)
 {
-    QString stored;
-    {
-        conn::Session cn;
-        conn::Recordset rs = cn->read(u"SELECT pass FROM 系统用户表 WHERE czy = ?"_s, {czy});
-        if (rs.eof())
-            return false;
-        stored = rs.text(u"pass"_s);
-    }
-    return ZH::VerifyPassword(typed, stored);
+    const std::optional<QString> stored = storedPassword(czy);
+    return stored && ZH::VerifyPassword(typed, *stored);
 }
 
 } // namespace CoreDb

@@ -13,6 +13,8 @@ QStringList operatorNames();
 QString companyName();
 // The operator's rights string, empty when the operator is not found.
 QString operatorRights(const QString& czy);
+// The operator's stored (hashed) password; nothing when the operator is not found.
+std::optional<QString> storedPassword(const QString& czy);
 // True when the operator exists and the password matches.
 bool checkPassword(const QString& czy, const QString& typed);
 

@@ -145,14 +145,6 @@ const QStringList& lookupListNames()
     return names;
 }
 
-const QStringList& salaryItemNames()
-{
-    static const QStringList names{u"岗位工资"_s, u"补贴"_s,   u"加班工资"_s, u"效益工资"_s,
-                                   u"其它应发"_s, u"养老金"_s, u"失业金"_s,   u"医保金"_s,
-                                   u"公积金"_s,   u"房水电"_s, u"其它应扣"_s, u"代扣税"_s};
-    return names;
-}
-
 void createTables(conn::Connection& cn)
 {
     for (const char* ddl : kTables)

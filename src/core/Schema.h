@@ -13,8 +13,6 @@ namespace Schema {
 const QStringList& tableNames();
 // The names of the eleven lookup lists, in the order the system parameter tabs show them.
 const QStringList& lookupListNames();
-// The names of the twelve salary items: five earnings, then seven deductions.
-const QStringList& salaryItemNames();
 
 void createTables(conn::Connection& cn);
 // True when the database holds all eleven tables.

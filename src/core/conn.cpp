@@ -194,11 +194,6 @@ int verifyKey(sqlite3* db)
 
 // ---- StreamRow -----------------------------------------------------------------------------
 
-int StreamRow::columnCount() const
-{
-    return sqlite3_column_count(m_statement);
-}
-
 QString StreamRow::text(int position) const
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, position)),
@@ -322,7 +317,7 @@ void Recordset::deleteCurrent()
 
 // ---- Connection ----------------------------------------------------------------------------
 
-Connection::Connection(sqlite3* db, QString file) : m_db(db), m_file(std::move(file))
+Connection::Connection(sqlite3* db) : m_db(db)
 {
     ++g_openCount;
 }
@@ -369,7 +364,7 @@ std::unique_ptr<Connection> Connection::open(const QString& file, const QString&
         sqlite3_close(db);
         throw DbError(message);
     }
-    return std::unique_ptr<Connection>(new Connection(db, file));
+    return std::unique_ptr<Connection>(new Connection(db));
 }
 
 std::unique_ptr<Connection> Connection::create(const QString& file, const QString& password)
@@ -385,7 +380,7 @@ std::unique_ptr<Connection> Connection::create(const QString& file, const QStrin
         QFile::remove(file);
         throw DbError(message);
     }
-    return std::unique_ptr<Connection>(new Connection(db, file));
+    return std::unique_ptr<Connection>(new Connection(db));
 }
 
 Recordset Connection::read(const QString& sql, const QVariantList& params)

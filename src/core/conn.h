@@ -31,7 +31,6 @@ class Connection;
 class StreamRow {
 public:
     explicit StreamRow(sqlite3_stmt* statement) : m_statement(statement) {}
-    int columnCount() const;
     QString text(int position) const; // Null reads as the empty text
     qint64 integer(int position) const;
 
@@ -54,7 +53,6 @@ public:
     qsizetype recordCount() const { return m_rows.size(); }
     bool eof() const { return m_pos < 0 || m_pos >= m_rows.size(); }
     void moveNext() { ++m_pos; }
-    void moveFirst() { m_pos = 0; }
 
     int columnCount() const { return int(m_columns.size()); }
     const QStringList& columnNames() const { return m_columns; }
@@ -116,15 +114,13 @@ public:
     void inTransaction(const std::function<void()>& work);
 
     sqlite3* handle() const { return m_db; }
-    const QString& file() const { return m_file; }
 
     // How many connections are open in this process.
     static int openCount();
 
 private:
-    Connection(sqlite3* db, QString file);
+    explicit Connection(sqlite3* db);
     sqlite3* m_db;
-    QString m_file;
 };
 
 // A statement prepared once and run many times, for bulk loads.

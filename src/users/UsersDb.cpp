@@ -26,13 +26,6 @@ void deleteOperator(const QString& name)
     cn->execute(u"DELETE FROM 系统用户表 WHERE czy = ?"_s, {name});
 }
 
-QString storedPassword(const QString& name)
-{
-    conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT pass FROM 系统用户表 WHERE czy = ?"_s, {name});
-    return rs.eof() ? QString() : rs.text(u"pass"_s);
-}
-
 bool setPassword(const QString& name, const QString& password)
 {
     const QString hashed = ZH::HashPassword(password);

@@ -9,8 +9,6 @@ void addOperator(const QString& name, const QString& password, const QString& ri
 // Changes only the rights string of the operator.
 void saveRights(const QString& name, const QString& rights);
 void deleteOperator(const QString& name);
-// The stored (hashed) password; empty for an empty password or an unknown operator.
-QString storedPassword(const QString& name);
 // False when the operator no longer exists.
 bool setPassword(const QString& name, const QString& password);
 

@@ -1,5 +1,6 @@
 #include "frmMMXG.h"
 
+#include "CoreDb.h"
 #include "FormParts.h"
 #include "Twips.h"
 #include "UiServices.h"
@@ -50,7 +51,7 @@ frmMMXG::frmMMXG(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFi
     layout->addWidget(cmdQDXG, 0, Qt::AlignRight);
 
     try {
-        mStoredPass = UsersDb::storedPassword(gCzy);
+        mStoredPass = CoreDb::storedPassword(gCzy).value_or(QString());
     } catch (const conn::DbError& e) {
         Ui::Messages::warn(this, u"提示"_s, e.message());
     }

@@ -4,12 +4,30 @@
 #include "toExcel.h"
 
 #include <QDir>
+
+#include <functional>
+
 #include <QFile>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 using toExcel::ExcelSheet;
 using toExcel::ExportError;
+
+namespace {
+// Puts the built-in template, changed by `change`, into the home's xlt/ as jcda.xltx.
+void writeHomeTemplate(const TestHome& home, const std::function<void(Zip::Entries&)>& change)
+{
+    QFile builtIn(u":/xlt/jcda.xltx"_s);
+    QVERIFY(builtIn.open(QIODevice::ReadOnly));
+    Zip::Entries parts;
+    QString problem;
+    QVERIFY(Zip::read(builtIn.readAll(), &parts, &problem));
+    change(parts);
+    QDir().mkpath(home.file(u"xlt"_s));
+    QVERIFY(Zip::write(home.file(u"xlt/jcda.xltx"_s), parts, &problem));
+}
+} // namespace
 
 class TestExport : public QObject {
     Q_OBJECT
@@ -79,15 +97,10 @@ void TestExport::templateRowsStayAndDataReplacesTheRest()
 void TestExport::homeTemplateReplacesBuiltIn()
 {
     TestHome home;
-    QFile builtIn(u":/xlt/jcda.xltx"_s);
-    QVERIFY(builtIn.open(QIODevice::ReadOnly));
-    Zip::Entries parts;
-    QString problem;
-    QVERIFY(Zip::read(builtIn.readAll(), &parts, &problem));
-    for (Zip::Entry& entry : parts)
-        entry.data.replace("职工基础档案", "花名册");
-    QDir().mkpath(home.file(u"xlt"_s));
-    QVERIFY(Zip::write(home.file(u"xlt/jcda.xltx"_s), parts, &problem));
+    writeHomeTemplate(home, [](Zip::Entries& parts) {
+        for (Zip::Entry& entry : parts)
+            entry.data.replace("职工基础档案", "花名册");
+    });
 
     auto sheet = ExcelSheet::OpenExcelTemplate(u"jcda.xltx"_s);
     sheet->setPlaceholder(u"{公司名称}"_s, u"测试公司"_s);
@@ -100,23 +113,18 @@ void TestExport::homeTemplateReplacesBuiltIn()
 void TestExport::placeholderSplitIntoRuns()
 {
     TestHome home;
-    QFile builtIn(u":/xlt/jcda.xltx"_s);
-    QVERIFY(builtIn.open(QIODevice::ReadOnly));
-    Zip::Entries parts;
-    QString problem;
-    QVERIFY(Zip::read(builtIn.readAll(), &parts, &problem));
-    for (Zip::Entry& entry : parts)
-        if (entry.name == u"xl/worksheets/sheet1.xml"_s)
-            entry.data.replace(QStringLiteral("t=\"inlineStr\"><is><t>{公司名称}职工基础档案</t></is>").toUtf8(),
-                               "t=\"s\"><v>0</v>");
-    parts.append({u"xl/sharedStrings.xml"_s,
-                  QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
-                                 "spreadsheetml/2006/main\"><si><r><rPr><b/></rPr><t>{</t></r><r><t>公司名称</t></r>"
-                                 "<r><t>}职工名册</t></r></si></sst>")
-                      .toUtf8(),
-                  {}});
-    QDir().mkpath(home.file(u"xlt"_s));
-    QVERIFY(Zip::write(home.file(u"xlt/jcda.xltx"_s), parts, &problem));
+    writeHomeTemplate(home, [](Zip::Entries& parts) {
+        for (Zip::Entry& entry : parts)
+            if (entry.name == u"xl/worksheets/sheet1.xml"_s)
+                entry.data.replace(QStringLiteral("t=\"inlineStr\"><is><t>{公司名称}职工基础档案</t></is>").toUtf8(),
+                                   "t=\"s\"><v>0</v>");
+        parts.append({u"xl/sharedStrings.xml"_s,
+                      QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+                                     "spreadsheetml/2006/main\"><si><r><rPr><b/></rPr><t>{</t></r><r><t>公司名称</t></r>"
+                                     "<r><t>}职工名册</t></r></si></sst>")
+                          .toUtf8(),
+                      {}});
+    });
 
     auto sheet = ExcelSheet::OpenExcelTemplate(u"jcda.xltx"_s);
     sheet->setPlaceholder(u"{公司名称}"_s, u"A&B"_s);

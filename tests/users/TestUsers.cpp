@@ -59,7 +59,7 @@ void TestUsers::addOperator()
     QCOMPARE(shown.text, u"操作员添加成功，初始密码为480317，请注意修改！"_s);
     QCOMPARE(CoreDb::operatorNames(), (QStringList{u"admin"_s, u"张出纳"_s}));
     QCOMPARE(rightsOf(u"张出纳"_s), u"010001"_s);
-    QVERIFY(UsersDb::storedPassword(u"张出纳"_s).startsWith(u"$argon2id$"_s));
+    QVERIFY(CoreDb::storedPassword(u"张出纳"_s).value_or(QString()).startsWith(u"$argon2id$"_s));
     QVERIFY(CoreDb::checkPassword(u"张出纳"_s, u"480317"_s));
 
     // Back in add mode with everything cleared; nothing ticked means no rights at all.
@@ -112,7 +112,8 @@ void TestUsers::editModeSavesOnlyRights()
 {
     TestHome home;
     home.addOperator(u"王会计"_s, u"pw-wang"_s, u"010000"_s);
-    const QString passBefore = UsersDb::storedPassword(u"王会计"_s);
+    const std::optional<QString> passBefore = CoreDb::storedPassword(u"王会计"_s);
+    QVERIFY(passBefore);
     frmCZY dialog;
     dialog.show();
     auto* cmdBC = dialog.findChild<QPushButton*>(u"cmdBC"_s);
@@ -133,7 +134,7 @@ void TestUsers::editModeSavesOnlyRights()
     QCOMPARE(onlyMessage().text, u"保存成功！"_s);
     QCOMPARE(onlyMessage().icon, Ui::Icon::Information);
     QCOMPARE(rightsOf(u"王会计"_s), u"110100"_s);
-    QCOMPARE(UsersDb::storedPassword(u"王会计"_s), passBefore);
+    QCOMPARE(CoreDb::storedPassword(u"王会计"_s), passBefore);
     QCOMPARE(rightsOf(u"admin"_s), u"111111"_s);
     QCOMPARE(cmdBC->text(), u"新增"_s);
     QVERIFY(txtCZY->isEnabled());
