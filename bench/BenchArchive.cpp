@@ -1,10 +1,11 @@
 // Speed of the things that must stay quick with a large company. Not part of the tests:
 //   hrpay --home H --init-demo --employees 100000 --months 10
 //   cmake --build build --target hrpay_bench && HRPAY_BENCH_HOME=H build/bench/hrpay_bench
-#include "ArchiveDb.h"
-#include "ProgramHome.h"
-#include "conn.h"
-#include "toExcel.h"
+#include "core/archive/ArchiveDb.h"
+#include "export/ArchiveExport.h"
+#include "core/ProgramHome.h"
+#include "core/Connection.h"
+#include "export/WorkbookTemplate.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,7 +47,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QBENCHMARK_ONCE {
-            ArchiveDb::exportArchive(u"全部"_s, dir.filePath(u"all.xlsx"_s), QDateTime::currentDateTime());
+            ArchiveExport::write(u"全部"_s, dir.filePath(u"all.xlsx"_s), QDateTime::currentDateTime());
         }
     }
 };

@@ -1,7 +1,7 @@
-#include "core/CommandLine.h"
+#include "cli/CommandLine.h"
 #include "core/ProgramHome.h"
-#include "core/Startup.h"
-#include "core/UiServices.h"
+#include "gui/Startup.h"
+#include "gui/Services.h"
 
 #include <QApplication>
 #include <QDate>
@@ -25,7 +25,7 @@ int main(int argc, char** argv)
         return CommandLine::runHeadless(options, in, out, err, QDate::currentDate());
     }
 
-    HrApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(u"hrpay"_s);
     QApplication::setWindowIcon(QIcon(u":/bg/icon.png"_s));
     const CommandLine::Options options = CommandLine::parse(app.arguments());
@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     }
     if (!options.home.isEmpty())
         ProgramHome::setPath(options.home);
-    const Startup started = Main();
+    const Startup started = startProgram();
     if (!started.started())
         return 1;
     return QApplication::exec();

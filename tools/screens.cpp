@@ -1,17 +1,17 @@
 // Saves pictures of the main screens for a look by eye (not part of the tests):
 //   cmake --build build --target hrpay_screens && QT_QPA_PLATFORM=offscreen build/hrpay_screens HOME OUTDIR
 // HOME should hold a demo company (hrpay --home HOME --init-demo).
-#include "CoreDb.h"
-#include "MDIfrm.h"
-#include "ProgramHome.h"
-#include "SubRecordEditor.h"
-#include "frmCZY.h"
-#include "frmDWSZ.h"
-#include "frmGSXX.h"
-#include "frmMMXG.h"
-#include "frmXTSZ.h"
-#include "frmXZDA.h"
-#include "gPublic.h"
+#include "core/users/OperatorsDb.h"
+#include "gui/MainWindow.h"
+#include "core/ProgramHome.h"
+#include "gui/archive/SubRecordDialog.h"
+#include "gui/users/OperatorsDialog.h"
+#include "gui/organisation/UnitsDialog.h"
+#include "gui/organisation/CompanyDialog.h"
+#include "gui/users/PasswordDialog.h"
+#include "gui/organisation/LookupListsDialog.h"
+#include "gui/archive/EmployeeEditor.h"
+#include "core/AppInfo.h"
 
 #include <QApplication>
 
@@ -23,18 +23,18 @@ int main(int argc, char** argv)
     ProgramHome::setPath(QString::fromLocal8Bit(argv[1]));
     const QString out = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/');
     gCzy = QStringLiteral("admin");
-    gCompanyName = CoreDb::companyName();
+    gCompanyName = OrganisationDb::companyName();
 
-    MDIfrm main;
+    MainWindow main;
     main.resize(1280, 800);
     main.show();
-    main.openDocument(MDIfrm::Document::Archive);
+    main.openDocument(MainWindow::Document::Archive);
     app.processEvents();
     main.grab().save(out + QStringLiteral("main.png"));
 
     gEditExisting = 1;
     gZgid = 3;
-    frmXZDA editor;
+    EmployeeEditor editor;
     editor.load();
     editor.show();
     app.processEvents();
@@ -49,15 +49,15 @@ int main(int argc, char** argv)
         app.processEvents();
         w.grab().save(out + QString::fromLatin1(name));
     };
-    frmDWSZ units;
+    UnitsDialog units;
     shoot(units, "units.png");
-    frmXTSZ parameters;
+    LookupListsDialog parameters;
     shoot(parameters, "parameters.png");
-    frmGSXX company;
+    CompanyDialog company;
     shoot(company, "company.png");
-    frmCZY operators;
+    OperatorsDialog operators;
     shoot(operators, "operators.png");
-    frmMMXG password;
+    PasswordDialog password;
     shoot(password, "password.png");
     return 0;
 }

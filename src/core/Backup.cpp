@@ -1,9 +1,9 @@
-#include "Backup.h"
+#include "core/Backup.h"
 
-#include "FileCopy.h"
-#include "ProgramHome.h"
-#include "Schema.h"
-#include "conn.h"
+#include "core/FileCopy.h"
+#include "core/ProgramHome.h"
+#include "core/Schema.h"
+#include "core/Connection.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +56,7 @@ QString restore(const QString& chosenFile, const QDateTime& now)
         throw Failed(u"所选文件就是当前数据库"_s);
     if (!isProgramDatabase(chosenFile))
         throw Failed(u"所选文件不是本程序的数据库备份"_s);
-    conn::CloseConnection();
+    conn::closeConnection();
 
     const QString safety = ProgramHome::backupDir() + u'/' + now.toString(u"yyyy-MM-dd hhmmss"_s) +
                            u" 还原前自动保存.bak"_s;

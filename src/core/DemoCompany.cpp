@@ -1,8 +1,8 @@
-#include "DemoCompany.h"
+#include "core/DemoCompany.h"
 
-#include "Schema.h"
-#include "ZH.h"
-#include "conn.h"
+#include "core/Schema.h"
+#include "core/Passwords.h"
+#include "core/Connection.h"
 
 #include <QFile>
 #include <QStringList>
@@ -115,7 +115,7 @@ void create(const QString& file, const QString& databasePassword, const Options&
                         {u"华夏精密机械有限公司"_s, u"北京市经济技术开发区科创街18号"_s, u"100176"_s, u"赵国栋"_s,
                          u"010-67856000"_s, u"13901012345"_s});
             cn->execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s,
-                        {QString::fromLatin1(kOperator), ZH::HashPassword(QString::fromLatin1(kPassword)),
+                        {QString::fromLatin1(kOperator), Passwords::hash(QString::fromLatin1(kPassword)),
                          QString::fromLatin1(Schema::kAllRights)});
             for (const Unit& unit : units) {
                 cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, 0)"_s, {unit.name, unit.name});

@@ -1,4 +1,4 @@
-#include "FileCopy.h"
+#include "core/FileCopy.h"
 
 #include <QDir>
 #include <QFile>

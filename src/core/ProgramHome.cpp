@@ -1,4 +1,4 @@
-#include "ProgramHome.h"
+#include "core/ProgramHome.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "Schema.h"
+#include "core/Schema.h"
 
-#include "ZH.h"
-#include "conn.h"
+#include "core/Passwords.h"
+#include "core/Connection.h"
 
 #include <QFile>
 
@@ -184,7 +184,7 @@ void createDatabase(const QString& file, const QString& databasePassword, const 
             fillStandardLookups(*cn);
             cn->execute(u"INSERT INTO 公司信息 (公司名称) VALUES (?)"_s, {first.companyName});
             cn->execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s,
-                        {first.operatorName, ZH::HashPassword(first.password), QString::fromLatin1(kAllRights)});
+                        {first.operatorName, Passwords::hash(first.password), QString::fromLatin1(kAllRights)});
         });
     } catch (...) {
         QFile::remove(file);

@@ -1,4 +1,4 @@
-#include "TextTableModel.h"
+#include "core/TextTableModel.h"
 
 namespace {
 constexpr QChar kSeparator(0x1f);

@@ -1,4 +1,4 @@
-#include "Zip.h"
+#include "export/Zip.h"
 
 #include <QFile>
 

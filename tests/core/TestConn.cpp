@@ -1,6 +1,6 @@
-#include "ProgramHome.h"
-#include "TestHome.h"
-#include "conn.h"
+#include "core/ProgramHome.h"
+#include "support/TestHome.h"
+#include "core/Connection.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,12 +164,12 @@ void TestConn::emptyResult()
 void TestConn::oneConnectionAtATime()
 {
     TestHome home;
-    conn::OpenConnection();
-    conn::OpenConnection();
+    conn::openConnection();
+    conn::openConnection();
     QCOMPARE(conn::Connection::openCount(), 1);
-    conn::CloseConnection();
+    conn::closeConnection();
     QCOMPARE(conn::Connection::openCount(), 0);
-    QVERIFY(!conn::gCn());
+    QVERIFY(!conn::currentConnection());
     try {
         conn::Session cn;
         cn->read(u"SELECT * FROM 没有这张表"_s);
@@ -213,12 +213,12 @@ void TestConn::openErrors()
         ini.write("[database]\npassword=not-the-password\n");
     }
     try {
-        conn::OpenConnection();
+        conn::openConnection();
         QFAIL("opened");
     } catch (const DbError& e) {
         QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
     }
-    QVERIFY(!conn::gCn());
+    QVERIFY(!conn::currentConnection());
 }
 
 void TestConn::failedStatementIsAnError()

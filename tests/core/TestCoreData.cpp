@@ -1,11 +1,11 @@
-#include "CommandLine.h"
-#include "DemoCompany.h"
-#include "Money.h"
-#include "ProgramHome.h"
-#include "Schema.h"
-#include "TestHome.h"
-#include "ZH.h"
-#include "conn.h"
+#include "cli/CommandLine.h"
+#include "core/DemoCompany.h"
+#include "core/Money.h"
+#include "core/ProgramHome.h"
+#include "core/Schema.h"
+#include "support/TestHome.h"
+#include "core/Passwords.h"
+#include "core/Connection.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -55,14 +55,14 @@ void TestCoreData::passwords_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("accepted");
-    const QString hashed = ZH::HashPassword(u"Abc123 密码"_s);
+    const QString hashed = Passwords::hash(u"Abc123 密码"_s);
     QTest::newRow("right") << hashed << u"Abc123 密码"_s << true;
     QTest::newRow("other case") << hashed << u"abc123 密码"_s << false;
     QTest::newRow("trailing blank") << hashed << u"Abc123 密码 "_s << false;
     QTest::newRow("empty typed") << hashed << QString() << false;
     QTest::newRow("empty stored, empty typed") << QString() << QString() << true;
     QTest::newRow("empty stored, typed") << QString() << u"x"_s << false;
-    QTest::newRow("hash of empty") << ZH::HashPassword(QString()) << QString() << true;
+    QTest::newRow("hash of empty") << Passwords::hash(QString()) << QString() << true;
     QTest::newRow("clear text never matches") << u"secret"_s << u"secret"_s << false;
 }
 
@@ -71,14 +71,14 @@ void TestCoreData::passwords()
     QFETCH(QString, stored);
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
-    QCOMPARE(ZH::VerifyPassword(typed, stored), accepted);
+    QCOMPARE(Passwords::verify(typed, stored), accepted);
 }
 
 void TestCoreData::passwordHashesAreSalted()
 {
-    const QString a = ZH::HashPassword(u"480317"_s);
+    const QString a = Passwords::hash(u"480317"_s);
     QVERIFY(a.startsWith(u"$argon2id$"_s));
-    QVERIFY(a != ZH::HashPassword(u"480317"_s));
+    QVERIFY(a != Passwords::hash(u"480317"_s));
     QVERIFY(!a.contains(u"480317"_s));
 }
 

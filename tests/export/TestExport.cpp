@@ -1,7 +1,7 @@
-#include "ProgramHome.h"
-#include "TestHome.h"
-#include "Zip.h"
-#include "toExcel.h"
+#include "core/ProgramHome.h"
+#include "support/TestHome.h"
+#include "export/Zip.h"
+#include "export/WorkbookTemplate.h"
 
 #include <QDir>
 
@@ -11,8 +11,8 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-using toExcel::ExcelSheet;
-using toExcel::ExportError;
+using Workbook::WorkbookTemplate;
+using Workbook::ExportError;
 
 namespace {
 // Puts the built-in template, changed by `change`, into the home's xlt/ as jcda.xltx.
@@ -46,7 +46,7 @@ private Q_SLOTS:
 void TestExport::cellsKeepTheirKind()
 {
     TestHome home;
-    auto sheet = ExcelSheet::OpenExcelTemplate(u"jcda.xltx"_s);
+    auto sheet = WorkbookTemplate::open(u"jcda.xltx"_s);
     sheet->setPlaceholder(u"{公司名称}"_s, u"A&B <公司>"_s);
     sheet->setText(3, 1, u"0012"_s);
     sheet->setText(3, 11, u"11010519491231002X"_s);
@@ -57,7 +57,7 @@ void TestExport::cellsKeepTheirKind()
     const QString path = home.file(u"out.xlsx"_s);
     sheet->saveAs(path);
 
-    const toExcel::ReadSheet read = toExcel::readFirstSheet(path);
+    const Workbook::ReadSheet read = Workbook::readFirstSheet(path);
     QCOMPARE(read[1][1].text, u"A&B <公司>职工基础档案"_s);
     QCOMPARE(read[2][1].text, u"编号"_s);
     QCOMPARE(read[2][33].text, u"建档人"_s);
@@ -86,10 +86,10 @@ void TestExport::cellsKeepTheirKind()
 void TestExport::templateRowsStayAndDataReplacesTheRest()
 {
     TestHome home;
-    auto sheet = ExcelSheet::OpenExcelTemplate(u"jcda.xltx"_s);
+    auto sheet = WorkbookTemplate::open(u"jcda.xltx"_s);
     const QString path = home.file(u"empty.xlsx"_s);
     sheet->saveAs(path); // nothing written: the template's rows as they are
-    const toExcel::ReadSheet read = toExcel::readFirstSheet(path);
+    const Workbook::ReadSheet read = Workbook::readFirstSheet(path);
     QCOMPARE(read.keys(), (QList<int>{1, 2}));
     QCOMPARE(read[1][1].text, u"{公司名称}职工基础档案"_s);
 }
@@ -102,11 +102,11 @@ void TestExport::homeTemplateReplacesBuiltIn()
             entry.data.replace("职工基础档案", "花名册");
     });
 
-    auto sheet = ExcelSheet::OpenExcelTemplate(u"jcda.xltx"_s);
+    auto sheet = WorkbookTemplate::open(u"jcda.xltx"_s);
     sheet->setPlaceholder(u"{公司名称}"_s, u"测试公司"_s);
     sheet->setText(3, 1, u"1"_s);
     sheet->saveAs(home.file(u"own.xlsx"_s));
-    QCOMPARE(toExcel::readFirstSheet(home.file(u"own.xlsx"_s))[1][1].text, u"测试公司花名册"_s);
+    QCOMPARE(Workbook::readFirstSheet(home.file(u"own.xlsx"_s))[1][1].text, u"测试公司花名册"_s);
 }
 
 // A spreadsheet program may keep a title as shared text in runs of different fonts.
@@ -126,11 +126,11 @@ void TestExport::placeholderSplitIntoRuns()
                       {}});
     });
 
-    auto sheet = ExcelSheet::OpenExcelTemplate(u"jcda.xltx"_s);
+    auto sheet = WorkbookTemplate::open(u"jcda.xltx"_s);
     sheet->setPlaceholder(u"{公司名称}"_s, u"A&B"_s);
     sheet->setText(3, 1, u"1"_s);
     sheet->saveAs(home.file(u"runs.xlsx"_s));
-    QCOMPARE(toExcel::readFirstSheet(home.file(u"runs.xlsx"_s))[1][1].text, u"A&B职工名册"_s);
+    QCOMPARE(Workbook::readFirstSheet(home.file(u"runs.xlsx"_s))[1][1].text, u"A&B职工名册"_s);
 }
 
 void TestExport::badTemplates_data()
@@ -153,7 +153,7 @@ void TestExport::badTemplates()
         f.write(content);
     }
     try {
-        ExcelSheet::OpenExcelTemplate(u"nosuch.xltx"_s);
+        WorkbookTemplate::open(u"nosuch.xltx"_s);
         QFAIL("opened");
     } catch (const ExportError& e) {
         QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
@@ -163,7 +163,7 @@ void TestExport::badTemplates()
 void TestExport::rowsGoDownward()
 {
     TestHome home;
-    auto sheet = ExcelSheet::OpenExcelTemplate(u"jcda.xltx"_s);
+    auto sheet = WorkbookTemplate::open(u"jcda.xltx"_s);
     sheet->setText(4, 1, u"x"_s);
     QVERIFY_THROWS_EXCEPTION(ExportError, sheet->setText(3, 1, u"y"_s));
 }
@@ -171,7 +171,7 @@ void TestExport::rowsGoDownward()
 void TestExport::failedSaveLeavesNoFile()
 {
     TestHome home;
-    auto sheet = ExcelSheet::OpenExcelTemplate(u"jcda.xltx"_s);
+    auto sheet = WorkbookTemplate::open(u"jcda.xltx"_s);
     sheet->setText(3, 1, u"x"_s);
     const QString path = home.file(u"no/such/folder/out.xlsx"_s);
     QVERIFY_THROWS_EXCEPTION(ExportError, sheet->saveAs(path));
@@ -183,10 +183,10 @@ void TestExport::exportNamesNeverRepeat()
 {
     TestHome home;
     const QDateTime when(QDate(2026, 12, 13), QTime(9, 30, 5));
-    const QString first = toExcel::newExportPath(u"职工档案 全部"_s, when);
+    const QString first = Workbook::newExportPath(u"职工档案 全部"_s, when);
     QCOMPARE(first, ProgramHome::exportsDir() + u"/职工档案 全部 2026-12-13 093005.xlsx"_s);
     QFile(first).open(QIODevice::WriteOnly);
-    const QString second = toExcel::newExportPath(u"职工档案 全部"_s, when);
+    const QString second = Workbook::newExportPath(u"职工档案 全部"_s, when);
     QCOMPARE(second, ProgramHome::exportsDir() + u"/职工档案 全部 2026-12-13 093005 (2).xlsx"_s);
 }
 

@@ -1,10 +1,10 @@
-#include "TestHome.h"
+#include "support/TestHome.h"
 
-#include "ProgramHome.h"
-#include "Schema.h"
-#include "ZH.h"
-#include "conn.h"
-#include "gPublic.h"
+#include "core/ProgramHome.h"
+#include "core/Schema.h"
+#include "core/Passwords.h"
+#include "core/Connection.h"
+#include "core/AppInfo.h"
 
 #include <QFile>
 
@@ -29,14 +29,14 @@ TestHome::TestHome(Kind kind)
 
 TestHome::~TestHome()
 {
-    conn::CloseConnection();
+    conn::closeConnection();
 }
 
 void TestHome::addOperator(const QString& name, const QString& password, const QString& rights) const
 {
     conn::Session cn;
     cn->execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s,
-                {name, password.isEmpty() ? QString() : ZH::HashPassword(password), rights});
+                {name, password.isEmpty() ? QString() : Passwords::hash(password), rights});
 }
 
 QByteArray TestHome::databaseBytes() const

@@ -1,0 +1,41 @@
+#include "core/Passwords.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace Passwords {
+namespace {
+void initSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw std::runtime_error("libsodium could not be initialised");
+}
+} // namespace
+
+QString hash(const QString& password)
+{
+    initSodium();
+    const QByteArray bytes = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("out of memory while hashing a password");
+    return QString::fromLatin1(out);
+}
+
+bool verify(const QString& typed, const QString& stored)
+{
+    const QString trimmed = stored.trimmed();
+    if (trimmed.isEmpty())
+        return typed.isEmpty();
+    if (!trimmed.startsWith(QLatin1String("$argon2")))
+        return false; // never compare a password in the clear
+    initSodium();
+    const QByteArray hash = trimmed.toLatin1();
+    const QByteArray bytes = typed.toUtf8();
+    return crypto_pwhash_str_verify(hash.constData(), bytes.constData(), quint64(bytes.size())) == 0;
+}
+
+} // namespace Passwords

@@ -1,0 +1,68 @@
+#include "core/users/OperatorsDb.h"
+
+#include "core/Connection.h"
+#include "core/Passwords.h"
+
+using namespace Qt::StringLiterals;
+
+namespace OperatorsDb {
+
+QStringList operatorNames()
+{
+    conn::Session cn;
+    conn::Recordset rs = cn->read(u"SELECT czy FROM 系统用户表"_s);
+    QStringList names;
+    for (; !rs.eof(); rs.moveNext())
+        names << rs.text(u"czy"_s);
+    return names;
+}
+
+QString operatorRights(const QString& name)
+{
+    conn::Session cn;
+    conn::Recordset rs = cn->read(u"SELECT czyqx FROM 系统用户表 WHERE czy = ?"_s, {name});
+    return rs.eof() ? QString() : rs.text(u"czyqx"_s);
+}
+
+std::optional<QString> storedPassword(const QString& name)
+{
+    conn::Session cn;
+    conn::Recordset rs = cn->read(u"SELECT pass FROM 系统用户表 WHERE czy = ?"_s, {name});
+    if (rs.eof())
+        return std::nullopt;
+    return rs.text(u"pass"_s);
+}
+
+bool checkPassword(const QString& name, const QString& typed)
+{
+    const std::optional<QString> stored = storedPassword(name);
+    return stored && Passwords::verify(typed, *stored);
+}
+
+void addOperator(const QString& name, const QString& password, const QString& rights)
+{
+    const QString hashed = Passwords::hash(password);
+    conn::Session cn;
+    cn->execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s, {name, hashed, rights});
+}
+
+void saveRights(const QString& name, const QString& rights)
+{
+    conn::Session cn;
+    cn->execute(u"UPDATE 系统用户表 SET czyqx = ? WHERE czy = ?"_s, {rights, name});
+}
+
+void deleteOperator(const QString& name)
+{
+    conn::Session cn;
+    cn->execute(u"DELETE FROM 系统用户表 WHERE czy = ?"_s, {name});
+}
+
+bool setPassword(const QString& name, const QString& password)
+{
+    const QString hashed = Passwords::hash(password);
+    conn::Session cn;
+    return cn->execute(u"UPDATE 系统用户表 SET pass = ? WHERE czy = ?"_s, {hashed, name}) > 0;
+}
+
+} // namespace OperatorsDb

@@ -1,0 +1,407 @@
+#include "export/WorkbookTemplate.h"
+
+#include "core/ProgramHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QXmlStreamReader>
+
+#include <climits>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace Workbook {
+namespace {
+
+QByteArray part(const Zip::Entries& parts, const QString& name)
+{
+    for (const Zip::Entry& entry : parts)
+        if (entry.name == name)
+            return entry.data;
+    return {};
+}
+
+QString resolve(const QString& base, const QString& target)
+{
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    return QDir::cleanPath(base + u'/' + target);
+}
+
+// The path of the first worksheet named in the workbook.
+QString firstSheetPart(const Zip::Entries& parts)
+{
+    QString firstId;
+    QXmlStreamReader workbook(part(parts, u"xl/workbook.xml"_s));
+    while (!workbook.atEnd() && firstId.isEmpty()) {
+        if (workbook.readNext() == QXmlStreamReader::StartElement && workbook.name() == u"sheet"_s) {
+            for (const QXmlStreamAttribute& a : workbook.attributes())
+                if (a.name() == u"id"_s)
+                    firstId = a.value().toString();
+        }
+    }
+    QXmlStreamReader rels(part(parts, u"xl/_rels/workbook.xml.rels"_s));
+    while (!rels.atEnd()) {
+        if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == u"Relationship"_s &&
+            rels.attributes().value(u"Id"_s) == firstId)
+            return resolve(u"xl"_s, rels.attributes().value(u"Target"_s).toString());
+    }
+    return {};
+}
+
+int columnNumber(QStringView reference)
+{
+    int column = 0;
+    for (const QChar c : reference) {
+        if (c < u'A' || c > u'Z')
+            break;
+        column = column * 26 + (c.unicode() - u'A' + 1);
+    }
+    return column;
+}
+
+QString escaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += u"&amp;"_s; break;
+        case u'<': out += u"&lt;"_s; break;
+        case u'>': out += u"&gt;"_s; break;
+        case u'"': out += u"&quot;"_s; break;
+        case u'\t': case u'\n': case u'\r': out += c; break;
+        default:
+            // Characters XML 1.0 cannot carry become blanks rather than breaking the workbook.
+            out += (c.unicode() < 0x20 || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF) ? QChar(u' ') : c;
+        }
+    }
+    return out;
+}
+
+// Where the rows of a worksheet are.
+struct SheetLayout {
+    qint64 contentStart = -1; // just after <sheetData>
+    qint64 contentEnd = -1;   // at </sheetData>
+    bool selfClosing = false;
+    QString prefix;
+    bool valid() const { return contentStart >= 0 && contentEnd >= 0; }
+};
+
+SheetLayout scanSheet(const QString& xml)
+{
+    SheetLayout layout;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        const qint64 tokenStart = reader.characterOffset();
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && reader.name() == u"sheetData"_s) {
+            layout.contentStart = reader.characterOffset();
+            const QString qualified = reader.qualifiedName().toString();
+            layout.prefix = qualified.left(qualified.size() - QStringLiteral("sheetData").size());
+            layout.selfClosing = xml.mid(layout.contentStart - 2, 2) == u"/>"_s;
+        } else if (token == QXmlStreamReader::EndElement && reader.name() == u"sheetData"_s) {
+            layout.contentEnd = layout.selfClosing ? layout.contentStart : tokenStart;
+            break;
+        }
+    }
+    if (reader.hasError())
+        return {};
+    return layout;
+}
+
+// Replaces placeholders in the texts of shared strings (<si>) and inline strings (<is>). A
+// spreadsheet program may have split a text into runs of different fonts; a text holding a
+// placeholder becomes one plain run.
+QString fillPlaceholders(const QString& xml, const QHash<QString, QString>& values, QString (*escape)(const QString&))
+{
+    if (values.isEmpty())
+        return xml;
+    struct Text {
+        qint64 start, end;
+        QString prefix, element, text;
+    };
+    QList<Text> texts;
+    QXmlStreamReader reader(xml);
+    Text current{-1, -1, {}, {}, {}};
+    while (!reader.atEnd()) {
+        const qint64 tokenStart = reader.characterOffset();
+        const auto token = reader.readNext();
+        const bool holder = reader.name() == u"si"_s || reader.name() == u"is"_s;
+        if (token == QXmlStreamReader::StartElement && holder) {
+            const QString qualified = reader.qualifiedName().toString();
+            current = {tokenStart, -1, qualified.left(qualified.size() - 2), qualified, {}};
+        } else if (token == QXmlStreamReader::StartElement && reader.name() == u"t"_s && current.start >= 0) {
+            current.text += reader.readElementText();
+        } else if (token == QXmlStreamReader::EndElement && holder && current.start >= 0) {
+            current.end = reader.characterOffset();
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                if (current.text.contains(it.key())) {
+                    texts.append(current);
+                    break;
+                }
+            current.start = -1;
+        }
+    }
+    QString out = xml;
+    for (qsizetype i = texts.size() - 1; i >= 0; --i) {
+        Text t = texts.at(i);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            t.text.replace(it.key(), it.value());
+        const QString element = u'<' + t.element + u"><"_s + t.prefix + u"t xml:space=\"preserve\">"_s + escape(t.text) +
+                                u"</"_s + t.prefix + u"t></"_s + t.element + u'>';
+        out.replace(t.start, t.end - t.start, element);
+    }
+    return out;
+}
+
+// Leading or trailing blanks survive only when the text says so.
+bool keepsBlanks(const QString& text)
+{
+    return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+}
+
+} // namespace
+
+QString columnName(int column)
+{
+    QString name;
+    while (column > 0) {
+        const int rest = (column - 1) % 26;
+        name.prepend(QChar(u'A' + rest));
+        column = (column - 1) / 26;
+    }
+    return name;
+}
+
+WorkbookTemplate::~WorkbookTemplate() = default;
+
+std::unique_ptr<WorkbookTemplate> WorkbookTemplate::open(const QString& templateName)
+{
+    const QString path = ProgramHome::asset(u"xlt/"_s + templateName);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ExportError(u"找不到导出模板 %1。"_s.arg(templateName));
+    std::unique_ptr<WorkbookTemplate> sheet(new WorkbookTemplate);
+    sheet->m_templateName = templateName;
+    QString problem;
+    if (!Zip::read(file.readAll(), &sheet->m_parts, &problem))
+        throw ExportError(u"导出模板 %1 已损坏，无法读取（%2）。"_s.arg(templateName, problem));
+    sheet->m_sheetPart = firstSheetPart(sheet->m_parts);
+    sheet->m_sheetXml = QString::fromUtf8(part(sheet->m_parts, sheet->m_sheetPart));
+
+    if (sheet->m_sheetPart.isEmpty() || !scanSheet(sheet->m_sheetXml).valid())
+        throw ExportError(u"导出模板 %1 不是有效的电子表格模板。"_s.arg(templateName));
+    return sheet;
+}
+
+void WorkbookTemplate::setPlaceholder(const QString& placeholder, const QString& value)
+{
+    m_placeholders.insert(placeholder, value);
+}
+
+void WorkbookTemplate::write(const QString& xml)
+{
+    const QByteArray bytes = xml.toUtf8();
+    if (m_rowsFile->write(bytes) != bytes.size())
+        throw ExportError(u"写入临时文件失败：%1"_s.arg(m_rowsFile->errorString()));
+}
+
+void WorkbookTemplate::startRows(int firstRow)
+{
+    m_rowsFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + u"/hrpay-sheet-XXXXXX.xml"_s);
+    if (!m_rowsFile->open())
+        throw ExportError(u"无法创建临时文件：%1"_s.arg(m_rowsFile->errorString()));
+
+    // The template's rows above the data stay as they are; its row at the first data row lends
+    // its styles; the rows below give way.
+    const QString xml = fillPlaceholders(m_sheetXml, m_placeholders, escaped);
+    const SheetLayout layout = scanSheet(xml);
+    if (!layout.valid())
+        throw ExportError(u"导出模板 %1 不是有效的电子表格模板。"_s.arg(m_templateName));
+    m_prefix = layout.prefix;
+    QString kept;
+    QXmlStreamReader reader(xml);
+    qint64 rowStart = 0;
+    int currentRow = 0;
+    int previousRow = 0;
+    while (!reader.atEnd()) {
+        const qint64 tokenStart = reader.characterOffset();
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && reader.name() == u"row"_s) {
+            rowStart = tokenStart;
+            // A row without its number follows the one before it.
+            const int number = reader.attributes().value(u"r"_s).toInt();
+            currentRow = number > 0 ? number : previousRow + 1;
+            previousRow = currentRow;
+        } else if (token == QXmlStreamReader::StartElement && reader.name() == u"c"_s && currentRow == firstRow) {
+            const auto attributes = reader.attributes();
+            if (attributes.hasAttribute(u"s"_s))
+                m_styles.insert(columnNumber(attributes.value(u"r"_s)), attributes.value(u"s"_s).toString());
+        } else if (token == QXmlStreamReader::EndElement && reader.name() == u"row"_s) {
+            if (currentRow > 0 && currentRow < firstRow)
+                kept += xml.mid(rowStart, reader.characterOffset() - rowStart);
+            currentRow = 0;
+        } else if (token == QXmlStreamReader::EndElement && reader.name() == u"sheetData"_s) {
+            break;
+        }
+    }
+    QString head = layout.selfClosing ? xml.left(layout.contentStart - 2) + u'>' : xml.left(layout.contentStart);
+    m_tail = (layout.selfClosing ? u"</"_s + m_prefix + u"sheetData>"_s : QString()) + xml.mid(layout.contentEnd);
+    // The template's size no longer holds; the element is optional, so it goes.
+    static const QRegularExpression dimension(uR"(<(?:\w+:)?dimension\s[^>]*/>)"_s);
+    head.remove(dimension);
+    write(head + kept);
+}
+
+WorkbookTemplate::Cell& WorkbookTemplate::cell(int row, int column)
+{
+    if (row < 1 || column < 1)
+        throw ExportError(u"单元格位置无效。"_s);
+    if (!m_rowsFile)
+        startRows(row);
+    if (row != m_row) {
+        if (row < m_row)
+            throw ExportError(u"导出的行必须自上而下写入。"_s);
+        flushRow();
+        m_row = row;
+    }
+    if (std::size_t(column) > m_cells.size())
+        m_cells.resize(std::size_t(column));
+    return m_cells[std::size_t(column - 1)];
+}
+
+void WorkbookTemplate::setText(int row, int column, const QString& text)
+{
+    cell(row, column) = {text, false, true};
+}
+
+void WorkbookTemplate::setNumber(int row, int column, Money amount)
+{
+    cell(row, column) = {amount.toString(), true, true};
+}
+
+void WorkbookTemplate::flushRow()
+{
+    if (m_row == 0 || m_cells.empty())
+        return;
+    const QString& p = m_prefix;
+    QString xml = u'<' + p + u"row r=\""_s + QString::number(m_row) + u"\">"_s;
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        const Cell& c = m_cells[i];
+        if (!c.set)
+            continue;
+        const int column = int(i) + 1;
+        const QString style = m_styles.value(column);
+        xml += u'<' + p + u"c r=\""_s + columnName(column) + QString::number(m_row) + u'"';
+        if (!style.isEmpty())
+            xml += u" s=\""_s + style + u'"';
+        if (c.number)
+            xml += u"><"_s + p + u"v>"_s + c.value + u"</"_s + p + u"v></"_s + p + u"c>"_s;
+        else
+            xml += u" t=\"inlineStr\"><"_s + p + u"is><"_s + p + u't' + (keepsBlanks(c.value) ? u" xml:space=\"preserve\">"_s : u">"_s) +
+                   escaped(c.value) + u"</"_s + p + u"t></"_s + p + u"is></"_s + p + u"c>"_s;
+    }
+    xml += u"</"_s + p + u"row>"_s;
+    write(xml);
+    m_cells.clear();
+}
+
+void WorkbookTemplate::saveAs(const QString& path)
+{
+    if (!m_rowsFile)
+        startRows(INT_MAX); // nothing written: the template as it is
+    flushRow();
+    write(m_tail);
+    if (!m_rowsFile->flush())
+        throw ExportError(u"写入临时文件失败：%1"_s.arg(m_rowsFile->errorString()));
+
+    Zip::Entries out;
+    for (const Zip::Entry& entry : m_parts) {
+        if (entry.name == m_sheetPart) {
+            out.append({entry.name, {}, m_rowsFile->fileName()});
+            continue;
+        }
+        QByteArray content = entry.data;
+        if (entry.name == u"xl/sharedStrings.xml"_s && !m_placeholders.isEmpty())
+            content = fillPlaceholders(QString::fromUtf8(content), m_placeholders, escaped).toUtf8();
+        if (entry.name == u"[Content_Types].xml"_s)
+            content.replace("spreadsheetml.template.main+xml", "spreadsheetml.sheet.main+xml");
+        out.append({entry.name, content, {}});
+    }
+
+    // Written beside the target and renamed over it, so a failure never leaves half a file.
+    const QString temporary = path + u".part"_s;
+    QString problem;
+    if (!Zip::write(temporary, out, &problem)) {
+        QFile::remove(temporary);
+        throw ExportError(u"无法写入导出文件 %1（%2）。"_s.arg(QDir::toNativeSeparators(path), problem));
+    }
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporary);
+        throw ExportError(u"无法写入导出文件 %1。"_s.arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+QString newExportPath(const QString& what, const QDateTime& now)
+{
+    QDir().mkpath(ProgramHome::exportsDir());
+    const QString stem = ProgramHome::exportsDir() + u'/' + what + u' ' + now.toString(u"yyyy-MM-dd hhmmss"_s);
+    QString path = stem + u".xlsx"_s;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + u" (%1).xlsx"_s.arg(n);
+    return path;
+}
+
+ReadSheet readFirstSheet(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ExportError(u"无法读取 %1"_s.arg(path));
+    Zip::Entries parts;
+    QString problem;
+    if (!Zip::read(file.readAll(), &parts, &problem))
+        throw ExportError(problem);
+    QStringList shared;
+    QXmlStreamReader strings(part(parts, u"xl/sharedStrings.xml"_s));
+    QString current;
+    while (!strings.atEnd()) {
+        const auto token = strings.readNext();
+        if (token == QXmlStreamReader::StartElement && strings.name() == u"si"_s)
+            current.clear();
+        else if (token == QXmlStreamReader::StartElement && strings.name() == u"t"_s)
+            current += strings.readElementText();
+        else if (token == QXmlStreamReader::EndElement && strings.name() == u"si"_s)
+            shared << current;
+    }
+    ReadSheet sheet;
+    QXmlStreamReader reader(part(parts, firstSheetPart(parts)));
+    int row = 0, column = 0;
+    QString type;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && reader.name() == u"c"_s) {
+            const QStringView reference = reader.attributes().value(u"r"_s);
+            column = columnNumber(reference);
+            row = reference.mid(columnName(column).size()).toInt();
+            type = reader.attributes().value(u"t"_s).toString();
+        } else if (token == QXmlStreamReader::StartElement && reader.name() == u"v"_s) {
+            const QString value = reader.readElementText();
+            if (type == u"s"_s)
+                sheet[row][column] = {shared.value(value.toInt()), false};
+            else
+                sheet[row][column] = {value, type.isEmpty() || type == u"n"_s};
+        } else if (token == QXmlStreamReader::StartElement && reader.name() == u"t"_s && type == u"inlineStr"_s) {
+            sheet[row][column].text += reader.readElementText();
+        }
+    }
+    if (reader.hasError())
+        throw ExportError(reader.errorString());
+    return sheet;
+}
+
+} // namespace Workbook

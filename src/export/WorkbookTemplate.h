@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/AppError.h"
+#include "core/Money.h"
+#include "export/Zip.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QTemporaryFile;
+
+// Spreadsheet exports: a new workbook made from a template of xlt/, its first worksheet filled by
+// row and column, saved as .xlsx.
+namespace Workbook {
+
+class ExportError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The first worksheet of a workbook made from a template. Rows are written from top to bottom
+// and go straight to a temporary file, so a long export needs little memory. The template's rows
+// above the first row written stay; its row at the first row written lends its cell styles to the
+// data, column by column; its rows further down give way to the data.
+class WorkbookTemplate final {
+public:
+    // Opens the template: the home's xlt/ copy when there is one, otherwise the built-in one.
+    // Throws ExportError when it is missing or no spreadsheet template.
+    static std::unique_ptr<WorkbookTemplate> open(const QString& templateName);
+    ~WorkbookTemplate();
+
+    // Replaces a placeholder such as {公司名称} in the template's texts; set before the first cell.
+    void setPlaceholder(const QString& placeholder, const QString& value);
+    // Rows and columns count from 1; a row once left is not written again.
+    void setText(int row, int column, const QString& text);
+    void setNumber(int row, int column, Money amount);
+
+    // Writes the workbook to `path` through a temporary file; throws ExportError.
+    void saveAs(const QString& path);
+
+private:
+    WorkbookTemplate() = default;
+    struct Cell {
+        QString value;
+        bool number = false;
+        bool set = false;
+    };
+    Cell& cell(int row, int column);
+    void startRows(int firstRow);
+    void flushRow();
+    void write(const QString& xml);
+
+    QString m_templateName;
+    Zip::Entries m_parts;
+    QString m_sheetPart;
+    QString m_sheetXml;
+    QString m_prefix; // namespace prefix of the sheet's elements, with its colon
+    QHash<QString, QString> m_placeholders;
+
+    std::unique_ptr<QTemporaryFile> m_rowsFile;
+    QHash<int, QString> m_styles;
+    int m_row = 0;
+    std::vector<Cell> m_cells;
+    QString m_tail;
+};
+
+// exports/<what> yyyy-MM-dd hhmmss.xlsx in the program home, never the name of an existing file.
+QString newExportPath(const QString& what, const QDateTime& now);
+
+// Reads back the first worksheet of a workbook: row → column → (text, is number). For checks.
+struct ReadCell {
+    QString text;
+    bool number = false;
+};
+using ReadSheet = QMap<int, QMap<int, ReadCell>>;
+ReadSheet readFirstSheet(const QString& path);
+
+QString columnName(int column);
+
+} // namespace Workbook

@@ -1,0 +1,54 @@
+#include "gui/FirstStartDialog.h"
+#include "ui_FirstStartDialog.h"
+
+#include "core/ProgramHome.h"
+#include "core/Schema.h"
+#include "gui/Services.h"
+#include "core/Connection.h"
+#include "core/AppInfo.h"
+
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+FirstStartDialog::FirstStartDialog(QWidget* parent) : QDialog(parent), m_ui(new Ui::FirstStartDialog)
+{
+    m_ui->setupUi(this);
+    setWindowTitle(appTitle() + u" — 首次使用"_s);
+    setMinimumWidth(460);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &FirstStartDialog::createDatabase);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+FirstStartDialog::~FirstStartDialog() = default;
+
+void FirstStartDialog::createDatabase()
+{
+    const QString company = m_ui->companyEdit->text().trimmed();
+    const QString name = m_ui->operatorEdit->text().trimmed();
+    if (company.isEmpty()) {
+        Messages::warn(this, u"提示"_s, u"请输入公司名称！"_s);
+        m_ui->companyEdit->setFocus();
+        return;
+    }
+    if (name.isEmpty()) {
+        Messages::warn(this, u"提示"_s, u"请输入操作员名称！"_s);
+        m_ui->operatorEdit->setFocus();
+        return;
+    }
+    if (m_ui->passwordEdit->text() != m_ui->confirmEdit->text()) {
+        Messages::warn(this, u"提示"_s, u"两次输入的密码不一致！"_s);
+        m_ui->passwordEdit->clear();
+        m_ui->confirmEdit->clear();
+        m_ui->passwordEdit->setFocus();
+        return;
+    }
+    try {
+        Schema::createDatabase(ProgramHome::dataFile(), ProgramHome::databasePassword(),
+                               {company, name, m_ui->passwordEdit->text()});
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, u"数据库创建失败："_s + e.message());
+        return;
+    }
+    accept();
+}

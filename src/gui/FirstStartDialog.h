@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDialog>
+#include <QScopedPointer>
+
+namespace Ui {
+class FirstStartDialog;
+}
+
+// Shown when the program home has no database yet: asks for the company and the first operator,
+// then creates the database.
+class FirstStartDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit FirstStartDialog(QWidget* parent = nullptr);
+    ~FirstStartDialog() override;
+
+public Q_SLOTS:
+    void createDatabase();
+
+private:
+    QScopedPointer<Ui::FirstStartDialog> m_ui;
+};

@@ -1,0 +1,73 @@
+#include "gui/FormParts.h"
+
+#include "core/ProgramHome.h"
+#include "gui/Twips.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+namespace FormParts {
+
+void setUpDialog(QDialog* dialog, const QString& objectName, const QString& caption, const QSize& size)
+{
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(caption);
+    if (size.isValid())
+        dialog->setFixedSize(size);
+    if (QWidget* owner = dialog->parentWidget())
+        dialog->setWindowIcon(owner->window()->windowIcon());
+}
+
+void showSidePicture(QLabel* strip, const QString& asset, int widthTwips)
+{
+    strip->setFixedWidth(twips(widthTwips));
+    strip->setScaledContents(true);
+    const QPixmap pixmap(ProgramHome::asset(asset));
+    if (pixmap.isNull())
+        strip->setStyleSheet(u"background: palette(mid);"_s);
+    else
+        strip->setPixmap(pixmap);
+}
+
+void styleHeaderBand(QLabel* band)
+{
+    band->setStyleSheet(u"background: palette(highlight); color: white; font-weight: bold; padding: 6px;"_s);
+}
+
+void labelFor(QLabel* label, QWidget* control)
+{
+    label->setBuddy(control);
+    control->setAccessibleName(QString(label->text()).remove(u' ').remove(u'&'));
+}
+
+BusyNotice::BusyNotice(QWidget* panel) : m_panel(panel)
+{
+    m_panel->raise();
+    m_panel->show();
+    m_panel->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+BusyNotice::~BusyNotice()
+{
+    m_panel->hide();
+}
+
+QIcon dotIcon(const QColor& colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(colour.darker(130));
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(3.5, 3.5, 9, 9));
+    return QIcon(pixmap);
+}
+
+} // namespace FormParts

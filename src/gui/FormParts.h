@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class QColor;
+class QDialog;
+class QIcon;
+class QSize;
+
+class QLabel;
+class QWidget;
+
+// Pieces that several dialogs share.
+namespace FormParts {
+
+// Names the dialog, gives it its caption and, when `size` is valid, a fixed size, and takes the
+// main window's icon.
+void setUpDialog(QDialog* dialog, const QString& objectName, const QString& caption, const QSize& size);
+
+// Makes the label a strip showing a picture of the program (bg/...); a missing picture leaves a
+// plain panel.
+void showSidePicture(QLabel* strip, const QString& asset, int widthTwips);
+// Makes the label a band in the highlight colour with white bold text.
+void styleHeaderBand(QLabel* band);
+// Makes the label the buddy of the control and gives the control the label's text as its
+// screen-reader name (without the blanks used for spacing).
+void labelFor(QLabel* label, QWidget* control);
+
+// Shows a busy notice over a window while a long load or export runs, painted before the work
+// starts, and hides it again on every path out.
+class BusyNotice final {
+    Q_DISABLE_COPY_MOVE(BusyNotice)
+public:
+    explicit BusyNotice(QWidget* panel);
+    ~BusyNotice();
+
+private:
+    QWidget* m_panel;
+};
+
+// An icon drawn as a coloured dot, for list rows.
+QIcon dotIcon(const QColor& colour);
+
+} // namespace FormParts

@@ -1,0 +1,128 @@
+#include "gui/LoginWindow.h"
+#include "ui_LoginWindow.h"
+
+#include "core/Connection.h"
+#include "core/ProgramHome.h"
+#include "core/organisation/OrganisationDb.h"
+#include "core/users/OperatorsDb.h"
+#include "gui/MainWindow.h"
+#include "gui/Services.h"
+#include "gui/Twips.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+LoginWindow::LoginWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_ui(new Ui::LoginWindow)
+{
+    m_ui->setupUi(this);
+    setFixedSize(twipsSize(7500, 5895));
+    m_ui->grid->setContentsMargins(twips(2700), twips(2400), twips(900), twips(900));
+    m_ui->grid->setVerticalSpacing(twips(180));
+    m_background.load(ProgramHome::asset(u"bg/login.jpg"_s));
+
+    m_border = new QFrame(this);
+    m_border->setObjectName(u"border"_s);
+    m_border->setFrameShape(QFrame::Box);
+    m_border->setStyleSheet(u"QFrame#border { border: 1px solid #46607a; background: transparent; }"_s);
+    m_border->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    m_fadeTimer = new QTimer(this);
+    m_fadeTimer->setObjectName(u"fadeTimer"_s);
+    connect(m_fadeTimer, &QTimer::timeout, this, &LoginWindow::fadeIn);
+    connect(m_ui->loginButton, &QPushButton::clicked, this, &LoginWindow::logIn);
+    connect(m_ui->exitButton, &QPushButton::clicked, this, &LoginWindow::quit);
+    connect(m_ui->passwordEdit, &QLineEdit::returnPressed, this, &LoginWindow::logIn);
+}
+
+LoginWindow::~LoginWindow() = default;
+
+bool LoginWindow::load()
+{
+    m_border->setGeometry(rect());
+    m_border->raise();
+    m_alpha = 0;
+    setWindowOpacity(0.0);
+    m_fadeTimer->start(20);
+    try {
+        m_ui->nameCombo->clear();
+        m_ui->nameCombo->addItems(OperatorsDb::operatorNames());
+        m_ui->nameCombo->setCurrentIndex(-1);
+        m_companyName = OrganisationDb::companyName();
+    } catch (const conn::DbError& e) {
+        m_fadeTimer->stop();
+        Messages::show(this, MessageIcon::Critical, u"错误提示"_s, e.message());
+        return false;
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    m_ui->nameCombo->setFocus();
+    return true;
+}
+
+void LoginWindow::fadeIn()
+{
+    m_alpha += 5;
+    if (m_alpha >= 256) {
+        m_fadeTimer->stop();
+        return;
+    }
+    setWindowOpacity(m_alpha / 255.0);
+}
+
+void LoginWindow::logIn()
+{
+    const QString name = m_ui->nameCombo->currentIndex() < 0 ? QString() : m_ui->nameCombo->currentText();
+    if (name.isEmpty()) {
+        Messages::warn(this, u"错误提示"_s, u"请选择登陆用户！"_s);
+        return;
+    }
+    Operator who{name, {}, m_companyName};
+    try {
+        if (!OperatorsDb::checkPassword(name, m_ui->passwordEdit->text())) {
+            Messages::warn(this, u"错误提示"_s, u"密码错误！"_s);
+            return;
+        }
+        who.rights = OperatorsDb::operatorRights(name);
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"错误提示"_s, e.message());
+        return;
+    }
+    // A main window left from before a restore belongs to the earlier operator: replace it.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* old = qobject_cast<MainWindow*>(w))
+            old->discard();
+    auto* main = new MainWindow(who);
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        main->setGeometry(screen->availableGeometry()); // where no window manager maximises
+    main->showMaximized();
+    Q_EMIT loggedIn(who);
+    close();
+    deleteLater();
+}
+
+void LoginWindow::quit()
+{
+    Program::end();
+    close();
+}
+
+void LoginWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_background.isNull())
+        painter.fillRect(rect(), QColor(0xe8, 0xee, 0xf4));
+    else
+        painter.drawPixmap(rect(), m_background);
+}
+
+void LoginWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_border->setGeometry(rect());
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/Operator.h"
+
+#include <QScopedPointer>
+#include <QWidget>
+
+class QFrame;
+class QTimer;
+
+namespace Ui {
+class LoginWindow;
+}
+
+// The login window: fades in, lists the operators and opens the main window on a correct password.
+class LoginWindow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginWindow(QWidget* parent = nullptr);
+    ~LoginWindow() override;
+    // Reads the operators and the company name; false (after a message) when the database fails.
+    bool load();
+    int opacityStep() const { return m_alpha; }
+    QTimer* fadeTimer() const { return m_fadeTimer; }
+
+public Q_SLOTS:
+    void fadeIn();
+    void logIn();
+    void quit();
+
+Q_SIGNALS:
+    void loggedIn(const Operator& who);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QScopedPointer<Ui::LoginWindow> m_ui;
+    QFrame* m_border;
+    QTimer* m_fadeTimer;
+    QPixmap m_background;
+    QString m_companyName;
+    int m_alpha = 0;
+};

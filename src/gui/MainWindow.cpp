@@ -1,0 +1,429 @@
+#include "gui/MainWindow.h"
+
+#include "core/Backup.h"
+#include "core/users/OperatorsDb.h"
+#include "gui/LockKeyState.h"
+#include "core/ProgramHome.h"
+#include "gui/Twips.h"
+#include "gui/Services.h"
+#include "core/Connection.h"
+#include "gui/AboutDialog.h"
+#include "gui/users/OperatorsDialog.h"
+#include "gui/archive/EmployeeBrowser.h"
+#include "gui/organisation/UnitsDialog.h"
+#include "gui/organisation/CompanyDialog.h"
+#include "gui/organisation/LookupListsDialog.h"
+#include "gui/LoadingNotice.h"
+#include "gui/LoginWindow.h"
+#include "gui/users/PasswordDialog.h"
+#include "core/AppInfo.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The client area draws the background picture scaled to cover it.
+class BackgroundArea final : public QMdiArea {
+public:
+    explicit BackgroundArea(QWidget* parent) : QMdiArea(parent)
+    {
+        m_picture.load(ProgramHome::asset(u"bg/bg.jpg"_s));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (m_picture.isNull()) {
+            QMdiArea::paintEvent(event);
+            return;
+        }
+        QPainter painter(viewport());
+        const QPixmap scaled =
+            m_picture.scaled(viewport()->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        painter.drawPixmap((viewport()->width() - scaled.width()) / 2, (viewport()->height() - scaled.height()) / 2,
+                           scaled);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+const QStringList kCalculators{u"gnome-calculator"_s, u"kcalc"_s,     u"galculator"_s, u"mate-calc"_s,
+                               u"qalculate-gtk"_s,    u"qalculate-qt"_s, u"xcalc"_s};
+const QStringList kTextEditors{u"gnome-text-editor"_s, u"gedit"_s, u"kate"_s,       u"kwrite"_s, u"mousepad"_s,
+                               u"pluma"_s,             u"xed"_s,   u"featherpad"_s, u"leafpad"_s, u"xedit"_s};
+
+// The help pages live inside the program; a browser needs them as files.
+QString helpIndexFile()
+{
+    const QString own = ProgramHome::asset(u"help/index.html"_s);
+    if (!own.startsWith(u":/"_s))
+        return own;
+    // The user's own cache, not a shared temporary folder that others could prepare.
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty())
+        cache = ProgramHome::path() + u"/cache"_s;
+    const QString target = cache + u"/help-"_s + appVersion();
+    QDirIterator it(u":/help"_s, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        if (it.fileInfo().isDir())
+            continue;
+        const QString dest = target + source.mid(QStringLiteral(":/help").size());
+        QDir().mkpath(QFileInfo(dest).absolutePath());
+        QFile::remove(dest);
+        QFile::copy(source, dest);
+        QFile::setPermissions(dest, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    return target + u"/index.html"_s;
+}
+
+QAction* namedAction(QMenu* menu, const char16_t* objectName, const QString& caption)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromUtf16(objectName));
+    return action;
+}
+
+QMenu* namedMenu(QMenuBar* bar, const char16_t* objectName, const QString& caption)
+{
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(QString::fromUtf16(objectName));
+    menu->menuAction()->setObjectName(QString::fromUtf16(objectName));
+    return menu;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const Operator& who, QWidget* parent) : QMainWindow(parent), m_operator(who)
+{
+    setObjectName(u"MainWindow"_s);
+    setWindowTitle(appTitle());
+    m_area = new BackgroundArea(this);
+    m_area->setObjectName(u"documentArea"_s);
+    setCentralWidget(m_area);
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+    applyRights();
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    QMenu* archiveMenu = namedMenu(bar, u"archiveMenu", u"档案操作(&N)"_s);
+    connect(namedAction(archiveMenu, u"archiveAction", u"基础档案"_s), &QAction::triggered, this,
+            [this] { openDocument(Document::Archive); });
+    connect(namedAction(archiveMenu, u"payrollAction", u"工资管理"_s), &QAction::triggered, this,
+            [this] { openDocument(Document::Salary); });
+
+    QMenu* settingsMenu = namedMenu(bar, u"settingsMenu", u"系统设置(&O)"_s);
+    connect(namedAction(settingsMenu, u"companyAction", u"公司信息"_s), &QAction::triggered, this, [this] {
+        CompanyDialog dialog(this);
+        dialog.exec();
+    });
+    connect(namedAction(settingsMenu, u"unitsAction", u"单位设置"_s), &QAction::triggered, this, [this] {
+        UnitsDialog dialog(this);
+        dialog.exec();
+    });
+    connect(namedAction(settingsMenu, u"lookupListsAction", u"系统参数"_s), &QAction::triggered, this, [this] {
+        LookupListsDialog dialog(this);
+        dialog.exec();
+    });
+    settingsMenu->addSeparator()->setObjectName(u"toolsSeparator"_s);
+    QAction* toolbarAction = namedAction(settingsMenu, u"toolbarAction", u"工具栏"_s);
+    QAction* statusBarAction = namedAction(settingsMenu, u"statusBarAction", u"状态栏"_s);
+    for (QAction* toggle : {toolbarAction, statusBarAction}) {
+        toggle->setCheckable(true);
+        toggle->setChecked(true);
+    }
+    connect(toolbarAction, &QAction::toggled, this, [this](bool on) { m_toolbar->setVisible(on); });
+    connect(statusBarAction, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+
+    QMenu* usersMenu = namedMenu(bar, u"usersMenu", u"用户管理(&Y)"_s);
+    connect(namedAction(usersMenu, u"operatorsAction", u"登陆用户管理"_s), &QAction::triggered, this,
+            &MainWindow::manageOperators);
+    connect(namedAction(usersMenu, u"passwordAction", u"密码修改"_s), &QAction::triggered, this, &MainWindow::changePassword);
+
+    QMenu* dataMenu = namedMenu(bar, u"dataMenu", u"数据管理(&S)"_s);
+    connect(namedAction(dataMenu, u"backupAction", u"数据备份"_s), &QAction::triggered, this, &MainWindow::backUpDatabase);
+    connect(namedAction(dataMenu, u"restoreAction", u"数据还原"_s), &QAction::triggered, this, &MainWindow::restoreDatabase);
+
+    QMenu* helpMenu = namedMenu(bar, u"helpMenu", u"帮助(&H)"_s);
+    connect(namedAction(helpMenu, u"helpAction", u"系统帮助"_s), &QAction::triggered, this, &MainWindow::showHelp);
+    connect(namedAction(helpMenu, u"aboutAction", u"关于"_s), &QAction::triggered, this, &MainWindow::showAbout);
+
+    QAction* exitAction = bar->addAction(u"退出(&X)"_s);
+    exitAction->setObjectName(u"exitAction"_s);
+    connect(exitAction, &QAction::triggered, this, &MainWindow::askToExit);
+}
+
+void MainWindow::buildToolbar()
+{
+    m_toolbar = addToolBar(u"工具栏"_s);
+    m_toolbar->setObjectName(u"toolbar"_s);
+    m_toolbar->setMovable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QStyle* s = style();
+    m_toolbar->addSeparator();
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogDetailedView), u"基础档案"_s);
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogListView), u"工资管理"_s);
+    m_toolbar->addSeparator();
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_ComputerIcon), u"计算器"_s);
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileIcon), u"记事本"_s);
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogCloseButton), u"退出"_s);
+    connect(m_toolbar, &QToolBar::actionTriggered, this, &MainWindow::runToolbarButton);
+}
+
+void MainWindow::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(u"statusBar"_s);
+    auto panel = [bar](const QString& name, int stretch) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(name);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setContentsMargins(4, 0, 4, 0);
+        bar->addPermanentWidget(label, stretch);
+        return label;
+    };
+    m_panelCompany = panel(u"companyPanel"_s, 3);
+    m_panelNum = panel(u"numLockPanel"_s, 0);
+    m_panelCaps = panel(u"capsLockPanel"_s, 0);
+    m_panelOperator = panel(u"operatorPanel"_s, 1);
+    m_panelDate = panel(u"datePanel"_s, 0);
+    m_panelCompany->setText(m_operator.companyName);
+    m_panelNum->setText(u"NUM"_s);
+    m_panelCaps->setText(u"CAPS"_s);
+    m_panelOperator->setText(u"操作员： "_s + m_operator.name);
+
+    m_lockKeys = new LockKeyState(this);
+    auto showLocks = [this] {
+        m_panelNum->setEnabled(m_lockKeys->numLock());
+        m_panelCaps->setEnabled(m_lockKeys->capsLock());
+    };
+    connect(m_lockKeys, &LockKeyState::changed, this, showLocks);
+    showLocks();
+
+    refreshDate();
+    auto* clock = new QTimer(this);
+    connect(clock, &QTimer::timeout, this, &MainWindow::refreshDate);
+    clock->start(60 * 1000);
+}
+
+void MainWindow::refreshDate()
+{
+    m_panelDate->setText(QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+}
+
+void MainWindow::applyRights()
+{
+    // Anything but '1' withholds the right, so a damaged rights string grants nothing.
+    auto allowed = [this](int k) { return m_operator.has(Operator::Right(k)); };
+    const QList<QAction*> buttons = m_toolbar->actions();
+    auto hide = [this](const QString& name) {
+        if (auto* action = findChild<QAction*>(name))
+            action->setVisible(false);
+    };
+    if (!allowed(1)) {
+        hide(u"archiveAction"_s);
+        buttons.at(1)->setVisible(false);
+    }
+    if (!allowed(2)) {
+        hide(u"payrollAction"_s);
+        buttons.at(2)->setVisible(false);
+    }
+    if (!allowed(3))
+        hide(u"unitsAction"_s);
+    if (!allowed(4))
+        hide(u"lookupListsAction"_s);
+    if (!allowed(5))
+        hide(u"operatorsAction"_s);
+    if (!allowed(6))
+        hide(u"dataMenu"_s);
+    // A top menu whose every item is withheld is withheld too, rather than opening empty.
+    if (!allowed(1) && !allowed(2))
+        hide(u"archiveMenu"_s);
+}
+
+void MainWindow::runToolbarButton(QAction* button)
+{
+    switch (m_toolbar->actions().indexOf(button) + 1) {
+    case 2:
+        openDocument(Document::Archive);
+        break;
+    case 3:
+        openDocument(Document::Salary);
+        break;
+    case 5:
+        startCalculator();
+        break;
+    case 6:
+        startTextEditor();
+        break;
+    case 7:
+        askToExit();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::startCalculator()
+{
+    if (!Desktop::startFirstOf(kCalculators))
+        Messages::warn(this, u"提示"_s,
+                           u"没有找到计算器程序，请先安装一个（如 gnome-calculator、kcalc 或 galculator）。"_s);
+}
+
+void MainWindow::startTextEditor()
+{
+    if (!Desktop::startFirstOf(kTextEditors))
+        Messages::warn(this, u"提示"_s,
+                           u"没有找到记事本程序，请先安装一个文本编辑器（如 gedit、kate 或 mousepad）。"_s);
+}
+
+void MainWindow::showHelp()
+{
+    const QString index = helpIndexFile();
+    if (!QFileInfo::exists(index) || !Desktop::openFile(index))
+        Messages::warn(this, u"提示"_s,
+                           u"无法打开系统帮助，请确认已安装网页浏览器。帮助文件位于：%1"_s.arg(QDir::toNativeSeparators(index)));
+}
+
+void MainWindow::showAbout()
+{
+    AboutDialog about(this);
+    about.exec();
+}
+
+void MainWindow::manageOperators()
+{
+    OperatorsDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::changePassword()
+{
+    PasswordDialog dialog(m_operator.name, this);
+    dialog.exec();
+}
+
+void MainWindow::backUpDatabase()
+{
+    try {
+        const QString file = Backup::makeBackup(QDate::currentDate());
+        Messages::info(this, u"提示"_s, u"数据已备份到  "_s + QDir::toNativeSeparators(file));
+    } catch (const Backup::Failed&) {
+        Messages::warn(this, u"运行错误"_s, u"不能完成数据备份！"_s);
+    }
+}
+
+void MainWindow::restoreDatabase()
+{
+    const QString chosen =
+        FileDialogs::openFile(this, u"选择还原文件"_s, ProgramHome::backupDir(), u"备份卡(*.bak)"_s);
+    if (chosen.isEmpty())
+        return;
+    if (!Messages::ask(this, u"提示"_s, u"还原后将覆盖原有数据，确定还原吗?"_s))
+        return;
+    try {
+        Backup::restore(chosen, QDateTime::currentDateTime());
+    } catch (const Backup::Failed&) {
+        Messages::warn(this, u"运行错误"_s, u"不能完成数据还原，请进入系统后未做任何操作时进行！"_s);
+        return;
+    }
+    Messages::warn(this, u"提示"_s, u"数据已经成功还原！请重新登陆 "_s);
+    if (close())
+        return; // the operator chose to end the program
+    auto* login = new LoginWindow;
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    if (login->load()) {
+        login->show();
+        login->activateWindow();
+    } else
+        delete login;
+}
+
+QWidget* MainWindow::activeDocument() const
+{
+    const QList<QMdiSubWindow*> windows = m_area->subWindowList();
+    return windows.isEmpty() ? nullptr : windows.first()->widget();
+}
+
+void MainWindow::openDocument(Document which)
+{
+    for (QMdiSubWindow* window : m_area->subWindowList())
+        delete window;
+
+    LoadingNotice loading(this);
+    loading.show();
+    QCoreApplication::processEvents();
+
+    QWidget* document = nullptr;
+    if (which == Document::Archive) {
+        auto* archive = new EmployeeBrowser(m_operator);
+        archive->load();
+        document = archive;
+    } else {
+        // The salary browser takes this place; until it exists an empty document window stands in.
+        document = new QWidget;
+        document->setObjectName(u"salaryBrowser"_s);
+        document->setWindowTitle(appTitle());
+        document->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    QMdiSubWindow* window = m_area->addSubWindow(document);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    loading.close();
+    window->showMaximized();
+}
+
+bool MainWindow::confirmExit()
+{
+    if (!Messages::ask(this, u"提示"_s, u"确认要退出系统吗?"_s))
+        return false;
+    Q_EMIT exitConfirmed();
+    Program::end();
+    return true;
+}
+
+void MainWindow::askToExit()
+{
+    confirmExit();
+}
+
+void MainWindow::discard()
+{
+    m_discarding = true;
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    m_area->closeAllSubWindows();
+    for (QMdiSubWindow* window : m_area->subWindowList())
+        delete window;
+    if (m_discarding || confirmExit())
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Message boxes, file dialogs and starting desktop programs all pass through here, so tests can
+// answer them and see what the operator would have seen.
+
+enum class MessageIcon { Information, Warning, Critical };
+
+struct ShownMessage {
+    MessageIcon icon;
+    QString title;
+    QString text;
+    bool question = false;
+};
+
+namespace Messages {
+void show(QWidget* parent, MessageIcon icon, const QString& title, const QString& text);
+inline void info(QWidget* parent, const QString& title, const QString& text)
+{
+    show(parent, MessageIcon::Information, title, text);
+}
+inline void warn(QWidget* parent, const QString& title, const QString& text)
+{
+    show(parent, MessageIcon::Warning, title, text);
+}
+// A Yes/No question with the information icon; true for Yes.
+bool ask(QWidget* parent, const QString& title, const QString& text);
+
+// Test seam: while on, nothing is shown; questions take the queued answers (No when none is queued).
+void setTestMode(bool on);
+void setNextAnswer(bool yes);
+QList<ShownMessage> shown();
+void clearShown();
+} // namespace Messages
+
+namespace FileDialogs {
+QString openFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter);
+// Test seam: the name the next dialog returns (empty = cancelled).
+void setNextFileName(const QString& fileName);
+} // namespace FileDialogs
+
+namespace Desktop {
+// Starts the first of the programs that is installed; false when none is.
+bool startFirstOf(const QStringList& programs, const QStringList& arguments = {});
+// Opens a local file with the desktop's program for it; false when that failed.
+bool openFile(const QString& path);
+// Test seam: record instead of starting anything; `installed` are the programs that count as present.
+void setTestMode(bool on, const QStringList& installed = {});
+QStringList started();
+} // namespace Desktop
+
+namespace Program {
+// Ends the program at once (its event loop returns).
+void end();
+// Test seam: while on, ending is only counted.
+void setTestMode(bool on);
+int endRequests();
+} // namespace Program

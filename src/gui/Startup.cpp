@@ -1,0 +1,55 @@
+#include "gui/Startup.h"
+
+#include "gui/FirstStartDialog.h"
+#include "core/ProgramHome.h"
+#include "gui/Services.h"
+#include "core/AppError.h"
+#include "gui/LoginWindow.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+Startup startProgram()
+{
+    Startup result;
+    QString problem;
+    if (!ProgramHome::ensureFolders(&problem)) {
+        Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, problem);
+        return result;
+    }
+    auto lock = std::make_unique<QLockFile>(ProgramHome::lockFile());
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, u"程序已经运行！"_s);
+        return result;
+    }
+    if (!QFileInfo::exists(ProgramHome::dataFile())) {
+        FirstStartDialog first;
+        if (first.exec() != QDialog::Accepted)
+            return result;
+    }
+    auto* login = new LoginWindow;
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    if (!login->load()) {
+        delete login;
+        return result;
+    }
+    login->show();
+    login->activateWindow();
+    result.lock = std::move(lock);
+    result.login = login;
+    return result;
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const AppError& e) {
+        Messages::warn(activeWindow(), u"提示"_s, e.message());
+    } catch (const std::exception& e) {
+        Messages::warn(activeWindow(), u"提示"_s, u"操作未能完成：%1"_s.arg(QString::fromLocal8Bit(e.what())));
+    }
+    return false;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QApplication>
+#include <QLockFile>
+
+#include <memory>
+
+class LoginWindow;
+
+// Start-up: refuses a second copy in the same program home, makes the folders, creates the
+// database on the very first start and shows the login form.
+struct Startup {
+    std::unique_ptr<QLockFile> lock; // held while the program runs
+    LoginWindow* login = nullptr;       // shown; deletes itself
+    bool started() const { return login != nullptr; }
+};
+
+Startup startProgram();
+
+// The application object: an error of the database or of a file that no handler caught still
+// reaches the operator as a message instead of ending the program.
+class Application final : public QApplication {
+public:
+    Application(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override;
+};

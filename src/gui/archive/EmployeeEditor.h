@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/Operator.h"
+
+#include <QDialog>
+#include <QScopedPointer>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QTableView;
+class QToolBar;
+
+namespace Ui {
+class EmployeeEditor;
+}
+
+// One employee's master record: viewed, added, changed or deleted, with the photo; the family,
+// resume and honour entries shown read-only.
+class EmployeeEditor final : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kBoxes = 33;
+    // Opens the employee `employeeId`, or prepares for new employees when it is 0.
+    EmployeeEditor(const Operator& who, qint64 employeeId, QWidget* parent = nullptr);
+    ~EmployeeEditor() override;
+    // Reads the employee; false (after a message) when it cannot be read.
+    bool load();
+
+    // The boxes in the order of the table's columns from 编号 to 备注, then 建档人.
+    QLineEdit* box(int index) const { return m_boxes.at(index); }
+    QString photoPath() const { return m_photoPath; }
+    bool photoShown() const { return m_hasPhoto; } // a photo rather than the placeholder
+
+public Q_SLOTS:
+    void runToolbarAction(QAction* action);
+    void takeLookupValue(int index);
+    void addPhoto();
+    void clearPhoto();
+    void openPhoto();
+
+Q_SIGNALS:
+    // Sent when the dialog closes after at least one save or delete, so the browser reloads.
+    void employeesChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
+
+private:
+    void offerLookup(int index);
+    void leaveBox(int index);
+    void showLookup(int index, const QStringList& values);
+    void save();
+    void remove();
+    void setEditable(bool on);
+    void showPhotoFile(const QString& file);
+    void showPlaceholder();
+    QAction* action(const QString& name) const;
+
+    QScopedPointer<Ui::EmployeeEditor> m_ui;
+    Operator m_operator;
+    qint64 m_employeeId;
+    QToolBar* m_toolbar;
+    QList<QLineEdit*> m_boxes;
+    QComboBox* m_lookup;
+    QTableView* m_entryLists[3];
+    QString m_photoPath;
+    int m_lookupBox = -1;
+    bool m_changed = false;
+    bool m_hasPhoto = false;
+    bool m_checkingNumber = false;
+};

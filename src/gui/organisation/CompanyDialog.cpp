@@ -1,0 +1,79 @@
+#include "gui/organisation/CompanyDialog.h"
+#include "ui_CompanyDialog.h"
+
+#include "gui/FormParts.h"
+#include "core/organisation/OrganisationDb.h"
+#include "gui/Twips.h"
+#include "gui/Services.h"
+#include "core/Connection.h"
+#include "core/AppInfo.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kNewCaption = u"新  增"_s;
+const QString kEditCaption = u"编  辑"_s;
+} // namespace
+
+CompanyDialog::CompanyDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::CompanyDialog)
+{
+    m_ui->setupUi(this);
+    FormParts::setUpDialog(this, u"CompanyDialog"_s, appTitle(), twipsSize(6960, 4575));
+    FormParts::showSidePicture(m_ui->sidePicture, u"bg/bg2.jpg"_s, 1815);
+    m_details = {m_ui->companyNameEdit, m_ui->addressEdit, m_ui->postcodeEdit,
+                 m_ui->managerEdit,     m_ui->phoneEdit,   m_ui->mobileEdit};
+    connect(m_ui->editButton, &QPushButton::clicked, this, &CompanyDialog::startEditing);
+    connect(m_ui->saveButton, &QPushButton::clicked, this, &CompanyDialog::saveDetails);
+
+    try {
+        if (const auto details = OrganisationDb::company()) {
+            for (int i = 0; i < 6; ++i)
+                m_details.at(i)->setText(details->value(i));
+            m_ui->editButton->setText(kEditCaption);
+        }
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+    }
+    lock();
+}
+
+CompanyDialog::~CompanyDialog() = default;
+
+void CompanyDialog::lock()
+{
+    m_ui->detailsGroup->setEnabled(false);
+    m_ui->saveButton->setEnabled(false);
+    m_ui->editButton->setEnabled(true);
+}
+
+void CompanyDialog::startEditing()
+{
+    m_ui->detailsGroup->setEnabled(true);
+    m_ui->saveButton->setEnabled(true);
+    m_ui->editButton->setEnabled(false);
+    m_ui->companyNameEdit->setFocus();
+}
+
+void CompanyDialog::saveDetails()
+{
+    if (m_ui->companyNameEdit->text().isEmpty()) {
+        Messages::warn(this, u"提示"_s, u"请填写公司名称！"_s);
+        return;
+    }
+    QStringList details;
+    for (const QLineEdit* field : m_details)
+        details << field->text();
+    try {
+        OrganisationDb::saveCompany(details, m_ui->editButton->text() == kNewCaption);
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+        return;
+    }
+    Messages::info(this, u"提示"_s, u"公司信息已保存！"_s);
+    lock();
+    m_ui->editButton->setText(kEditCaption);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+#include <QScopedPointer>
+
+class QLineEdit;
+
+namespace Ui {
+class CompanyDialog;
+}
+
+// The company's own details.
+class CompanyDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit CompanyDialog(QWidget* parent = nullptr);
+    ~CompanyDialog() override;
+
+public Q_SLOTS:
+    void startEditing();
+    void saveDetails();
+
+private:
+    void lock();
+
+    QScopedPointer<Ui::CompanyDialog> m_ui;
+    QList<QLineEdit*> m_details; // in the order of the table's columns
+};

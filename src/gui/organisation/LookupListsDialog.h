@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+#include <QScopedPointer>
+
+class QTabBar;
+
+namespace Ui {
+class LookupListsDialog;
+}
+
+// The eleven lookup lists.
+class LookupListsDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit LookupListsDialog(QWidget* parent = nullptr);
+    ~LookupListsDialog() override;
+    void loadValues(const QString& list);
+
+public Q_SLOTS:
+    void showChosenList();
+    void takeChosenValue();
+    void addValue();
+    void deleteValue();
+
+private:
+    QScopedPointer<Ui::LookupListsDialog> m_ui;
+    QTabBar* m_tabs;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/organisation/OrgFilter.h"
+
+#include <QString>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The organisation tree: the company as root, its units, and each unit's departments.
+namespace OrgTree {
+
+constexpr int KeyRole = Qt::UserRole;      // "A", "B" + unit name, "C" + dwid
+constexpr int UnitRole = Qt::UserRole + 1; // the unit a node belongs to
+
+// Adds the company, unit and department nodes to the tree and expands the root. Throws conn::DbError.
+void build(QTreeWidget* tree, const QString& companyName);
+
+OrgFilter resolveNode(const QTreeWidgetItem* node);
+
+} // namespace OrgTree

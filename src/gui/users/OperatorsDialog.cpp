@@ -1,0 +1,141 @@
+#include "gui/users/OperatorsDialog.h"
+#include "ui_OperatorsDialog.h"
+
+#include "gui/FormParts.h"
+#include "core/ProgramHome.h"
+#include "gui/Twips.h"
+#include "gui/Services.h"
+#include "core/users/OperatorsDb.h"
+#include "core/Connection.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kSaveCaption = u"保存"_s;
+const QString kAddCaption = u"新增"_s;
+} // namespace
+
+OperatorsDialog::OperatorsDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::OperatorsDialog)
+{
+    m_ui->setupUi(this);
+    FormParts::setUpDialog(this, u"OperatorsDialog"_s, u"登陆用户管理"_s, twipsSize(7320, 4545));
+    FormParts::showSidePicture(m_ui->sidePicture, u"bg/bg2.jpg"_s, 1815);
+    m_ui->layout->setStretchFactor(m_ui->operatorList, 1);
+    m_ui->layout->setStretchFactor(m_ui->editGroup, 2);
+    m_rightBoxes = {m_ui->archiveRightBox,     m_ui->payrollRightBox,   m_ui->unitsRightBox,
+                    m_ui->lookupListsRightBox, m_ui->operatorsRightBox, m_ui->dataRightBox};
+    m_ui->deleteButton->setEnabled(false);
+
+    connect(m_ui->operatorList, &QListWidget::itemClicked, this, &OperatorsDialog::showChosenOperator);
+    connect(m_ui->saveButton, &QPushButton::clicked, this, &OperatorsDialog::saveOperator);
+    connect(m_ui->deleteButton, &QPushButton::clicked, this, &OperatorsDialog::deleteOperator);
+    loadOperators();
+}
+
+OperatorsDialog::~OperatorsDialog() = default;
+
+bool OperatorsDialog::isEditMode() const
+{
+    return m_ui->saveButton->text() == kSaveCaption;
+}
+
+void OperatorsDialog::loadOperators()
+{
+    m_ui->operatorList->clear();
+    try {
+        m_ui->operatorList->addItems(OperatorsDb::operatorNames());
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+    }
+}
+
+QString OperatorsDialog::rightsFromBoxes() const
+{
+    QString rights;
+    for (const QCheckBox* box : m_rightBoxes)
+        rights += box->isChecked() ? u'1' : u'0';
+    return rights;
+}
+
+void OperatorsDialog::showChosenOperator()
+{
+    const QListWidgetItem* item = m_ui->operatorList->currentItem();
+    if (!item)
+        return;
+    QString rights;
+    try {
+        rights = OperatorsDb::operatorRights(item->text());
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+        return;
+    }
+    m_ui->nameEdit->setText(item->text());
+    for (int i = 0; i < 6; ++i)
+        m_rightBoxes.at(i)->setChecked(i < rights.size() && rights.at(i) == u'1');
+    m_ui->nameEdit->setEnabled(false);
+    m_ui->saveButton->setText(kSaveCaption);
+    m_ui->deleteButton->setEnabled(true);
+}
+
+void OperatorsDialog::saveOperator()
+{
+    const QString name = m_ui->nameEdit->text().trimmed();
+    if (name.isEmpty()) {
+        Messages::warn(this, u"提示"_s, u"登陆名不能为空！"_s);
+        return;
+    }
+    try {
+        if (isEditMode()) {
+            OperatorsDb::saveRights(m_ui->nameEdit->text(), rightsFromBoxes());
+            Messages::info(this, u"提示"_s, u"保存成功！"_s);
+        } else {
+            if (!m_ui->operatorList->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()) {
+                Messages::warn(this, u"提示"_s, u"该用户已经存在！"_s);
+                return;
+            }
+            const QString initial = ProgramHome::initialOperatorPassword();
+            OperatorsDb::addOperator(name, initial, rightsFromBoxes());
+            Messages::info(this, u"提示"_s, u"操作员添加成功，初始密码为%1，请注意修改！"_s.arg(initial));
+        }
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+        return;
+    }
+    backToAddMode();
+}
+
+void OperatorsDialog::deleteOperator()
+{
+    if (m_ui->nameEdit->text().isEmpty()) {
+        Messages::warn(this, u"提示"_s, u"请选择要删除的操作员！"_s);
+        return;
+    }
+    if (m_ui->operatorList->count() <= 1) {
+        Messages::warn(this, u"提示"_s, u"只有一个操作员了，不能再删除！"_s);
+        return;
+    }
+    const QListWidgetItem* item = m_ui->operatorList->currentItem();
+    try {
+        OperatorsDb::deleteOperator(item ? item->text() : m_ui->nameEdit->text());
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+        return;
+    }
+    backToAddMode();
+}
+
+void OperatorsDialog::backToAddMode()
+{
+    m_ui->nameEdit->setEnabled(true);
+    m_ui->deleteButton->setEnabled(false);
+    m_ui->saveButton->setText(kAddCaption);
+    loadOperators();
+    m_ui->nameEdit->clear();
+    for (QCheckBox* box : m_rightBoxes)
+        box->setChecked(false);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+#include <QScopedPointer>
+
+class QCheckBox;
+
+namespace Ui {
+class OperatorsDialog;
+}
+
+// Operators and their rights: add with the initial password, change rights, delete.
+class OperatorsDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit OperatorsDialog(QWidget* parent = nullptr);
+    ~OperatorsDialog() override;
+    void loadOperators();
+    bool isEditMode() const;
+
+public Q_SLOTS:
+    void showChosenOperator();
+    void saveOperator();
+    void deleteOperator();
+
+private:
+    QString rightsFromBoxes() const;
+    void backToAddMode();
+
+    QScopedPointer<Ui::OperatorsDialog> m_ui;
+    QList<QCheckBox*> m_rightBoxes; // in the order of the rights string
+};

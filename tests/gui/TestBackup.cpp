@@ -1,0 +1,300 @@
+#include "core/Backup.h"
+#include "cli/CommandLine.h"
+#include "core/users/OperatorsDb.h"
+#include "gui/MainWindow.h"
+#include "core/ProgramHome.h"
+#include "core/Schema.h"
+#include "support/TestHome.h"
+#include "gui/Services.h"
+#include "core/Connection.h"
+#include "gui/LoginWindow.h"
+#include "core/AppInfo.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kRestoreRefused = u"不能完成数据还原，请进入系统后未做任何操作时进行！"_s;
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+template <typename T>
+T* visibleTopLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(w); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void twoBackupsOneDay();
+    void backupIntoUnwritableFolder();
+    void cancelOrNoChangesNothing();
+    void badRestoreFile_data();
+    void badRestoreFile();
+    void restoreThenOtherOperatorLogsIn();
+    void restoreThenExit();
+    void headlessBackup_data();
+    void headlessBackup();
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+    MainWindow* open();
+};
+
+void TestBackup::init()
+{
+    Messages::setTestMode(true);
+    Program::setTestMode(true);
+}
+
+void TestBackup::cleanup()
+{
+    m_window.reset();
+    QList<QPointer<QWidget>> left;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<MainWindow*>(w) || qobject_cast<LoginWindow*>(w))
+            left << w;
+    qDeleteAll(left);
+}
+
+MainWindow* TestBackup::open()
+{
+    gCzy = u"admin"_s;
+    gCompanyName = OrganisationDb::companyName();
+    m_window = std::make_unique<MainWindow>();
+    m_window->show();
+    return m_window.get();
+}
+
+void TestBackup::twoBackupsOneDay()
+{
+    TestHome home;
+    MainWindow* window = open();
+    window->findChild<QAction*>(u"munSJBF"_s)->trigger();
+    {
+        conn::Session cn;
+        cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES ('后来的银行')"_s);
+    }
+    window->findChild<QAction*>(u"munSJBF"_s)->trigger();
+
+    const QString expected = Backup::backupFileName(QDate::currentDate());
+    QCOMPARE(QFileInfo(expected).fileName(), QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u" 备份卡.bak"_s);
+    QCOMPARE(QDir(ProgramHome::backupDir()).entryList(QDir::Files), QStringList{QFileInfo(expected).fileName()});
+    QCOMPARE(readAll(expected), home.databaseBytes()); // the later copy
+    QCOMPARE(Messages::shown().size(), 2);
+    const ShownMessage shown = Messages::shown().last();
+    QCOMPARE(shown.icon, MessageIcon::Information);
+    QCOMPARE(shown.title, u"提示"_s);
+    QCOMPARE(shown.text, u"数据已备份到  "_s + QDir::toNativeSeparators(expected));
+}
+
+void TestBackup::backupIntoUnwritableFolder()
+{
+    TestHome home;
+    MainWindow* window = open();
+    QVERIFY(QDir(ProgramHome::backupDir()).removeRecursively());
+    writeAll(ProgramHome::backupDir(), "not a folder");
+    window->findChild<QAction*>(u"munSJBF"_s)->trigger();
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown().first().icon, MessageIcon::Warning);
+    QCOMPARE(Messages::shown().first().title, u"运行错误"_s);
+    QCOMPARE(Messages::shown().first().text, u"不能完成数据备份！"_s);
+}
+
+void TestBackup::cancelOrNoChangesNothing()
+{
+    TestHome home;
+    MainWindow* window = open();
+    const QByteArray before = home.databaseBytes();
+    FileDialogs::setNextFileName(QString()); // cancelled
+    window->findChild<QAction*>(u"munSJHY"_s)->trigger();
+    QVERIFY(Messages::shown().isEmpty());
+
+    const QString backup = Backup::makeBackup(QDate(2026, 1, 2));
+    FileDialogs::setNextFileName(backup);
+    Messages::setNextAnswer(false);
+    window->findChild<QAction*>(u"munSJHY"_s)->trigger();
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown().first().text, u"还原后将覆盖原有数据，确定还原吗?"_s);
+    QCOMPARE(Messages::shown().first().icon, MessageIcon::Information);
+    QCOMPARE(home.databaseBytes(), before);
+    QVERIFY(window->isVisible());
+}
+
+void TestBackup::badRestoreFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("empty") << u"empty"_s;
+    QTest::newRow("truncated") << u"truncated"_s;
+    QTest::newRow("picture") << u"picture"_s;
+    QTest::newRow("unencrypted sqlite") << u"plain"_s;
+    QTest::newRow("other database password") << u"otherpass"_s;
+    QTest::newRow("encrypted, not ours") << u"foreign"_s;
+    QTest::newRow("missing") << u"missing"_s;
+}
+
+void TestBackup::badRestoreFile()
+{
+    QFETCH(QString, kind);
+    TestHome home;
+    MainWindow* window = open();
+    const QByteArray before = home.databaseBytes();
+    const QString chosen = home.file(u"chosen.bak"_s);
+    if (kind == u"empty"_s) {
+        writeAll(chosen, QByteArray());
+    } else if (kind == u"truncated"_s) {
+        writeAll(chosen, before.left(before.size() / 2));
+    } else if (kind == u"picture"_s) {
+        writeAll(chosen, readAll(u":/bg/bg.jpg"_s));
+    } else if (kind == u"plain"_s) {
+        conn::Connection::create(chosen, QString())->execute(u"CREATE TABLE 系统用户表 (czy)"_s);
+    } else if (kind == u"otherpass"_s) {
+        Schema::createDatabase(chosen, u"another password"_s, {u"别家"_s, u"x"_s, u"y"_s});
+    } else if (kind == u"foreign"_s) {
+        conn::Connection::create(chosen, ProgramHome::databasePassword())->execute(u"CREATE TABLE t (a)"_s);
+    }
+    FileDialogs::setNextFileName(chosen);
+    Messages::setNextAnswer(true);
+    window->findChild<QAction*>(u"munSJHY"_s)->trigger();
+
+    QCOMPARE(Messages::shown().size(), 2);
+    const ShownMessage shown = Messages::shown().last();
+    QCOMPARE(shown.icon, MessageIcon::Warning);
+    QCOMPARE(shown.title, u"运行错误"_s);
+    QCOMPARE(shown.text, kRestoreRefused);
+    QCOMPARE(home.databaseBytes(), before);
+    QVERIFY(QDir(ProgramHome::backupDir()).entryList(QDir::Files).isEmpty()); // no safety copy either
+    QVERIFY(window->isVisible());
+    QVERIFY(!visibleTopLevel<LoginWindow>());
+}
+
+void TestBackup::restoreThenOtherOperatorLogsIn()
+{
+    TestHome home;
+    home.addOperator(u"王会计"_s, u"wang-pw"_s, u"010000"_s);
+    const QString backup = Backup::makeBackup(QDate(2026, 3, 1));
+    const QByteArray backupBytes = readAll(backup);
+    {
+        conn::Session cn;
+        cn->execute(u"DELETE FROM 系统用户表 WHERE czy = '王会计'"_s);
+    }
+    const QByteArray current = home.databaseBytes();
+    MainWindow* window = open();
+    window->openDocument(MainWindow::Document::Archive);
+
+    FileDialogs::setNextFileName(backup);
+    Messages::setNextAnswer(true);  // overwrite
+    Messages::setNextAnswer(false); // do not end the program
+    window->findChild<QAction*>(u"munSJHY"_s)->trigger();
+
+    const QList<ShownMessage> shown = Messages::shown();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown.at(1).icon, MessageIcon::Warning);
+    QCOMPARE(shown.at(1).title, u"提示"_s);
+    QCOMPARE(shown.at(1).text, u"数据已经成功还原！请重新登陆 "_s);
+    QCOMPARE(shown.at(2).text, u"确认要退出系统吗?"_s);
+    QCOMPARE(home.databaseBytes(), backupBytes);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->activeDocument());
+
+    // The database as it was before is kept, told apart from the daily backups.
+    QStringList safety = QDir(ProgramHome::backupDir()).entryList({u"*还原前自动保存.bak"_s}, QDir::Files);
+    QCOMPARE(safety.size(), 1);
+    QCOMPARE(readAll(ProgramHome::backupDir() + u'/' + safety.first()), current);
+
+    LoginWindow* login = visibleTopLevel<LoginWindow>();
+    QVERIFY(login);
+    auto* combo = login->findChild<QComboBox*>(u"Combo1"_s);
+    combo->setCurrentIndex(combo->findText(u"王会计"_s));
+    QVERIFY(combo->currentIndex() >= 0);
+    typeInto(login->findChild<QLineEdit*>(u"txtPass"_s), u"wang-pw"_s);
+    QTest::mouseClick(login->findChild<QPushButton*>(u"cmdDL"_s), Qt::LeftButton);
+
+    QTRY_VERIFY(!window->isVisible());
+    MainWindow* fresh = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<MainWindow*>(w); m && m != window && m->isVisible())
+            fresh = m;
+    QVERIFY(fresh);
+    QCOMPARE(fresh->findChild<QLabel*>(u"Panel4"_s)->text(), u"操作员： 王会计"_s);
+    QVERIFY(!fresh->findChild<QAction*>(u"munJCDA"_s)->isVisible());
+    QVERIFY(fresh->findChild<QAction*>(u"munGZGL"_s)->isVisible());
+    QVERIFY(!fresh->findChild<QAction*>(u"munSjgl"_s)->isVisible());
+    m_window.release(); // deleted by its own close
+}
+
+void TestBackup::restoreThenExit()
+{
+    TestHome home;
+    const QString backup = Backup::makeBackup(QDate(2026, 3, 1));
+    MainWindow* window = open();
+    QSignalSpy ending(window, &MainWindow::exitConfirmed);
+    FileDialogs::setNextFileName(backup);
+    Messages::setNextAnswer(true);
+    Messages::setNextAnswer(true);
+    window->findChild<QAction*>(u"munSJHY"_s)->trigger();
+    QCOMPARE(ending.count(), 1);
+    QVERIFY(!visibleTopLevel<LoginWindow>());
+    m_window.release();
+}
+
+void TestBackup::headlessBackup_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("status");
+    QTest::newRow("allowed") << u"admin"_s << u"secret1"_s << 0;
+    QTest::newRow("wrong password") << u"admin"_s << u"secret"_s << 2;
+    QTest::newRow("unknown operator") << u"nobody"_s << u"secret1"_s << 2;
+    QTest::newRow("without the sixth right") << u"录入员"_s << u"pw"_s << 2;
+}
+
+void TestBackup::headlessBackup()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, status);
+    TestHome home;
+    home.addOperator(u"录入员"_s, u"pw"_s, u"111110"_s);
+    QString input = password + u'\n', out, err;
+    QTextStream in(&input), o(&out), e(&err);
+    const auto options = CommandLine::parse({u"hrpay"_s, u"--user"_s, user, u"--backup"_s});
+    QVERIFY(options.isHeadless());
+    QCOMPARE(CommandLine::runHeadless(options, in, o, e, QDate(2026, 12, 13)), status);
+    const QString expected = ProgramHome::backupDir() + u"/2026-12-13 备份卡.bak"_s;
+    QCOMPARE(QFile::exists(expected), status == 0);
+    if (status == 0)
+        QCOMPARE(out.trimmed(), QDir::toNativeSeparators(expected));
+    else
+        QVERIFY(!err.isEmpty());
+}
+
+QTEST_MAIN(TestBackup)
+#include "TestBackup.moc"

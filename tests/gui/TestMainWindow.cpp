@@ -1,0 +1,382 @@
+#include "core/users/OperatorsDb.h"
+#include "gui/FirstStartDialog.h"
+#include "gui/MainWindow.h"
+#include "core/ProgramHome.h"
+#include "gui/Startup.h"
+#include "support/TestHome.h"
+#include "gui/Services.h"
+#include "core/Connection.h"
+#include "gui/AboutDialog.h"
+#include "gui/LoginWindow.h"
+#include "core/AppInfo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void rights_data();
+    void rights();
+    void statusBarPanels();
+    void lockKeysFollowTheKeyboard();
+    void exitQuestion_data();
+    void exitQuestion();
+    void closingWithNoKeepsWindowWithoutDocument();
+    void atMostOneDocumentWindow();
+    void menusOpenTheirDialogs_data();
+    void menusOpenTheirDialogs();
+    void desktopPrograms();
+    void helpOpensShippedPage();
+    void aboutBox();
+    void secondCopyRefused();
+    void startCreatesFolders();
+    void firstStart();
+
+private:
+    std::unique_ptr<MainWindow> loggedIn(const QString& rights);
+};
+
+void TestMainWindow::init()
+{
+    Messages::setTestMode(true);
+    Desktop::setTestMode(true);
+    Program::setTestMode(true);
+}
+
+std::unique_ptr<MainWindow> TestMainWindow::loggedIn(const QString& rights)
+{
+    conn::Session cn;
+    cn->execute(u"UPDATE 系统用户表 SET czyqx = ? WHERE czy = 'admin'"_s, {rights});
+    gCzy = u"admin"_s;
+    gCompanyName = OrganisationDb::companyName();
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    return window;
+}
+
+void TestMainWindow::rights_data()
+{
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::newRow("all") << u"111111"_s << QStringList{};
+    QTest::newRow("no archive") << u"011111"_s << QStringList{u"munJCDA"_s, u"tool2"_s};
+    QTest::newRow("no payroll") << u"101111"_s << QStringList{u"munGZGL"_s, u"tool3"_s};
+    QTest::newRow("no units") << u"110111"_s << QStringList{u"munDwsz"_s};
+    QTest::newRow("no parameters") << u"111011"_s << QStringList{u"munXtcs"_s};
+    QTest::newRow("no operators") << u"111101"_s << QStringList{u"munDLYHGL"_s};
+    QTest::newRow("no data management") << u"111110"_s << QStringList{u"munSjgl"_s};
+    QTest::newRow("none") << u"000000"_s
+                          << QStringList{u"munJCDA"_s, u"tool2"_s, u"munGZGL"_s, u"tool3"_s, u"munDwsz"_s,
+                                         u"munXtcs"_s, u"munDLYHGL"_s, u"munSjgl"_s, u"munDacz"_s};
+    QTest::newRow("damaged string grants nothing more") << u"1x"_s
+                          << QStringList{u"munGZGL"_s, u"tool3"_s, u"munDwsz"_s, u"munXtcs"_s, u"munDLYHGL"_s,
+                                         u"munSjgl"_s};
+}
+
+void TestMainWindow::rights()
+{
+    QFETCH(QString, rights);
+    QFETCH(QStringList, hidden);
+    TestHome home;
+    auto window = loggedIn(rights);
+    const QStringList governed{u"munJCDA"_s, u"munGZGL"_s, u"munDwsz"_s, u"munXtcs"_s,
+                               u"munDLYHGL"_s, u"munSjgl"_s, u"munDacz"_s};
+    for (const QString& name : governed) {
+        auto* action = window->findChild<QAction*>(name);
+        QVERIFY2(action, qPrintable(name));
+        QCOMPARE(action->isVisible(), !hidden.contains(name));
+    }
+    const QList<QAction*> buttons = window->findChild<QToolBar*>(u"Toolbar1"_s)->actions();
+    QCOMPARE(buttons.size(), 7);
+    QCOMPARE(buttons.at(1)->text(), u"基础档案"_s);
+    QCOMPARE(buttons.at(1)->isVisible(), !hidden.contains(u"tool2"_s));
+    QCOMPARE(buttons.at(2)->isVisible(), !hidden.contains(u"tool3"_s));
+    for (int i : {4, 5, 6})
+        QVERIFY(buttons.at(i)->isVisible());
+    for (const QString& always : {u"munGsxx"_s, u"munMMXG"_s, u"munGJL"_s, u"munZTL"_s, u"munXTBZ"_s, u"munGY"_s,
+                                  u"munTc"_s})
+        QVERIFY2(window->findChild<QAction*>(always)->isVisible(), qPrintable(always));
+}
+
+void TestMainWindow::statusBarPanels()
+{
+    TestHome home;
+    auto window = loggedIn(u"111111"_s);
+    QCOMPARE(window->windowTitle(), appTitle());
+    QCOMPARE(window->findChild<QLabel*>(u"Panel1"_s)->text(), u"测试公司"_s);
+    QCOMPARE(window->findChild<QLabel*>(u"Panel4"_s)->text(), u"操作员： admin"_s);
+    QCOMPARE(window->findChild<QLabel*>(u"Panel5"_s)->text(), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+
+    // The bar toggles follow their check marks.
+    auto* munZTL = window->findChild<QAction*>(u"munZTL"_s);
+    QVERIFY(munZTL->isChecked());
+    munZTL->trigger();
+    QVERIFY(!window->statusBar()->isVisible());
+    munZTL->trigger();
+    QVERIFY(window->statusBar()->isVisible());
+    auto* munGJL = window->findChild<QAction*>(u"munGJL"_s);
+    munGJL->trigger();
+    QVERIFY(!munGJL->isChecked());
+    QVERIFY(!window->findChild<QToolBar*>(u"Toolbar1"_s)->isVisible());
+}
+
+void TestMainWindow::lockKeysFollowTheKeyboard()
+{
+    TestHome home;
+    auto window = loggedIn(u"111111"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto* caps = window->findChild<QLabel*>(u"Panel3"_s);
+    auto* num = window->findChild<QLabel*>(u"Panel2"_s);
+    const bool capsBefore = caps->isEnabled();
+    const bool numBefore = num->isEnabled();
+    QTest::keyClick(window->windowHandle(), Qt::Key_CapsLock);
+    QCOMPARE(caps->isEnabled(), !capsBefore);
+    QCOMPARE(num->isEnabled(), numBefore);
+    QTest::keyClick(window->windowHandle(), Qt::Key_NumLock);
+    QCOMPARE(num->isEnabled(), !numBefore);
+    QTest::keyClick(window->windowHandle(), Qt::Key_CapsLock);
+    QCOMPARE(caps->isEnabled(), capsBefore);
+}
+
+void TestMainWindow::exitQuestion_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("fromToolbar");
+    QTest::newRow("menu, No") << false << false;
+    QTest::newRow("menu, Yes") << true << false;
+    QTest::newRow("toolbar, No") << false << true;
+    QTest::newRow("toolbar, Yes") << true << true;
+}
+
+void TestMainWindow::exitQuestion()
+{
+    QFETCH(bool, yes);
+    QFETCH(bool, fromToolbar);
+    TestHome home;
+    auto window = loggedIn(u"111111"_s);
+    window->openDocument(MainWindow::Document::Archive);
+    QSignalSpy ending(window.get(), &MainWindow::exitConfirmed);
+    Messages::setNextAnswer(yes);
+    if (fromToolbar)
+        window->findChild<QToolBar*>(u"Toolbar1"_s)->actions().at(6)->trigger();
+    else
+        window->findChild<QAction*>(u"munTc"_s)->trigger();
+    QCOMPARE(Messages::shown().size(), 1);
+    const ShownMessage question = Messages::shown().first();
+    QVERIFY(question.question);
+    QCOMPARE(question.icon, MessageIcon::Information);
+    QCOMPARE(question.title, u"提示"_s);
+    QCOMPARE(question.text, u"确认要退出系统吗?"_s);
+    QCOMPARE(ending.count(), yes ? 1 : 0);
+    QCOMPARE(Program::endRequests(), yes ? 1 : 0);
+    if (!yes) {
+        QVERIFY(window->isVisible());
+        QVERIFY(window->activeDocument()); // nothing changed
+    }
+}
+
+void TestMainWindow::closingWithNoKeepsWindowWithoutDocument()
+{
+    TestHome home;
+    auto window = loggedIn(u"111111"_s);
+    window->openDocument(MainWindow::Document::Salary);
+    QVERIFY(window->activeDocument());
+    Messages::setNextAnswer(false);
+    QVERIFY(!window->close());
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->activeDocument());
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown().first().text, u"确认要退出系统吗?"_s);
+
+    QSignalSpy ending(window.get(), &MainWindow::exitConfirmed);
+    Messages::setNextAnswer(true);
+    QVERIFY(window->close());
+    QCOMPARE(ending.count(), 1);
+}
+
+void TestMainWindow::atMostOneDocumentWindow()
+{
+    TestHome home;
+    auto window = loggedIn(u"111111"_s);
+    auto* area = window->findChild<QMdiArea*>();
+    window->findChild<QAction*>(u"munJCDA"_s)->trigger();
+    QCOMPARE(area->subWindowList().size(), 1);
+    QCOMPARE(window->activeDocument()->objectName(), u"EmployeeBrowser"_s);
+    QCOMPARE(window->activeDocument()->windowTitle(), appTitle());
+    QVERIFY(area->subWindowList().first()->isMaximized());
+
+    window->findChild<QToolBar*>(u"Toolbar1"_s)->actions().at(2)->trigger(); // 工资管理 by position
+    QCOMPARE(area->subWindowList().size(), 1);
+    QCOMPARE(window->activeDocument()->objectName(), u"frm1GZGL"_s);
+
+    QPointer<QWidget> first = window->activeDocument();
+    window->findChild<QAction*>(u"munGZGL"_s)->trigger(); // the same browser opens afresh
+    QCOMPARE(area->subWindowList().size(), 1);
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(!window->findChild<QWidget*>(u"LoadingNotice"_s)); // the notice is gone again
+}
+
+void TestMainWindow::menusOpenTheirDialogs_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("公司信息") << u"munGsxx"_s << u"CompanyDialog"_s;
+    QTest::newRow("单位设置") << u"munDwsz"_s << u"UnitsDialog"_s;
+    QTest::newRow("系统参数") << u"munXtcs"_s << u"LookupListsDialog"_s;
+    QTest::newRow("登陆用户管理") << u"munDLYHGL"_s << u"OperatorsDialog"_s;
+    QTest::newRow("密码修改") << u"munMMXG"_s << u"PasswordDialog"_s;
+    QTest::newRow("关于") << u"munGY"_s << u"AboutDialog"_s;
+}
+
+void TestMainWindow::menusOpenTheirDialogs()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, dialog);
+    TestHome home;
+    auto window = loggedIn(u"111111"_s);
+    QString opened;
+    whenModal([&](QWidget* modal) {
+        opened = modal->objectName();
+        modal->close();
+    });
+    window->findChild<QAction*>(menu)->trigger();
+    QCOMPARE(opened, dialog);
+}
+
+void TestMainWindow::desktopPrograms()
+{
+    TestHome home;
+    auto window = loggedIn(u"111111"_s);
+    QToolBar* bar = window->findChild<QToolBar*>(u"Toolbar1"_s);
+    bar->actions().at(4)->trigger();
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown().first().icon, MessageIcon::Warning);
+    QVERIFY(Messages::shown().first().text.startsWith(u"没有找到计算器程序"_s));
+
+    Messages::clearShown();
+    Desktop::setTestMode(true, {u"kcalc"_s, u"mousepad"_s});
+    bar->actions().at(4)->trigger();
+    bar->actions().at(5)->trigger();
+    QCOMPARE(Desktop::started(), (QStringList{u"kcalc"_s, u"mousepad"_s}));
+    QVERIFY(Messages::shown().isEmpty());
+}
+
+void TestMainWindow::helpOpensShippedPage()
+{
+    TestHome home;
+    auto window = loggedIn(u"111111"_s);
+    Desktop::setTestMode(true, {u"*"_s});
+    window->findChild<QAction*>(u"munXTBZ"_s)->trigger();
+    QCOMPARE(Desktop::started().size(), 1);
+    QFile page(Desktop::started().first());
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    for (const QString& topic : {u"单位设置"_s, u"系统参数"_s, u"基础档案"_s, u"工资发放"_s, u"分类汇总"_s,
+                                 u"登陆用户管理"_s, u"密码修改"_s, u"数据备份"_s})
+        QVERIFY2(html.contains(topic), qPrintable(topic));
+
+    // No browser: the operator is told where the page is.
+    Desktop::setTestMode(true, {});
+    window->findChild<QAction*>(u"munXTBZ"_s)->trigger();
+    QCOMPARE(Messages::shown().size(), 1);
+    QVERIFY(Messages::shown().first().text.startsWith(u"无法打开系统帮助"_s));
+}
+
+void TestMainWindow::aboutBox()
+{
+    TestHome home;
+    AboutDialog about;
+    QCOMPARE(about.windowTitle(), u"关于软件"_s);
+    QCOMPARE(about.findChild<QLabel*>(u"Label1"_s)->text(), appTitle());
+    QCOMPARE(about.findChild<QLabel*>(u"Label2"_s)->text(), u"版本 1.0.0"_s);
+    about.show();
+    QTest::mouseClick(about.findChild<QPushButton*>(u"Command1"_s), Qt::LeftButton);
+    QVERIFY(!about.isVisible());
+}
+
+void TestMainWindow::secondCopyRefused()
+{
+    TestHome home;
+    QLockFile running(ProgramHome::lockFile());
+    QVERIFY(running.tryLock(0));
+    const Startup second = Main();
+    QVERIFY(!second.started());
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown().first().icon, MessageIcon::Critical);
+    QCOMPARE(Messages::shown().first().title, u"错误！"_s);
+    QCOMPARE(Messages::shown().first().text, u"程序已经运行！"_s);
+
+    // Another home runs side by side.
+    TestHome other;
+    Messages::clearShown();
+    Startup started = Main();
+    QVERIFY(started.started());
+    QVERIFY(Messages::shown().isEmpty());
+    delete started.login;
+}
+
+void TestMainWindow::startCreatesFolders()
+{
+    TestHome home;
+    QDir(ProgramHome::backupDir()).removeRecursively();
+    QDir(ProgramHome::photosDir()).removeRecursively();
+    Startup started = Main();
+    QVERIFY(started.started());
+    QVERIFY(QFileInfo(ProgramHome::backupDir()).isDir());
+    QVERIFY(QFileInfo(ProgramHome::photosDir()).isDir());
+    QVERIFY(started.login->isVisible());
+    delete started.login;
+}
+
+void TestMainWindow::firstStart()
+{
+    TestHome home(TestHome::Empty);
+    QVERIFY(ProgramHome::ensureFolders(nullptr));
+    FirstStartDialog dialog;
+    dialog.show();
+    auto type = [&](const char16_t* name, const QString& text) {
+        auto* edit = dialog.findChild<QLineEdit*>(QString::fromUtf16(name));
+        edit->clear();
+        edit->setFocus();
+        edit->insert(text); // typed as one input-method commit: QTest types ASCII keys only
+    };
+    auto* ok = dialog.findChild<QPushButton*>(u"cmdOK"_s);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(Messages::shown().last().text, u"请输入公司名称！"_s);
+
+    type(u"txtCompany", u"东方红机械厂"_s);
+    type(u"txtOperator", u"  李主任 "_s);
+    type(u"txtPass", u"Pw-2026"_s);
+    type(u"txtConfirm", u"Pw-2025"_s);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(Messages::shown().last().text, u"两次输入的密码不一致！"_s);
+    QCOMPARE(Messages::shown().last().icon, MessageIcon::Warning);
+    QVERIFY(!QFile::exists(ProgramHome::dataFile()));
+
+    type(u"txtPass", u"Pw-2026"_s);
+    type(u"txtConfirm", u"Pw-2026"_s);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(OperatorsDb::operatorNames(), QStringList{u"李主任"_s});
+    QCOMPARE(OperatorsDb::operatorRights(u"李主任"_s), u"111111"_s);
+    QVERIFY(OperatorsDb::checkPassword(u"李主任"_s, u"Pw-2026"_s));
+    QCOMPARE(OrganisationDb::companyName(), u"东方红机械厂"_s);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "TestMainWindow.moc"

@@ -1,0 +1,306 @@
+#include "core/archive/ArchiveDb.h"
+#include "cli/CommandLine.h"
+#include "core/ProgramHome.h"
+#include "support/TestHome.h"
+#include "core/TextTableModel.h"
+#include "gui/Services.h"
+#include "core/Connection.h"
+#include "gui/archive/EmployeeBrowser.h"
+#include "gui/archive/EmployeeEditor.h"
+#include "core/AppInfo.h"
+#include "export/WorkbookTemplate.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Units 总厂 (质检科, 仓库) and 分厂 (质检科); types 正式职工, 临时工 and 临时工（季节）.
+void company(const TestHome& home)
+{
+    conn::Session cn;
+    cn->execute(u"DELETE FROM 参数设置表 WHERE 项目 = '职工类型'"_s);
+    for (const QString& type : {u"正式职工"_s, u"临时工"_s, u"临时工（季节）"_s})
+        cn->execute(u"INSERT INTO 参数设置表 (项目, 值) VALUES ('职工类型', ?)"_s, {type});
+    for (const auto& [unit, name, root] : {std::tuple{u"总厂"_s, u"总厂"_s, 0}, {u"总厂"_s, u"质检科"_s, 1},
+                                           {u"总厂"_s, u"仓库"_s, 1}, {u"分厂"_s, u"分厂"_s, 0},
+                                           {u"分厂"_s, u"质检科"_s, 1}})
+        cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, ?)"_s, {unit, name, root});
+    Q_UNUSED(home)
+}
+
+void staff(const TestHome& home)
+{
+    home.addEmployee(u"0005"_s, u"王五"_s, u"正式职工"_s, u"总厂"_s, u"质检科"_s);
+    home.addEmployee(u"0001"_s, u"张三"_s, u"正式职工"_s, u"总厂"_s, u"仓库"_s, u"女"_s);
+    home.addEmployee(u"0003"_s, u"李四"_s, u"临时工"_s, u"分厂"_s, u"质检科"_s);
+    home.addEmployee(u"0002"_s, u"O'Neil 王"_s, u"临时工（季节）"_s, u"总厂"_s, u"质检科"_s);
+    home.addEmployee(u"0004"_s, u"100%张"_s, u"正式职工"_s, u"分厂"_s, u"质检科"_s);
+}
+
+QStringList numbers(const EmployeeBrowser& browser)
+{
+    QStringList out;
+    for (int row = 0; row < browser.model()->rowCount(); ++row)
+        out << browser.model()->textAt(row, 0);
+    return out;
+}
+
+QTreeWidgetItem* node(QTreeWidget* tree, const QString& unit, const QString& department = {})
+{
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    if (unit.isEmpty())
+        return root;
+    for (int u = 0; u < root->childCount(); ++u) {
+        QTreeWidgetItem* unitNode = root->child(u);
+        if (unitNode->text(0) != unit)
+            continue;
+        if (department.isEmpty())
+            return unitNode;
+        for (int d = 0; d < unitNode->childCount(); ++d)
+            if (unitNode->child(d)->text(0) == department)
+                return unitNode->child(d);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestArchiveBrowser : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        Messages::setTestMode(true);
+        Desktop::setTestMode(true);
+    }
+    void opensOnFirstType();
+    void opensOnEveryoneWithoutTypes();
+    void filters_data();
+    void filters();
+    void emptySearchRefused();
+    void editorSaveRefreshesList();
+    void exportWritesTheTypeInNumberOrder();
+    void headlessExportMatches();
+};
+
+void TestArchiveBrowser::opensOnFirstType()
+{
+    TestHome home;
+    company(home);
+    staff(home);
+    gCompanyName = u"测试公司"_s;
+    EmployeeBrowser browser;
+    QAbstractItemModelTester tester(browser.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(browser.load());
+    auto* combo = browser.findChild<QComboBox*>(u"Combo1"_s);
+    QCOMPARE(combo->count(), 4);
+    QCOMPARE(combo->itemText(3), u"全部"_s);
+    QCOMPARE(combo->currentText(), u"正式职工"_s);
+    QCOMPARE(numbers(browser), (QStringList{u"0001"_s, u"0004"_s, u"0005"_s}));
+    QCOMPARE(browser.findChild<QLabel*>(u"labCONUT"_s)->text(), u"5 人"_s);
+    QCOMPARE(browser.findChild<QLabel*>(u"labDQJL"_s)->text(), u"3 人"_s);
+    QVERIFY(browser.findChild<QTableView*>(u"ListView1"_s)->isColumnHidden(ArchiveDb::kListKeyColumn));
+    QVERIFY(!browser.findChild<QWidget*>(u"picLOAD"_s)->isVisible());
+    QVERIFY(!browser.model()->data(browser.model()->index(0, 0), Qt::DecorationRole).isNull());
+    QCOMPARE(browser.findChild<QTreeWidget*>(u"TreeView1"_s)->topLevelItem(0)->text(0), u"测试公司"_s);
+
+    auto* grid = browser.findChild<QCheckBox*>(u"Check1"_s);
+    grid->click();
+    QVERIFY(!browser.findChild<QTableView*>(u"ListView1"_s)->showGrid());
+    auto* expand = browser.findChild<QCheckBox*>(u"Check2"_s);
+    expand->click();
+    QVERIFY(node(browser.findChild<QTreeWidget*>(u"TreeView1"_s), u"总厂"_s)->isExpanded());
+}
+
+void TestArchiveBrowser::opensOnEveryoneWithoutTypes()
+{
+    TestHome home;
+    staff(home);
+    {
+        conn::Session cn;
+        cn->execute(u"DELETE FROM 参数设置表 WHERE 项目 = '职工类型'"_s);
+    }
+    EmployeeBrowser browser;
+    QVERIFY(browser.load());
+    QCOMPARE(browser.findChild<QComboBox*>(u"Combo1"_s)->count(), 1);
+    QCOMPARE(numbers(browser), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s, u"0004"_s, u"0005"_s}));
+}
+
+void TestArchiveBrowser::filters_data()
+{
+    QTest::addColumn<QString>("type");   // chosen in Combo1 first
+    QTest::addColumn<QString>("action"); // "type", "name:<text>", "node:<unit>/<department>"
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("type is exact") << u"临时工"_s << u"type"_s << QStringList{u"0003"_s};
+    QTest::newRow("everyone") << u"全部"_s << u"type"_s
+                              << QStringList{u"0001"_s, u"0002"_s, u"0003"_s, u"0004"_s, u"0005"_s};
+    QTest::newRow("company node with 全部") << u"全部"_s << u"node:/"_s
+                                           << QStringList{u"0001"_s, u"0002"_s, u"0003"_s, u"0004"_s, u"0005"_s};
+    QTest::newRow("tree takes the type as a part") << u"临时工"_s << u"node:/"_s << QStringList{u"0002"_s, u"0003"_s};
+    QTest::newRow("unit node") << u"正式职工"_s << u"node:总厂/"_s << QStringList{u"0001"_s, u"0005"_s};
+    QTest::newRow("department of one unit") << u"全部"_s << u"node:总厂/质检科"_s << QStringList{u"0002"_s, u"0005"_s};
+    QTest::newRow("same department, other unit") << u"全部"_s << u"node:分厂/质检科"_s
+                                                 << QStringList{u"0003"_s, u"0004"_s};
+    QTest::newRow("name ignores type and tree") << u"临时工"_s << u"name:王"_s << QStringList{u"0002"_s, u"0005"_s};
+    QTest::newRow("name with a quote") << u"全部"_s << u"name:O'Neil"_s << QStringList{u"0002"_s};
+    QTest::newRow("percent is literal") << u"全部"_s << u"name:0%"_s << QStringList{u"0004"_s};
+    QTest::newRow("untrimmed text searched") << u"全部"_s << u"name: 王"_s << QStringList{u"0002"_s};
+}
+
+void TestArchiveBrowser::filters()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, action);
+    QFETCH(QStringList, expected);
+    TestHome home;
+    company(home);
+    staff(home);
+    EmployeeBrowser browser;
+    QVERIFY(browser.load());
+    auto* combo = browser.findChild<QComboBox*>(u"Combo1"_s);
+    combo->setCurrentIndex(combo->findText(type));
+    Q_EMIT combo->activated(combo->currentIndex());
+    if (action.startsWith(u"name:"_s)) {
+        typeInto(browser.findChild<QLineEdit*>(u"txtCZ"_s), action.mid(5));
+        QTest::mouseClick(browser.findChild<QPushButton*>(u"cmdCZ"_s), Qt::LeftButton);
+    } else if (action.startsWith(u"node:"_s)) {
+        const QStringList path = action.mid(5).split(u'/');
+        auto* tree = browser.findChild<QTreeWidget*>(u"TreeView1"_s);
+        QTreeWidgetItem* target = node(tree, path.at(0), path.at(1));
+        QVERIFY(target);
+        browser.TreeView1_NodeClick(target);
+    }
+    QCOMPARE(numbers(browser), expected);
+    QCOMPARE(browser.findChild<QLabel*>(u"labDQJL"_s)->text(), QString::number(expected.size()) + u" 人"_s);
+    QVERIFY(Messages::shown().isEmpty());
+}
+
+void TestArchiveBrowser::emptySearchRefused()
+{
+    TestHome home;
+    staff(home);
+    EmployeeBrowser browser;
+    QVERIFY(browser.load());
+    const QStringList before = numbers(browser);
+    typeInto(browser.findChild<QLineEdit*>(u"txtCZ"_s), u"   "_s);
+    QTest::mouseClick(browser.findChild<QPushButton*>(u"cmdCZ"_s), Qt::LeftButton);
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown().first().icon, MessageIcon::Warning);
+    QCOMPARE(Messages::shown().first().title, u"提示"_s);
+    QCOMPARE(Messages::shown().first().text, u"请输入要查找的职工姓名！"_s);
+    QCOMPARE(numbers(browser), before);
+}
+
+void TestArchiveBrowser::editorSaveRefreshesList()
+{
+    TestHome home;
+    company(home);
+    staff(home);
+    gCzy = u"admin"_s;
+    EmployeeBrowser browser;
+    QVERIFY(browser.load());
+    browser.show();
+    auto* list = browser.findChild<QTableView*>(u"ListView1"_s);
+    bool sawEditor = false;
+    whenModal([&](QWidget* modal) {
+        auto* editor = qobject_cast<EmployeeEditor*>(modal);
+        if (!editor)
+            return;
+        sawEditor = true;
+        QCOMPARE(gZgid, browser.model()->keyAt(1));
+        QCOMPARE(editor->box(0)->text(), u"0004"_s);
+        editor->findChild<QAction*>(u"tolXG"_s)->trigger();
+        editor->box(1)->setText(u"赵六"_s);
+        editor->findChild<QAction*>(u"tolBC"_s)->trigger();
+        editor->findChild<QAction*>(u"tolTC"_s)->trigger();
+    });
+    QVERIFY(clickTableRow(list, 1, true));
+    QVERIFY(sawEditor);
+    QCOMPARE(gZgid, 0);
+    QCOMPARE(browser.model()->textAt(1, 2), u"赵六"_s); // reloaded with the same filter
+    QCOMPARE(numbers(browser), (QStringList{u"0001"_s, u"0004"_s, u"0005"_s}));
+}
+
+void TestArchiveBrowser::exportWritesTheTypeInNumberOrder()
+{
+    TestHome home;
+    company(home);
+    staff(home);
+    home.addEmployee(u"0012"_s, u"钱七"_s, u"正式职工"_s, u"总厂"_s, u"仓库"_s);
+    EmployeeBrowser browser;
+    QVERIFY(browser.load());
+    browser.findChild<QToolBar*>(u"Toolbar1"_s)->actions().at(5)->trigger(); // 导出Excel
+    const QStringList files = QDir(ProgramHome::exportsDir()).entryList({u"*.xlsx"_s});
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files.first().startsWith(u"职工档案 正式职工 "_s));
+    const QString path = ProgramHome::exportsDir() + u'/' + files.first();
+    // No spreadsheet program here: the operator is told where the file is.
+    QCOMPARE(Messages::shown().size(), 1);
+    QVERIFY(Messages::shown().first().text.contains(QDir::toNativeSeparators(path)));
+    QVERIFY(!browser.findChild<QWidget*>(u"picLOAD"_s)->isVisible());
+
+    const Workbook::ReadSheet sheet = Workbook::readFirstSheet(path);
+    QCOMPARE(sheet[1][1].text, u"测试公司职工基础档案"_s);
+    QStringList exported;
+    for (int row = 3; sheet.contains(row); ++row) {
+        exported << sheet[row][1].text;
+        QVERIFY(!sheet[row][1].number);
+        QCOMPARE(sheet[row][13].text, u"正式职工"_s);
+        QCOMPARE(sheet[row][33].text, u"录入员"_s); // column 33 is 建档人
+    }
+    QCOMPARE(exported, (QStringList{u"0001"_s, u"0004"_s, u"0005"_s, u"0012"_s}));
+
+    // With a spreadsheet program the workbook opens in it.
+    Messages::clearShown();
+    Desktop::setTestMode(true, {u"localc"_s});
+    browser.exportToExcel();
+    QCOMPARE(Desktop::started(), QStringList{u"localc"_s});
+    QVERIFY(Messages::shown().isEmpty());
+    QCOMPARE(QDir(ProgramHome::exportsDir()).entryList({u"*.xlsx"_s}).size(), 2);
+}
+
+void TestArchiveBrowser::headlessExportMatches()
+{
+    TestHome home;
+    company(home);
+    staff(home);
+    home.addOperator(u"薪资员"_s, u"pw"_s, u"011111"_s);
+    auto run = [&](const QString& user, const QString& password, const QStringList& more) {
+        QString input = password + u'\n', out, err;
+        QTextStream in(&input), o(&out), e(&err);
+        return CommandLine::runHeadless(
+            CommandLine::parse(QStringList{u"hrpay"_s, u"--user"_s, user, u"--export"_s, u"archive"_s} + more), in, o,
+            e, QDate(2026, 12, 13));
+    };
+    const QString all = home.file(u"all.xlsx"_s);
+    QCOMPARE(run(u"admin"_s, u"secret1"_s, {u"--out"_s, all}), 0);
+    const Workbook::ReadSheet sheet = Workbook::readFirstSheet(all);
+    QCOMPARE(sheet.lastKey(), 7); // five employees from row 3
+    QCOMPARE(sheet[3][1].text, u"0001"_s);
+    QCOMPARE(sheet[7][1].text, u"0005"_s);
+
+    const QString typed = home.file(u"typed.xlsx"_s);
+    QCOMPARE(run(u"admin"_s, u"secret1"_s, {u"--type"_s, u"临时工"_s, u"--out"_s, typed}), 0);
+    QCOMPARE(Workbook::readFirstSheet(typed).lastKey(), 3);
+
+    QCOMPARE(run(u"薪资员"_s, u"pw"_s, {u"--out"_s, home.file(u"refused.xlsx"_s)}), 2); // no first right
+    QCOMPARE(run(u"admin"_s, u"wrong"_s, {u"--out"_s, home.file(u"refused.xlsx"_s)}), 2);
+    QVERIFY(!QFile::exists(home.file(u"refused.xlsx"_s)));
+    QVERIFY(!QDir(ProgramHome::exportsDir()).exists() || QDir(ProgramHome::exportsDir()).isEmpty());
+}
+
+QTEST_MAIN(TestArchiveBrowser)
+#include "TestArchiveBrowser.moc"

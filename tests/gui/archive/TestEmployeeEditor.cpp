@@ -1,0 +1,448 @@
+#include "core/archive/ArchiveDb.h"
+#include "core/ProgramHome.h"
+#include "support/TestHome.h"
+#include "gui/Services.h"
+#include "core/Connection.h"
+#include "gui/archive/EmployeeEditor.h"
+#include "core/AppInfo.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void lookups()
+{
+    conn::Session cn;
+    for (const auto& [unit, name, root] : {std::tuple{u"总厂"_s, u"总厂"_s, 0}, {u"总厂"_s, u"质检科"_s, 1},
+                                           {u"分厂"_s, u"分厂"_s, 0}, {u"分厂"_s, u"仓库"_s, 1}})
+        cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, ?)"_s, {unit, name, root});
+}
+
+QString column(qint64 zgid, const QString& name)
+{
+    conn::Session cn;
+    return cn->read(u"SELECT * FROM 基础档案表 WHERE zgid = ?"_s, {zgid}).text(name);
+}
+
+qint64 employees()
+{
+    conn::Session cn;
+    return cn->read(u"SELECT count(*) FROM 基础档案表"_s).integer(0);
+}
+
+// The editor shown and active, so focus moves as an operator's would.
+struct Editor {
+    EmployeeEditor dialog;
+    explicit Editor(bool existing, qint64 zgid = 0, const QString& operatorName = QStringLiteral("admin"))
+    {
+        gCzy = operatorName;
+        gEditExisting = existing ? 1 : 0;
+        gZgid = zgid;
+        ok = dialog.load();
+        dialog.show();
+        dialog.activateWindow();
+        active = QTest::qWaitForWindowActive(&dialog);
+    }
+    bool ok = false;
+    bool active = false;
+    QLineEdit* box(int i) { return dialog.box(i); }
+    QAction* tool(const char16_t* key) { return dialog.findChild<QAction*>(QString::fromUtf16(key)); }
+    QComboBox* lookup() { return dialog.findChild<QComboBox*>(u"Combo1"_s); }
+    void leave(int i)
+    {
+        box(i)->setFocus(Qt::TabFocusReason);
+        box(i == 1 ? 2 : 1)->setFocus(Qt::TabFocusReason);
+    }
+    void fillRequired()
+    {
+        box(0)->setText(u"0100"_s);
+        box(1)->setText(u"新员工"_s);
+        box(12)->setText(u"正式职工"_s);
+        box(13)->setText(u"总厂"_s);
+        box(14)->setText(u"质检科"_s);
+    }
+};
+
+} // namespace
+
+class TestEmployeeEditor : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        Messages::setTestMode(true);
+        Desktop::setTestMode(true);
+    }
+    void existingRecord();
+    void newRecords();
+    void refusals_data();
+    void refusals();
+    void duplicateNumber_data();
+    void duplicateNumber();
+    void dates_data();
+    void dates();
+    void lookupList();
+    void unitThenDepartment();
+    void photoUnderSafeName();
+    void photoRefusals();
+    void missingPhotoFile();
+    void deleteRecord();
+    void parametersNeedTheRight();
+};
+
+void TestEmployeeEditor::existingRecord()
+{
+    TestHome home;
+    const qint64 zgid = home.addEmployee(u"0007"_s, u"周七"_s, u"正式职工"_s, u"总厂"_s, u"质检科"_s);
+    {
+        conn::Session cn;
+        cn->execute(u"UPDATE 基础档案表 SET 身份证号 = '11010519491231002X', 备注 = '老员工' WHERE zgid = ?"_s, {zgid});
+        cn->execute(u"INSERT INTO 家庭成员表 (czgid, 职工姓名, 成员姓名, 关系) VALUES (?, '周七', '周父', '父亲')"_s, {zgid});
+    }
+    Editor editor(true, zgid);
+    QVERIFY(editor.ok);
+    QCOMPARE(editor.box(0)->text(), u"0007"_s);
+    QCOMPARE(editor.box(10)->text(), u"11010519491231002X"_s);
+    QCOMPARE(editor.box(31)->text(), u"老员工"_s);
+    QCOMPARE(editor.box(32)->text(), u"录入员"_s);
+    QVERIFY(!editor.tool(u"tolXZ")->isVisible());
+    QVERIFY(editor.tool(u"tolXG")->isEnabled());
+    QVERIFY(!editor.tool(u"tolBC")->isEnabled());
+    QVERIFY(!editor.tool(u"tolSC")->isEnabled());
+    QVERIFY(!editor.dialog.findChild<QGroupBox*>(u"Frame1"_s)->isEnabled());
+    QCOMPARE(editor.dialog.findChild<QTableView*>(u"lvwJTCY"_s)->model()->rowCount(), 1);
+
+    editor.tool(u"tolXG")->trigger();
+    QVERIFY(editor.dialog.findChild<QGroupBox*>(u"Frame1"_s)->isEnabled());
+    QVERIFY(editor.tool(u"tolBC")->isEnabled() && editor.tool(u"tolSC")->isEnabled());
+    QVERIFY(!editor.tool(u"tolXG")->isEnabled());
+    editor.box(2)->setText(u"O'Neil \"籍贯\" 100%"_s);
+    QSignalSpy saved(&editor.dialog, &EmployeeEditor::recordsSaved);
+    editor.tool(u"tolBC")->trigger();
+    QCOMPARE(Messages::shown().last().text, u"记录更新成功！"_s);
+    QCOMPARE(Messages::shown().last().icon, MessageIcon::Information);
+    QCOMPARE(column(zgid, u"籍贯"_s), u"O'Neil \"籍贯\" 100%"_s);
+    QCOMPARE(column(zgid, u"建档人"_s), u"admin"_s); // the operator who saved
+    QCOMPARE(editor.box(32)->text(), u"录入员"_s);   // shown until the next opening
+    QCOMPARE(column(zgid, u"身份证号"_s), u"11010519491231002X"_s);
+    QVERIFY(!editor.dialog.findChild<QGroupBox*>(u"Frame1"_s)->isEnabled());
+    QVERIFY(editor.tool(u"tolXG")->isEnabled() && !editor.tool(u"tolBC")->isEnabled());
+
+    QCOMPARE(saved.count(), 0);
+    editor.tool(u"tolTC")->trigger();
+    QCOMPARE(saved.count(), 1); // the browser reloads once the dialog closes
+    QCOMPARE(gZgid, 0);
+}
+
+void TestEmployeeEditor::newRecords()
+{
+    TestHome home;
+    Editor editor(false);
+    QVERIFY(editor.ok);
+    QCOMPARE(editor.box(32)->text(), u"admin"_s);
+    QVERIFY(!editor.tool(u"tolXG")->isVisible() && !editor.tool(u"tolSC")->isVisible());
+    QVERIFY(editor.tool(u"tolXZ")->isEnabled() && !editor.tool(u"tolBC")->isEnabled());
+    for (const QString& number : {u"0100"_s, u"0101"_s}) {
+        editor.tool(u"tolXZ")->trigger();
+        QVERIFY(!editor.tool(u"tolXZ")->isEnabled() && editor.tool(u"tolBC")->isEnabled());
+        QVERIFY(editor.box(0)->text().isEmpty());
+        editor.fillRequired();
+        editor.box(0)->setText(number);
+        editor.tool(u"tolBC")->trigger();
+        QCOMPARE(Messages::shown().last().text, u"记录添加成功！"_s);
+        QVERIFY(editor.tool(u"tolXZ")->isEnabled() && !editor.tool(u"tolBC")->isEnabled());
+    }
+    QCOMPARE(employees(), 2);
+    conn::Session cn;
+    conn::Recordset rs = cn->read(u"SELECT * FROM 基础档案表 ORDER BY zgid"_s);
+    QCOMPARE(rs.text(u"编号"_s), u"0100"_s);
+    QCOMPARE(rs.text(u"建档人"_s), u"admin"_s);
+    for (int i = 1; i < rs.columnCount(); ++i)
+        QVERIFY(!rs.value(i).isNull()); // every optional box stored as empty text
+}
+
+void TestEmployeeEditor::refusals_data()
+{
+    QTest::addColumn<int>("emptyBox");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("编号") << 0 << u"保存失败,编号不能为空！"_s;
+    QTest::newRow("姓名") << 1 << u"保存失败,姓名不能为空！"_s;
+    QTest::newRow("职工类型") << 12 << u"保存失败,职工类型不能为空！"_s;
+    QTest::newRow("单位") << 13 << u"保存失败,职工所在单位不能为空！"_s;
+    QTest::newRow("部门") << 14 << u"保存失效,职工所在部门不能为空！"_s;
+}
+
+void TestEmployeeEditor::refusals()
+{
+    QFETCH(int, emptyBox);
+    QFETCH(QString, message);
+    TestHome home;
+    Editor editor(false);
+    editor.tool(u"tolXZ")->trigger();
+    editor.fillRequired();
+    editor.box(emptyBox)->clear();
+    editor.box(1)->clear(); // an earlier check wins: only the first failure is shown
+    if (emptyBox != 1)
+        editor.box(1)->setText(u"名"_s);
+    editor.tool(u"tolBC")->trigger();
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown().first().icon, MessageIcon::Warning);
+    QCOMPARE(Messages::shown().first().title, u"错误"_s);
+    QCOMPARE(Messages::shown().first().text, message);
+    QCOMPARE(employees(), 0);
+    QVERIFY(editor.tool(u"tolBC")->isEnabled()); // still entering
+}
+
+void TestEmployeeEditor::duplicateNumber_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes keeps the number") << true;
+    QTest::newRow("No empties it") << false;
+}
+
+void TestEmployeeEditor::duplicateNumber()
+{
+    QFETCH(bool, yes);
+    TestHome home;
+    home.addEmployee(u"O'1"_s, u"甲"_s, u"正式职工"_s);
+    Editor editor(false);
+    QVERIFY(editor.active);
+    editor.tool(u"tolXZ")->trigger();
+    editor.box(0)->setText(u"O'1"_s);
+    Messages::setNextAnswer(yes);
+    editor.leave(0);
+    QCOMPARE(Messages::shown().size(), 1);
+    QVERIFY(Messages::shown().first().question);
+    QCOMPARE(Messages::shown().first().text, u"该编号已经存在，是否继续？"_s);
+    QCOMPARE(editor.box(0)->text(), yes ? u"O'1"_s : QString());
+    if (!yes)
+        QVERIFY(editor.box(0)->hasFocus());
+
+    if (yes) { // a duplicate may then be saved
+        editor.fillRequired();
+        editor.box(0)->setText(u"O'1"_s);
+        editor.tool(u"tolBC")->trigger();
+        QCOMPARE(employees(), 2);
+    }
+}
+
+void TestEmployeeEditor::dates_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("hyphens") << u"2007-1-9"_s << u"2007-01-09"_s;
+    QTest::newRow("slashes") << u"2007/1/9"_s << u"2007-01-09"_s;
+    QTest::newRow("dots") << u"2007.1.9"_s << u"2007-01-09"_s;
+    QTest::newRow("digits") << u"20070109"_s << u"2007-01-09"_s;
+    QTest::newRow("chinese") << u"2007年1月9日"_s << u"2007-01-09"_s;
+    QTest::newRow("already normal") << u"2007-01-09"_s << u"2007-01-09"_s;
+    QTest::newRow("leap day") << u"2024/2/29"_s << u"2024-02-29"_s;
+    QTest::newRow("no such day") << u"2023/2/29"_s << QString();
+    QTest::newRow("words") << u"去年"_s << QString();
+    QTest::newRow("month 13") << u"2007-13-01"_s << QString();
+}
+
+void TestEmployeeEditor::dates()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TestHome home;
+    Editor editor(false);
+    QVERIFY(editor.active);
+    editor.tool(u"tolXZ")->trigger();
+    for (int box : {11, 17, 18, 29, 30}) {
+        editor.box(box)->setText(typed);
+        editor.leave(box);
+        QCOMPARE(editor.box(box)->text(), stored);
+    }
+    // Saved straight from the toolbar, a date is written in the same form.
+    editor.fillRequired();
+    editor.box(11)->setText(typed);
+    editor.tool(u"tolBC")->trigger();
+    conn::Session cn;
+    QCOMPARE(cn->read(u"SELECT 出生日期 FROM 基础档案表"_s).text(0), stored);
+    QVERIFY(Messages::shown().size() == 1);
+}
+
+void TestEmployeeEditor::lookupList()
+{
+    TestHome home;
+    Editor editor(false);
+    QVERIFY(editor.active);
+    editor.tool(u"tolXZ")->trigger();
+    QVERIFY(editor.box(28)->isReadOnly());
+    editor.box(28)->setFocus(Qt::TabFocusReason);
+    QComboBox* list = editor.lookup();
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->geometry(), editor.box(28)->geometry());
+    QCOMPARE(list->itemText(0), u"固定期限劳动合同"_s);
+    Q_EMIT list->activated(1);
+    QCOMPARE(editor.box(28)->text(), u"无固定期限劳动合同"_s);
+    QVERIFY(!list->isVisible());
+    QVERIFY(editor.box(29)->hasFocus()); // the focus moves on
+
+    editor.box(5)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->itemText(1), u"女"_s);
+    editor.box(7)->setFocus(Qt::TabFocusReason); // a typed box hides the list
+    QVERIFY(!list->isVisible());
+
+    // A list entry added meanwhile is offered at the next focus.
+    {
+        conn::Session cn;
+        cn->execute(u"INSERT INTO 参数设置表 (项目, 值) VALUES ('民族', '新民族')"_s);
+    }
+    editor.box(8)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(list->itemText(list->count() - 1), u"新民族"_s);
+}
+
+void TestEmployeeEditor::unitThenDepartment()
+{
+    TestHome home;
+    lookups();
+    Editor editor(false);
+    QVERIFY(editor.active);
+    editor.tool(u"tolXZ")->trigger();
+    QComboBox* list = editor.lookup();
+    editor.box(14)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(list->count(), 0); // no unit chosen yet
+    editor.box(13)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(list->count(), 2);
+    Q_EMIT list->activated(list->findText(u"总厂"_s));
+    QVERIFY(editor.box(14)->hasFocus());
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->itemText(0), u"质检科"_s);
+    Q_EMIT list->activated(0);
+    QCOMPARE(editor.box(14)->text(), u"质检科"_s);
+
+    editor.box(13)->setFocus(Qt::TabFocusReason);
+    Q_EMIT list->activated(list->findText(u"分厂"_s));
+    QCOMPARE(editor.box(14)->text(), u"质检科"_s); // left as it was
+    QCOMPARE(list->itemText(0), u"仓库"_s);         // only the next focus offers the new unit's
+}
+
+void TestEmployeeEditor::photoUnderSafeName()
+{
+    TestHome home;
+    QImage picture(60, 80, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString chosen = home.file(u"chosen.png"_s);
+    QVERIFY(picture.save(chosen));
+    Editor editor(false);
+    editor.tool(u"tolXZ")->trigger();
+    editor.fillRequired();
+    editor.box(0)->setText(u"../.."_s);
+    editor.box(1)->setText(u"a/b\\c:*?"_s);
+    FileDialogs::setNextFileName(chosen);
+    QTest::mouseClick(editor.dialog.findChild<QPushButton*>(u"cmdADDPHO"_s), Qt::LeftButton);
+    QVERIFY(Messages::shown().isEmpty());
+    QCOMPARE(editor.dialog.photoPath(), u"/photos/_._..a_b_c___.jpg"_s);
+    QCOMPARE(QDir(ProgramHome::photosDir()).entryList(QDir::Files), QStringList{u"_._..a_b_c___.jpg"_s});
+    QVERIFY(editor.dialog.photoShown());
+    editor.tool(u"tolBC")->trigger();
+    conn::Session cn;
+    QCOMPARE(cn->read(u"SELECT 像片 FROM 基础档案表"_s).text(0), u"/photos/_._..a_b_c___.jpg"_s);
+    QStringList outside = QDir(home.path()).entryList(QDir::Files);
+    outside.removeAll(u"chosen.png"_s);
+    outside.removeAll(u"hrpay.ini"_s);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u',')));
+}
+
+void TestEmployeeEditor::photoRefusals()
+{
+    TestHome home;
+    Editor editor(false);
+    editor.tool(u"tolXZ")->trigger();
+    QTest::mouseClick(editor.dialog.findChild<QPushButton*>(u"cmdADDPHO"_s), Qt::LeftButton);
+    QCOMPARE(Messages::shown().last().text, u"请先录入编号、姓名然后再选择照片！"_s);
+    QCOMPARE(Messages::shown().last().icon, MessageIcon::Information);
+
+    editor.fillRequired();
+    const QString notPicture = home.file(u"notes.jpg"_s);
+    QFile f(notPicture);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    FileDialogs::setNextFileName(notPicture);
+    QTest::mouseClick(editor.dialog.findChild<QPushButton*>(u"cmdADDPHO"_s), Qt::LeftButton);
+    QVERIFY(Messages::shown().last().text.startsWith(u"无法读取所选图片"_s));
+    QVERIFY(QDir(ProgramHome::photosDir()).entryList(QDir::Files).isEmpty());
+    QVERIFY(editor.dialog.photoPath().isEmpty());
+    QCOMPARE(editor.box(1)->text(), u"新员工"_s); // nothing typed is lost
+
+    FileDialogs::setNextFileName(QString()); // cancelled
+    Messages::clearShown();
+    QTest::mouseClick(editor.dialog.findChild<QPushButton*>(u"cmdADDPHO"_s), Qt::LeftButton);
+    QVERIFY(Messages::shown().isEmpty());
+}
+
+void TestEmployeeEditor::missingPhotoFile()
+{
+    TestHome home;
+    const qint64 zgid = home.addEmployee(u"0001"_s, u"甲"_s, u"正式职工"_s, u"总厂"_s, u"质检科"_s);
+    {
+        conn::Session cn;
+        cn->execute(u"UPDATE 基础档案表 SET 像片 = '/photos/gone.jpg' WHERE zgid = ?"_s, {zgid});
+    }
+    Editor editor(true, zgid);
+    QVERIFY(!editor.dialog.photoShown());
+    QVERIFY(editor.dialog.photoPath().isEmpty());
+    editor.tool(u"tolXG")->trigger();
+    editor.tool(u"tolBC")->trigger();
+    QCOMPARE(column(zgid, u"像片"_s), QString()); // a later save stores no photo
+}
+
+void TestEmployeeEditor::deleteRecord()
+{
+    TestHome home;
+    const qint64 zgid = home.addEmployee(u"0001"_s, u"甲"_s, u"正式职工"_s, u"总厂"_s, u"质检科"_s);
+    home.addEmployee(u"0002"_s, u"乙"_s, u"正式职工"_s);
+    {
+        conn::Session cn;
+        cn->execute(u"INSERT INTO 家庭成员表 (czgid, 职工姓名, 成员姓名) VALUES (?, '甲', '甲父')"_s, {zgid});
+        cn->execute(u"INSERT INTO 工资管理表 (gzgid, 姓名) VALUES (?, '甲')"_s, {zgid});
+    }
+    Editor editor(true, zgid);
+    editor.tool(u"tolXG")->trigger();
+    Messages::setNextAnswer(false);
+    editor.tool(u"tolSC")->trigger();
+    QCOMPARE(employees(), 2);
+    QVERIFY(editor.dialog.isVisible());
+
+    QSignalSpy saved(&editor.dialog, &EmployeeEditor::recordsSaved);
+    Messages::setNextAnswer(true);
+    editor.tool(u"tolSC")->trigger();
+    QCOMPARE(Messages::shown().last().text, u"记录删除成功！"_s);
+    QCOMPARE(Messages::shown().at(1).text, u"是否要删除该记录？"_s);
+    QVERIFY(!editor.dialog.isVisible());
+    QCOMPARE(saved.count(), 0); // a delete alone does not reload the browser
+    QCOMPARE(employees(), 1);
+    conn::Session cn;
+    QCOMPARE(cn->read(u"SELECT count(*) FROM 家庭成员表"_s).integer(0), 1);
+    QCOMPARE(cn->read(u"SELECT count(*) FROM 工资管理表"_s).integer(0), 1);
+}
+
+void TestEmployeeEditor::parametersNeedTheRight()
+{
+    TestHome home;
+    home.addOperator(u"录入员"_s, u"pw"_s, u"111011"_s);
+    Editor editor(false, 0, u"录入员"_s);
+    editor.tool(u"tolCSSZ")->trigger();
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown().first().text, u"您没有系统参数设置的权限！"_s);
+}
+
+QTEST_MAIN(TestEmployeeEditor)
+#include "TestEmployeeEditor.moc"
