@@ -1,10 +1,10 @@
 // Speed of the things that must stay quick with a large company. Not part of the tests:
 //   hrpay --home H --init-demo --employees 100000 --months 10
 //   cmake --build build --target hrpay_bench && HRPAY_BENCH_HOME=H build/bench/hrpay_bench
+#include "core/Connection.h"
+#include "core/ProgramHome.h"
 #include "core/archive/ArchiveDb.h"
 #include "export/ArchiveExport.h"
-#include "core/ProgramHome.h"
-#include "core/Connection.h"
 #include "export/WorkbookTemplate.h"
 
 #include <QTemporaryDir>

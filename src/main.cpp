@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 #include "core/ProgramHome.h"
-#include "gui/Startup.h"
 #include "gui/Services.h"
+#include "gui/Startup.h"
 
 #include <QApplication>
 #include <QDate>

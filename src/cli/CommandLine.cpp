@@ -1,12 +1,12 @@
 #include "cli/CommandLine.h"
 
-#include "core/archive/ArchiveDb.h"
-#include "export/ArchiveExport.h"
 #include "core/Backup.h"
-#include "core/users/OperatorsDb.h"
+#include "core/Connection.h"
 #include "core/DemoCompany.h"
 #include "core/ProgramHome.h"
-#include "core/Connection.h"
+#include "core/archive/ArchiveDb.h"
+#include "core/users/OperatorsDb.h"
+#include "export/ArchiveExport.h"
 #include "export/WorkbookTemplate.h"
 
 #include <QCommandLineParser>

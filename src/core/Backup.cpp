@@ -1,9 +1,9 @@
 #include "core/Backup.h"
 
+#include "core/Connection.h"
 #include "core/FileCopy.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
-#include "core/Connection.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "core/DemoCompany.h"
 
-#include "core/Schema.h"
-#include "core/Passwords.h"
 #include "core/Connection.h"
+#include "core/Passwords.h"
+#include "core/Schema.h"
 
 #include <QFile>
 #include <QStringList>

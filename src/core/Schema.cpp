@@ -1,7 +1,7 @@
 #include "core/Schema.h"
 
-#include "core/Passwords.h"
 #include "core/Connection.h"
+#include "core/Passwords.h"
 
 #include <QFile>
 

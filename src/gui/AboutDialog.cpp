@@ -1,9 +1,9 @@
 #include "gui/AboutDialog.h"
 
-#include "gui/FormParts.h"
-#include "core/ProgramHome.h"
-#include "gui/Twips.h"
 #include "core/AppInfo.h"
+#include "core/ProgramHome.h"
+#include "gui/FormParts.h"
+#include "gui/Twips.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "gui/FirstStartDialog.h"
 #include "ui_FirstStartDialog.h"
 
+#include "core/AppInfo.h"
+#include "core/Connection.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
 #include "gui/Services.h"
-#include "core/Connection.h"
-#include "core/AppInfo.h"
 
 #include <QPushButton>
 

@@ -1,10 +1,10 @@
 #include "gui/Startup.h"
 
-#include "gui/FirstStartDialog.h"
-#include "core/ProgramHome.h"
-#include "gui/Services.h"
 #include "core/AppError.h"
+#include "core/ProgramHome.h"
+#include "gui/FirstStartDialog.h"
 #include "gui/LoginWindow.h"
+#include "gui/Services.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
+#include "core/Connection.h"
 #include "core/ProgramHome.h"
 #include "support/TestHome.h"
-#include "core/Connection.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "cli/CommandLine.h"
+#include "core/Connection.h"
 #include "core/DemoCompany.h"
 #include "core/Money.h"
+#include "core/Passwords.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
 #include "support/TestHome.h"
-#include "core/Passwords.h"
-#include "core/Connection.h"
 
 #include <QCryptographicHash>
 #include <QFile>

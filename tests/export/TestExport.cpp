@@ -1,7 +1,7 @@
 #include "core/ProgramHome.h"
-#include "support/TestHome.h"
-#include "export/Zip.h"
 #include "export/WorkbookTemplate.h"
+#include "export/Zip.h"
+#include "support/TestHome.h"
 
 #include <QDir>
 

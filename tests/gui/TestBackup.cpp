@@ -1,14 +1,15 @@
-#include "core/Backup.h"
 #include "cli/CommandLine.h"
-#include "core/users/OperatorsDb.h"
-#include "gui/MainWindow.h"
+#include "core/AppInfo.h"
+#include "core/Backup.h"
+#include "core/Connection.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
-#include "support/TestHome.h"
-#include "gui/Services.h"
-#include "core/Connection.h"
+#include "core/organisation/OrganisationDb.h"
+#include "core/users/OperatorsDb.h"
 #include "gui/LoginWindow.h"
-#include "core/AppInfo.h"
+#include "gui/MainWindow.h"
+#include "gui/Services.h"
+#include "support/TestHome.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -86,9 +87,7 @@ void TestBackup::cleanup()
 
 MainWindow* TestBackup::open()
 {
-    gCzy = u"admin"_s;
-    gCompanyName = OrganisationDb::companyName();
-    m_window = std::make_unique<MainWindow>();
+    m_window = std::make_unique<MainWindow>(Operator{u"admin"_s, u"111111"_s, OrganisationDb::companyName()});
     m_window->show();
     return m_window.get();
 }
@@ -97,12 +96,12 @@ void TestBackup::twoBackupsOneDay()
 {
     TestHome home;
     MainWindow* window = open();
-    window->findChild<QAction*>(u"munSJBF"_s)->trigger();
+    window->findChild<QAction*>(u"backupAction"_s)->trigger();
     {
         conn::Session cn;
         cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES ('后来的银行')"_s);
     }
-    window->findChild<QAction*>(u"munSJBF"_s)->trigger();
+    window->findChild<QAction*>(u"backupAction"_s)->trigger();
 
     const QString expected = Backup::backupFileName(QDate::currentDate());
     QCOMPARE(QFileInfo(expected).fileName(), QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u" 备份卡.bak"_s);
@@ -121,7 +120,7 @@ void TestBackup::backupIntoUnwritableFolder()
     MainWindow* window = open();
     QVERIFY(QDir(ProgramHome::backupDir()).removeRecursively());
     writeAll(ProgramHome::backupDir(), "not a folder");
-    window->findChild<QAction*>(u"munSJBF"_s)->trigger();
+    window->findChild<QAction*>(u"backupAction"_s)->trigger();
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown().first().icon, MessageIcon::Warning);
     QCOMPARE(Messages::shown().first().title, u"运行错误"_s);
@@ -134,13 +133,13 @@ void TestBackup::cancelOrNoChangesNothing()
     MainWindow* window = open();
     const QByteArray before = home.databaseBytes();
     FileDialogs::setNextFileName(QString()); // cancelled
-    window->findChild<QAction*>(u"munSJHY"_s)->trigger();
+    window->findChild<QAction*>(u"restoreAction"_s)->trigger();
     QVERIFY(Messages::shown().isEmpty());
 
     const QString backup = Backup::makeBackup(QDate(2026, 1, 2));
     FileDialogs::setNextFileName(backup);
     Messages::setNextAnswer(false);
-    window->findChild<QAction*>(u"munSJHY"_s)->trigger();
+    window->findChild<QAction*>(u"restoreAction"_s)->trigger();
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown().first().text, u"还原后将覆盖原有数据，确定还原吗?"_s);
     QCOMPARE(Messages::shown().first().icon, MessageIcon::Information);
@@ -182,7 +181,7 @@ void TestBackup::badRestoreFile()
     }
     FileDialogs::setNextFileName(chosen);
     Messages::setNextAnswer(true);
-    window->findChild<QAction*>(u"munSJHY"_s)->trigger();
+    window->findChild<QAction*>(u"restoreAction"_s)->trigger();
 
     QCOMPARE(Messages::shown().size(), 2);
     const ShownMessage shown = Messages::shown().last();
@@ -212,7 +211,7 @@ void TestBackup::restoreThenOtherOperatorLogsIn()
     FileDialogs::setNextFileName(backup);
     Messages::setNextAnswer(true);  // overwrite
     Messages::setNextAnswer(false); // do not end the program
-    window->findChild<QAction*>(u"munSJHY"_s)->trigger();
+    window->findChild<QAction*>(u"restoreAction"_s)->trigger();
 
     const QList<ShownMessage> shown = Messages::shown();
     QCOMPARE(shown.size(), 3);
@@ -231,11 +230,11 @@ void TestBackup::restoreThenOtherOperatorLogsIn()
 
     LoginWindow* login = visibleTopLevel<LoginWindow>();
     QVERIFY(login);
-    auto* combo = login->findChild<QComboBox*>(u"Combo1"_s);
+    auto* combo = login->findChild<QComboBox*>(u"nameCombo"_s);
     combo->setCurrentIndex(combo->findText(u"王会计"_s));
     QVERIFY(combo->currentIndex() >= 0);
-    typeInto(login->findChild<QLineEdit*>(u"txtPass"_s), u"wang-pw"_s);
-    QTest::mouseClick(login->findChild<QPushButton*>(u"cmdDL"_s), Qt::LeftButton);
+    typeInto(login->findChild<QLineEdit*>(u"passwordEdit"_s), u"wang-pw"_s);
+    QTest::mouseClick(login->findChild<QPushButton*>(u"loginButton"_s), Qt::LeftButton);
 
     QTRY_VERIFY(!window->isVisible());
     MainWindow* fresh = nullptr;
@@ -243,10 +242,10 @@ void TestBackup::restoreThenOtherOperatorLogsIn()
         if (auto* m = qobject_cast<MainWindow*>(w); m && m != window && m->isVisible())
             fresh = m;
     QVERIFY(fresh);
-    QCOMPARE(fresh->findChild<QLabel*>(u"Panel4"_s)->text(), u"操作员： 王会计"_s);
-    QVERIFY(!fresh->findChild<QAction*>(u"munJCDA"_s)->isVisible());
-    QVERIFY(fresh->findChild<QAction*>(u"munGZGL"_s)->isVisible());
-    QVERIFY(!fresh->findChild<QAction*>(u"munSjgl"_s)->isVisible());
+    QCOMPARE(fresh->findChild<QLabel*>(u"operatorPanel"_s)->text(), u"操作员： 王会计"_s);
+    QVERIFY(!fresh->findChild<QAction*>(u"archiveAction"_s)->isVisible());
+    QVERIFY(fresh->findChild<QAction*>(u"payrollAction"_s)->isVisible());
+    QVERIFY(!fresh->findChild<QAction*>(u"dataMenu"_s)->isVisible());
     m_window.release(); // deleted by its own close
 }
 
@@ -259,7 +258,7 @@ void TestBackup::restoreThenExit()
     FileDialogs::setNextFileName(backup);
     Messages::setNextAnswer(true);
     Messages::setNextAnswer(true);
-    window->findChild<QAction*>(u"munSJHY"_s)->trigger();
+    window->findChild<QAction*>(u"restoreAction"_s)->trigger();
     QCOMPARE(ending.count(), 1);
     QVERIFY(!visibleTopLevel<LoginWindow>());
     m_window.release();

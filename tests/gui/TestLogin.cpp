@@ -1,14 +1,15 @@
-#include "gui/MainWindow.h"
-#include "core/ProgramHome.h"
-#include "support/TestHome.h"
-#include "gui/Services.h"
-#include "core/Connection.h"
-#include "gui/LoginWindow.h"
 #include "core/AppInfo.h"
+#include "core/Connection.h"
+#include "core/ProgramHome.h"
+#include "gui/LoginWindow.h"
+#include "gui/MainWindow.h"
+#include "gui/Services.h"
+#include "support/TestHome.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -23,6 +24,25 @@ MainWindow* mainWindow()
         if (auto* m = qobject_cast<MainWindow*>(w); m && m->isVisible())
             return m;
     return nullptr;
+}
+
+// Logs in as admin and returns what the main window's company panel shows.
+QString companyShownAfterLogin()
+{
+    auto* login = new LoginWindow;
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    if (!login->load())
+        return u"(no login)"_s;
+    auto* combo = login->findChild<QComboBox*>(u"nameCombo"_s);
+    combo->setCurrentIndex(combo->findText(u"admin"_s));
+    QTest::keyClicks(login->findChild<QLineEdit*>(u"passwordEdit"_s), u"secret1"_s);
+    QTest::keyClick(login->findChild<QLineEdit*>(u"passwordEdit"_s), Qt::Key_Return);
+    MainWindow* main = mainWindow();
+    if (!main)
+        return u"(no main window)"_s;
+    const QString company = main->findChild<QLabel*>(u"companyPanel"_s)->text();
+    delete main;
+    return company;
 }
 } // namespace
 
@@ -60,14 +80,14 @@ void TestLogin::listsOperatorsAndCompany()
     home.addOperator(u"王会计"_s, u"abcd"_s, u"010000"_s);
     LoginWindow login;
     QVERIFY(login.load());
-    auto* combo = login.findChild<QComboBox*>(u"Combo1"_s);
+    auto* combo = login.findChild<QComboBox*>(u"nameCombo"_s);
     QCOMPARE(combo->count(), 2);
     QCOMPARE(combo->itemText(0), u"admin"_s);
     QCOMPARE(combo->itemText(1), u"王会计"_s);
     QCOMPARE(combo->currentIndex(), -1);
-    QCOMPARE(gCompanyName, u"测试公司"_s);
-    QCOMPARE(login.findChild<QLineEdit*>(u"txtPass"_s)->echoMode(), QLineEdit::Password);
+    QCOMPARE(login.findChild<QLineEdit*>(u"passwordEdit"_s)->echoMode(), QLineEdit::Password);
     QCOMPARE(combo->accessibleName(), u"用户名"_s);
+    QCOMPARE(companyShownAfterLogin(), u"测试公司"_s);
 }
 
 void TestLogin::companyUnknownWithoutRow()
@@ -77,9 +97,7 @@ void TestLogin::companyUnknownWithoutRow()
         conn::Session cn;
         cn->execute(u"DELETE FROM 公司信息"_s);
     }
-    LoginWindow login;
-    QVERIFY(login.load());
-    QCOMPARE(gCompanyName, u"公司信息未知"_s);
+    QCOMPARE(companyShownAfterLogin(), u"公司信息未知"_s);
 }
 
 void TestLogin::fadesInIn51Steps()
@@ -87,18 +105,18 @@ void TestLogin::fadesInIn51Steps()
     TestHome home;
     LoginWindow login;
     QVERIFY(login.load());
-    QCOMPARE(login.timer()->interval(), 20);
-    QVERIFY(login.timer()->isActive());
-    login.timer()->stop(); // the test drives the ticks itself
-    login.timer()->start(100000);
+    QCOMPARE(login.fadeTimer()->interval(), 20);
+    QVERIFY(login.fadeTimer()->isActive());
+    login.fadeTimer()->stop(); // the test drives the ticks itself
+    login.fadeTimer()->start(100000);
     for (int step = 1; step <= 51; ++step) {
-        login.Timer1_Timer();
-        QCOMPARE(login.alpha(), step * 5);
+        login.fadeIn();
+        QCOMPARE(login.opacityStep(), step * 5);
         QCOMPARE(login.windowOpacity(), step * 5 / 255.0);
     }
-    QVERIFY(login.timer()->isActive());
-    login.Timer1_Timer();
-    QVERIFY(!login.timer()->isActive());
+    QVERIFY(login.fadeTimer()->isActive());
+    login.fadeIn();
+    QVERIFY(!login.fadeTimer()->isActive());
     QCOMPARE(login.windowOpacity(), 1.0);
 }
 
@@ -130,15 +148,15 @@ void TestLogin::outcomes()
     QVERIFY(login->load());
     login->show();
     QPointer<LoginWindow> alive(login);
-    auto* combo = login->findChild<QComboBox*>(u"Combo1"_s);
+    auto* combo = login->findChild<QComboBox*>(u"nameCombo"_s);
     combo->setCurrentIndex(combo->findText(name));
-    QTest::keyClicks(login->findChild<QLineEdit*>(u"txtPass"_s), password);
-    QTest::mouseClick(login->findChild<QPushButton*>(u"cmdDL"_s), Qt::LeftButton);
+    QTest::keyClicks(login->findChild<QLineEdit*>(u"passwordEdit"_s), password);
+    QTest::mouseClick(login->findChild<QPushButton*>(u"loginButton"_s), Qt::LeftButton);
 
     if (message.isEmpty()) {
         QVERIFY(Messages::shown().isEmpty());
-        QCOMPARE(gCzy, name);
         QVERIFY(mainWindow());
+        QCOMPARE(mainWindow()->currentOperator().name, name);
         QTRY_VERIFY(alive.isNull()); // the login form is gone
     } else {
         QCOMPARE(Messages::shown().size(), 1);
@@ -146,10 +164,9 @@ void TestLogin::outcomes()
         QCOMPARE(shown.icon, MessageIcon::Warning);
         QCOMPARE(shown.title, u"错误提示"_s);
         QCOMPARE(shown.text, message);
-        QVERIFY(gCzy.isEmpty());
         QVERIFY(!mainWindow());
         QVERIFY(login->isVisible());
-        QCOMPARE(login->findChild<QLineEdit*>(u"txtPass"_s)->text(), password); // entries unchanged
+        QCOMPARE(login->findChild<QLineEdit*>(u"passwordEdit"_s)->text(), password); // entries unchanged
         delete login;
     }
 }

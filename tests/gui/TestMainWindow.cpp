@@ -1,14 +1,15 @@
-#include "core/users/OperatorsDb.h"
-#include "gui/FirstStartDialog.h"
-#include "gui/MainWindow.h"
+#include "core/AppInfo.h"
+#include "core/Connection.h"
 #include "core/ProgramHome.h"
+#include "core/organisation/OrganisationDb.h"
+#include "core/users/OperatorsDb.h"
+#include "gui/AboutDialog.h"
+#include "gui/FirstStartDialog.h"
+#include "gui/LoginWindow.h"
+#include "gui/MainWindow.h"
+#include "gui/Services.h"
 #include "gui/Startup.h"
 #include "support/TestHome.h"
-#include "gui/Services.h"
-#include "core/Connection.h"
-#include "gui/AboutDialog.h"
-#include "gui/LoginWindow.h"
-#include "core/AppInfo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,9 +63,7 @@ std::unique_ptr<MainWindow> TestMainWindow::loggedIn(const QString& rights)
 {
     conn::Session cn;
     cn->execute(u"UPDATE 系统用户表 SET czyqx = ? WHERE czy = 'admin'"_s, {rights});
-    gCzy = u"admin"_s;
-    gCompanyName = OrganisationDb::companyName();
-    auto window = std::make_unique<MainWindow>();
+    auto window = std::make_unique<MainWindow>(Operator{u"admin"_s, rights, OrganisationDb::companyName()});
     window->show();
     return window;
 }
@@ -74,18 +73,18 @@ void TestMainWindow::rights_data()
     QTest::addColumn<QString>("rights");
     QTest::addColumn<QStringList>("hidden");
     QTest::newRow("all") << u"111111"_s << QStringList{};
-    QTest::newRow("no archive") << u"011111"_s << QStringList{u"munJCDA"_s, u"tool2"_s};
-    QTest::newRow("no payroll") << u"101111"_s << QStringList{u"munGZGL"_s, u"tool3"_s};
-    QTest::newRow("no units") << u"110111"_s << QStringList{u"munDwsz"_s};
-    QTest::newRow("no parameters") << u"111011"_s << QStringList{u"munXtcs"_s};
-    QTest::newRow("no operators") << u"111101"_s << QStringList{u"munDLYHGL"_s};
-    QTest::newRow("no data management") << u"111110"_s << QStringList{u"munSjgl"_s};
+    QTest::newRow("no archive") << u"011111"_s << QStringList{u"archiveAction"_s, u"tool2"_s};
+    QTest::newRow("no payroll") << u"101111"_s << QStringList{u"payrollAction"_s, u"tool3"_s};
+    QTest::newRow("no units") << u"110111"_s << QStringList{u"unitsAction"_s};
+    QTest::newRow("no parameters") << u"111011"_s << QStringList{u"lookupListsAction"_s};
+    QTest::newRow("no operators") << u"111101"_s << QStringList{u"operatorsAction"_s};
+    QTest::newRow("no data management") << u"111110"_s << QStringList{u"dataMenu"_s};
     QTest::newRow("none") << u"000000"_s
-                          << QStringList{u"munJCDA"_s, u"tool2"_s, u"munGZGL"_s, u"tool3"_s, u"munDwsz"_s,
-                                         u"munXtcs"_s, u"munDLYHGL"_s, u"munSjgl"_s, u"munDacz"_s};
+                          << QStringList{u"archiveAction"_s, u"tool2"_s, u"payrollAction"_s, u"tool3"_s, u"unitsAction"_s,
+                                         u"lookupListsAction"_s, u"operatorsAction"_s, u"dataMenu"_s, u"archiveMenu"_s};
     QTest::newRow("damaged string grants nothing more") << u"1x"_s
-                          << QStringList{u"munGZGL"_s, u"tool3"_s, u"munDwsz"_s, u"munXtcs"_s, u"munDLYHGL"_s,
-                                         u"munSjgl"_s};
+                          << QStringList{u"payrollAction"_s, u"tool3"_s, u"unitsAction"_s, u"lookupListsAction"_s, u"operatorsAction"_s,
+                                         u"dataMenu"_s};
 }
 
 void TestMainWindow::rights()
@@ -94,22 +93,22 @@ void TestMainWindow::rights()
     QFETCH(QStringList, hidden);
     TestHome home;
     auto window = loggedIn(rights);
-    const QStringList governed{u"munJCDA"_s, u"munGZGL"_s, u"munDwsz"_s, u"munXtcs"_s,
-                               u"munDLYHGL"_s, u"munSjgl"_s, u"munDacz"_s};
+    const QStringList governed{u"archiveAction"_s, u"payrollAction"_s, u"unitsAction"_s, u"lookupListsAction"_s,
+                               u"operatorsAction"_s, u"dataMenu"_s, u"archiveMenu"_s};
     for (const QString& name : governed) {
         auto* action = window->findChild<QAction*>(name);
         QVERIFY2(action, qPrintable(name));
         QCOMPARE(action->isVisible(), !hidden.contains(name));
     }
-    const QList<QAction*> buttons = window->findChild<QToolBar*>(u"Toolbar1"_s)->actions();
+    const QList<QAction*> buttons = window->findChild<QToolBar*>(u"toolbar"_s)->actions();
     QCOMPARE(buttons.size(), 7);
     QCOMPARE(buttons.at(1)->text(), u"基础档案"_s);
     QCOMPARE(buttons.at(1)->isVisible(), !hidden.contains(u"tool2"_s));
     QCOMPARE(buttons.at(2)->isVisible(), !hidden.contains(u"tool3"_s));
     for (int i : {4, 5, 6})
         QVERIFY(buttons.at(i)->isVisible());
-    for (const QString& always : {u"munGsxx"_s, u"munMMXG"_s, u"munGJL"_s, u"munZTL"_s, u"munXTBZ"_s, u"munGY"_s,
-                                  u"munTc"_s})
+    for (const QString& always : {u"companyAction"_s, u"passwordAction"_s, u"toolbarAction"_s, u"statusBarAction"_s, u"helpAction"_s, u"aboutAction"_s,
+                                  u"exitAction"_s})
         QVERIFY2(window->findChild<QAction*>(always)->isVisible(), qPrintable(always));
 }
 
@@ -118,21 +117,21 @@ void TestMainWindow::statusBarPanels()
     TestHome home;
     auto window = loggedIn(u"111111"_s);
     QCOMPARE(window->windowTitle(), appTitle());
-    QCOMPARE(window->findChild<QLabel*>(u"Panel1"_s)->text(), u"测试公司"_s);
-    QCOMPARE(window->findChild<QLabel*>(u"Panel4"_s)->text(), u"操作员： admin"_s);
-    QCOMPARE(window->findChild<QLabel*>(u"Panel5"_s)->text(), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+    QCOMPARE(window->findChild<QLabel*>(u"companyPanel"_s)->text(), u"测试公司"_s);
+    QCOMPARE(window->findChild<QLabel*>(u"operatorPanel"_s)->text(), u"操作员： admin"_s);
+    QCOMPARE(window->findChild<QLabel*>(u"datePanel"_s)->text(), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
 
     // The bar toggles follow their check marks.
-    auto* munZTL = window->findChild<QAction*>(u"munZTL"_s);
-    QVERIFY(munZTL->isChecked());
-    munZTL->trigger();
+    auto* statusBarToggle = window->findChild<QAction*>(u"statusBarAction"_s);
+    QVERIFY(statusBarToggle->isChecked());
+    statusBarToggle->trigger();
     QVERIFY(!window->statusBar()->isVisible());
-    munZTL->trigger();
+    statusBarToggle->trigger();
     QVERIFY(window->statusBar()->isVisible());
-    auto* munGJL = window->findChild<QAction*>(u"munGJL"_s);
-    munGJL->trigger();
-    QVERIFY(!munGJL->isChecked());
-    QVERIFY(!window->findChild<QToolBar*>(u"Toolbar1"_s)->isVisible());
+    auto* toolbarToggle = window->findChild<QAction*>(u"toolbarAction"_s);
+    toolbarToggle->trigger();
+    QVERIFY(!toolbarToggle->isChecked());
+    QVERIFY(!window->findChild<QToolBar*>(u"toolbar"_s)->isVisible());
 }
 
 void TestMainWindow::lockKeysFollowTheKeyboard()
@@ -140,8 +139,8 @@ void TestMainWindow::lockKeysFollowTheKeyboard()
     TestHome home;
     auto window = loggedIn(u"111111"_s);
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    auto* caps = window->findChild<QLabel*>(u"Panel3"_s);
-    auto* num = window->findChild<QLabel*>(u"Panel2"_s);
+    auto* caps = window->findChild<QLabel*>(u"capsLockPanel"_s);
+    auto* num = window->findChild<QLabel*>(u"numLockPanel"_s);
     const bool capsBefore = caps->isEnabled();
     const bool numBefore = num->isEnabled();
     QTest::keyClick(window->windowHandle(), Qt::Key_CapsLock);
@@ -173,9 +172,9 @@ void TestMainWindow::exitQuestion()
     QSignalSpy ending(window.get(), &MainWindow::exitConfirmed);
     Messages::setNextAnswer(yes);
     if (fromToolbar)
-        window->findChild<QToolBar*>(u"Toolbar1"_s)->actions().at(6)->trigger();
+        window->findChild<QToolBar*>(u"toolbar"_s)->actions().at(6)->trigger();
     else
-        window->findChild<QAction*>(u"munTc"_s)->trigger();
+        window->findChild<QAction*>(u"exitAction"_s)->trigger();
     QCOMPARE(Messages::shown().size(), 1);
     const ShownMessage question = Messages::shown().first();
     QVERIFY(question.question);
@@ -214,18 +213,18 @@ void TestMainWindow::atMostOneDocumentWindow()
     TestHome home;
     auto window = loggedIn(u"111111"_s);
     auto* area = window->findChild<QMdiArea*>();
-    window->findChild<QAction*>(u"munJCDA"_s)->trigger();
+    window->findChild<QAction*>(u"archiveAction"_s)->trigger();
     QCOMPARE(area->subWindowList().size(), 1);
     QCOMPARE(window->activeDocument()->objectName(), u"EmployeeBrowser"_s);
     QCOMPARE(window->activeDocument()->windowTitle(), appTitle());
     QVERIFY(area->subWindowList().first()->isMaximized());
 
-    window->findChild<QToolBar*>(u"Toolbar1"_s)->actions().at(2)->trigger(); // 工资管理 by position
+    window->findChild<QToolBar*>(u"toolbar"_s)->actions().at(2)->trigger(); // 工资管理 by position
     QCOMPARE(area->subWindowList().size(), 1);
-    QCOMPARE(window->activeDocument()->objectName(), u"frm1GZGL"_s);
+    QCOMPARE(window->activeDocument()->objectName(), u"salaryBrowser"_s);
 
     QPointer<QWidget> first = window->activeDocument();
-    window->findChild<QAction*>(u"munGZGL"_s)->trigger(); // the same browser opens afresh
+    window->findChild<QAction*>(u"payrollAction"_s)->trigger(); // the same browser opens afresh
     QCOMPARE(area->subWindowList().size(), 1);
     QTRY_VERIFY(first.isNull());
     QVERIFY(!window->findChild<QWidget*>(u"LoadingNotice"_s)); // the notice is gone again
@@ -235,12 +234,12 @@ void TestMainWindow::menusOpenTheirDialogs_data()
 {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("dialog");
-    QTest::newRow("公司信息") << u"munGsxx"_s << u"CompanyDialog"_s;
-    QTest::newRow("单位设置") << u"munDwsz"_s << u"UnitsDialog"_s;
-    QTest::newRow("系统参数") << u"munXtcs"_s << u"LookupListsDialog"_s;
-    QTest::newRow("登陆用户管理") << u"munDLYHGL"_s << u"OperatorsDialog"_s;
-    QTest::newRow("密码修改") << u"munMMXG"_s << u"PasswordDialog"_s;
-    QTest::newRow("关于") << u"munGY"_s << u"AboutDialog"_s;
+    QTest::newRow("公司信息") << u"companyAction"_s << u"CompanyDialog"_s;
+    QTest::newRow("单位设置") << u"unitsAction"_s << u"UnitsDialog"_s;
+    QTest::newRow("系统参数") << u"lookupListsAction"_s << u"LookupListsDialog"_s;
+    QTest::newRow("登陆用户管理") << u"operatorsAction"_s << u"OperatorsDialog"_s;
+    QTest::newRow("密码修改") << u"passwordAction"_s << u"PasswordDialog"_s;
+    QTest::newRow("关于") << u"aboutAction"_s << u"AboutDialog"_s;
 }
 
 void TestMainWindow::menusOpenTheirDialogs()
@@ -262,7 +261,7 @@ void TestMainWindow::desktopPrograms()
 {
     TestHome home;
     auto window = loggedIn(u"111111"_s);
-    QToolBar* bar = window->findChild<QToolBar*>(u"Toolbar1"_s);
+    QToolBar* bar = window->findChild<QToolBar*>(u"toolbar"_s);
     bar->actions().at(4)->trigger();
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown().first().icon, MessageIcon::Warning);
@@ -281,7 +280,7 @@ void TestMainWindow::helpOpensShippedPage()
     TestHome home;
     auto window = loggedIn(u"111111"_s);
     Desktop::setTestMode(true, {u"*"_s});
-    window->findChild<QAction*>(u"munXTBZ"_s)->trigger();
+    window->findChild<QAction*>(u"helpAction"_s)->trigger();
     QCOMPARE(Desktop::started().size(), 1);
     QFile page(Desktop::started().first());
     QVERIFY(page.open(QIODevice::ReadOnly));
@@ -292,7 +291,7 @@ void TestMainWindow::helpOpensShippedPage()
 
     // No browser: the operator is told where the page is.
     Desktop::setTestMode(true, {});
-    window->findChild<QAction*>(u"munXTBZ"_s)->trigger();
+    window->findChild<QAction*>(u"helpAction"_s)->trigger();
     QCOMPARE(Messages::shown().size(), 1);
     QVERIFY(Messages::shown().first().text.startsWith(u"无法打开系统帮助"_s));
 }
@@ -302,10 +301,10 @@ void TestMainWindow::aboutBox()
     TestHome home;
     AboutDialog about;
     QCOMPARE(about.windowTitle(), u"关于软件"_s);
-    QCOMPARE(about.findChild<QLabel*>(u"Label1"_s)->text(), appTitle());
-    QCOMPARE(about.findChild<QLabel*>(u"Label2"_s)->text(), u"版本 1.0.0"_s);
+    QCOMPARE(about.findChild<QLabel*>(u"titleLabel"_s)->text(), appTitle());
+    QCOMPARE(about.findChild<QLabel*>(u"versionLabel"_s)->text(), u"版本 1.0.0"_s);
     about.show();
-    QTest::mouseClick(about.findChild<QPushButton*>(u"Command1"_s), Qt::LeftButton);
+    QTest::mouseClick(about.findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
     QVERIFY(!about.isVisible());
 }
 
@@ -314,7 +313,7 @@ void TestMainWindow::secondCopyRefused()
     TestHome home;
     QLockFile running(ProgramHome::lockFile());
     QVERIFY(running.tryLock(0));
-    const Startup second = Main();
+    const Startup second = startProgram();
     QVERIFY(!second.started());
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown().first().icon, MessageIcon::Critical);
@@ -324,7 +323,7 @@ void TestMainWindow::secondCopyRefused()
     // Another home runs side by side.
     TestHome other;
     Messages::clearShown();
-    Startup started = Main();
+    Startup started = startProgram();
     QVERIFY(started.started());
     QVERIFY(Messages::shown().isEmpty());
     delete started.login;
@@ -335,7 +334,7 @@ void TestMainWindow::startCreatesFolders()
     TestHome home;
     QDir(ProgramHome::backupDir()).removeRecursively();
     QDir(ProgramHome::photosDir()).removeRecursively();
-    Startup started = Main();
+    Startup started = startProgram();
     QVERIFY(started.started());
     QVERIFY(QFileInfo(ProgramHome::backupDir()).isDir());
     QVERIFY(QFileInfo(ProgramHome::photosDir()).isDir());
@@ -355,21 +354,21 @@ void TestMainWindow::firstStart()
         edit->setFocus();
         edit->insert(text); // typed as one input-method commit: QTest types ASCII keys only
     };
-    auto* ok = dialog.findChild<QPushButton*>(u"cmdOK"_s);
+    auto* ok = dialog.findChild<QPushButton*>(u"okButton"_s);
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(Messages::shown().last().text, u"请输入公司名称！"_s);
 
-    type(u"txtCompany", u"东方红机械厂"_s);
-    type(u"txtOperator", u"  李主任 "_s);
-    type(u"txtPass", u"Pw-2026"_s);
-    type(u"txtConfirm", u"Pw-2025"_s);
+    type(u"companyEdit", u"东方红机械厂"_s);
+    type(u"operatorEdit", u"  李主任 "_s);
+    type(u"passwordEdit", u"Pw-2026"_s);
+    type(u"confirmEdit", u"Pw-2025"_s);
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(Messages::shown().last().text, u"两次输入的密码不一致！"_s);
     QCOMPARE(Messages::shown().last().icon, MessageIcon::Warning);
     QVERIFY(!QFile::exists(ProgramHome::dataFile()));
 
-    type(u"txtPass", u"Pw-2026"_s);
-    type(u"txtConfirm", u"Pw-2026"_s);
+    type(u"passwordEdit", u"Pw-2026"_s);
+    type(u"confirmEdit", u"Pw-2026"_s);
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(OperatorsDb::operatorNames(), QStringList{u"李主任"_s});

@@ -1,10 +1,9 @@
 #include "support/TestHome.h"
 
+#include "core/Connection.h"
+#include "core/Passwords.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
-#include "core/Passwords.h"
-#include "core/Connection.h"
-#include "core/AppInfo.h"
 
 #include <QFile>
 
@@ -14,11 +13,6 @@ TestHome::TestHome(Kind kind)
 {
     Q_ASSERT(m_dir.isValid());
     ProgramHome::setPath(m_dir.path());
-    gCzy.clear();
-    gCompanyName.clear();
-    gZgid = 0;
-    gEditExisting = 0;
-    gFfid = 0;
     if (kind == WithDatabase) {
         QString problem;
         ProgramHome::ensureFolders(&problem);

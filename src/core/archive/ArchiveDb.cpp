@@ -1,7 +1,7 @@
 #include "core/archive/ArchiveDb.h"
 
-#include "core/organisation/OrganisationDb.h"
 #include "core/archive/SubRecordKind.h"
+#include "core/organisation/OrganisationDb.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/TextTableModel.h"
 #include "core/Connection.h"
+#include "core/TextTableModel.h"
 
 #include <QStringList>
 

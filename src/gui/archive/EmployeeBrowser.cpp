@@ -1,17 +1,17 @@
 #include "gui/archive/EmployeeBrowser.h"
 
+#include "core/AppInfo.h"
+#include "core/TextTableModel.h"
 #include "core/archive/ArchiveDb.h"
 #include "export/ArchiveExport.h"
-#include "gui/FormParts.h"
-#include "gui/WorkbookViewer.h"
-#include "gui/archive/SubRecordDialog.h"
-#include "core/TextTableModel.h"
-#include "gui/Twips.h"
-#include "gui/Services.h"
-#include "gui/organisation/OrgTree.h"
-#include "gui/archive/EmployeeEditor.h"
-#include "core/AppInfo.h"
 #include "export/WorkbookTemplate.h"
+#include "gui/FormParts.h"
+#include "gui/Services.h"
+#include "gui/Twips.h"
+#include "gui/WorkbookViewer.h"
+#include "gui/archive/EmployeeEditor.h"
+#include "gui/archive/SubRecordDialog.h"
+#include "gui/organisation/OrgTree.h"
 
 #include <QAction>
 #include <QCheckBox>

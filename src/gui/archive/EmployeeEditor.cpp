@@ -1,19 +1,19 @@
 #include "gui/archive/EmployeeEditor.h"
 #include "ui_EmployeeEditor.h"
 
+#include "core/AppInfo.h"
+#include "core/Connection.h"
+#include "core/FileCopy.h"
+#include "core/ProgramHome.h"
+#include "core/TextTableModel.h"
 #include "core/archive/ArchiveDb.h"
 #include "core/archive/ArchiveText.h"
-#include "core/FileCopy.h"
-#include "gui/FormParts.h"
-#include "core/ProgramHome.h"
-#include "core/organisation/OrganisationDb.h"
 #include "core/archive/SubRecordKind.h"
-#include "core/TextTableModel.h"
-#include "gui/Twips.h"
+#include "core/organisation/OrganisationDb.h"
+#include "gui/FormParts.h"
 #include "gui/Services.h"
-#include "core/Connection.h"
+#include "gui/Twips.h"
 #include "gui/organisation/LookupListsDialog.h"
-#include "core/AppInfo.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -431,7 +431,6 @@ void EmployeeEditor::remove()
         return;
     try {
         ArchiveDb::deleteEmployee(m_employeeId);
-        m_changed = true;
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
         return;

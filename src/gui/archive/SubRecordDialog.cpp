@@ -1,13 +1,13 @@
 #include "gui/archive/SubRecordDialog.h"
 #include "ui_SubRecordDialog.h"
 
+#include "core/AppInfo.h"
+#include "core/TextTableModel.h"
 #include "core/archive/ArchiveDb.h"
 #include "core/archive/ArchiveText.h"
 #include "gui/FormParts.h"
-#include "core/TextTableModel.h"
-#include "gui/Twips.h"
 #include "gui/Services.h"
-#include "core/AppInfo.h"
+#include "gui/Twips.h"
 
 #include <QComboBox>
 #include <QFocusEvent>

@@ -1,12 +1,12 @@
 #include "gui/organisation/CompanyDialog.h"
 #include "ui_CompanyDialog.h"
 
-#include "gui/FormParts.h"
-#include "core/organisation/OrganisationDb.h"
-#include "gui/Twips.h"
-#include "gui/Services.h"
-#include "core/Connection.h"
 #include "core/AppInfo.h"
+#include "core/Connection.h"
+#include "core/organisation/OrganisationDb.h"
+#include "gui/FormParts.h"
+#include "gui/Services.h"
+#include "gui/Twips.h"
 
 #include <QLineEdit>
 #include <QPushButton>

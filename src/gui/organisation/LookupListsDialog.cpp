@@ -1,13 +1,13 @@
 #include "gui/organisation/LookupListsDialog.h"
 #include "ui_LookupListsDialog.h"
 
-#include "gui/FormParts.h"
-#include "core/organisation/OrganisationDb.h"
-#include "core/Schema.h"
-#include "gui/Twips.h"
-#include "gui/Services.h"
-#include "core/Connection.h"
 #include "core/AppInfo.h"
+#include "core/Connection.h"
+#include "core/Schema.h"
+#include "core/organisation/OrganisationDb.h"
+#include "gui/FormParts.h"
+#include "gui/Services.h"
+#include "gui/Twips.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -1,12 +1,12 @@
 #include "gui/users/OperatorsDialog.h"
 #include "ui_OperatorsDialog.h"
 
-#include "gui/FormParts.h"
-#include "core/ProgramHome.h"
-#include "gui/Twips.h"
-#include "gui/Services.h"
-#include "core/users/OperatorsDb.h"
 #include "core/Connection.h"
+#include "core/ProgramHome.h"
+#include "core/users/OperatorsDb.h"
+#include "gui/FormParts.h"
+#include "gui/Services.h"
+#include "gui/Twips.h"
 
 #include <QCheckBox>
 #include <QListWidget>

@@ -1,12 +1,12 @@
 #include "gui/users/PasswordDialog.h"
 #include "ui_PasswordDialog.h"
 
-#include "gui/FormParts.h"
-#include "gui/Twips.h"
-#include "gui/Services.h"
-#include "core/users/OperatorsDb.h"
-#include "core/Passwords.h"
 #include "core/Connection.h"
+#include "core/Passwords.h"
+#include "core/users/OperatorsDb.h"
+#include "gui/FormParts.h"
+#include "gui/Services.h"
+#include "gui/Twips.h"
 
 #include <QPushButton>
 

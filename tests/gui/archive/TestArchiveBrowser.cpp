@@ -1,14 +1,14 @@
-#include "core/archive/ArchiveDb.h"
 #include "cli/CommandLine.h"
-#include "core/ProgramHome.h"
-#include "support/TestHome.h"
-#include "core/TextTableModel.h"
-#include "gui/Services.h"
+#include "core/AppInfo.h"
 #include "core/Connection.h"
+#include "core/ProgramHome.h"
+#include "core/TextTableModel.h"
+#include "core/archive/ArchiveDb.h"
+#include "export/WorkbookTemplate.h"
+#include "gui/Services.h"
 #include "gui/archive/EmployeeBrowser.h"
 #include "gui/archive/EmployeeEditor.h"
-#include "core/AppInfo.h"
-#include "export/WorkbookTemplate.h"
+#include "support/TestHome.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -101,28 +101,27 @@ void TestArchiveBrowser::opensOnFirstType()
     TestHome home;
     company(home);
     staff(home);
-    gCompanyName = u"测试公司"_s;
-    EmployeeBrowser browser;
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s, u"测试公司"_s});
     QAbstractItemModelTester tester(browser.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(browser.load());
-    auto* combo = browser.findChild<QComboBox*>(u"Combo1"_s);
+    auto* combo = browser.findChild<QComboBox*>(u"typeFilter"_s);
     QCOMPARE(combo->count(), 4);
     QCOMPARE(combo->itemText(3), u"全部"_s);
     QCOMPARE(combo->currentText(), u"正式职工"_s);
     QCOMPARE(numbers(browser), (QStringList{u"0001"_s, u"0004"_s, u"0005"_s}));
-    QCOMPARE(browser.findChild<QLabel*>(u"labCONUT"_s)->text(), u"5 人"_s);
-    QCOMPARE(browser.findChild<QLabel*>(u"labDQJL"_s)->text(), u"3 人"_s);
-    QVERIFY(browser.findChild<QTableView*>(u"ListView1"_s)->isColumnHidden(ArchiveDb::kListKeyColumn));
-    QVERIFY(!browser.findChild<QWidget*>(u"picLOAD"_s)->isVisible());
+    QCOMPARE(browser.findChild<QLabel*>(u"totalCount"_s)->text(), u"5 人"_s);
+    QCOMPARE(browser.findChild<QLabel*>(u"listedCount"_s)->text(), u"3 人"_s);
+    QVERIFY(browser.findChild<QTableView*>(u"employeeList"_s)->isColumnHidden(ArchiveDb::kListKeyColumn));
+    QVERIFY(!browser.findChild<QWidget*>(u"busyPanel"_s)->isVisible());
     QVERIFY(!browser.model()->data(browser.model()->index(0, 0), Qt::DecorationRole).isNull());
-    QCOMPARE(browser.findChild<QTreeWidget*>(u"TreeView1"_s)->topLevelItem(0)->text(0), u"测试公司"_s);
+    QCOMPARE(browser.findChild<QTreeWidget*>(u"orgTree"_s)->topLevelItem(0)->text(0), u"测试公司"_s);
 
-    auto* grid = browser.findChild<QCheckBox*>(u"Check1"_s);
+    auto* grid = browser.findChild<QCheckBox*>(u"gridLinesBox"_s);
     grid->click();
-    QVERIFY(!browser.findChild<QTableView*>(u"ListView1"_s)->showGrid());
-    auto* expand = browser.findChild<QCheckBox*>(u"Check2"_s);
+    QVERIFY(!browser.findChild<QTableView*>(u"employeeList"_s)->showGrid());
+    auto* expand = browser.findChild<QCheckBox*>(u"expandAllBox"_s);
     expand->click();
-    QVERIFY(node(browser.findChild<QTreeWidget*>(u"TreeView1"_s), u"总厂"_s)->isExpanded());
+    QVERIFY(node(browser.findChild<QTreeWidget*>(u"orgTree"_s), u"总厂"_s)->isExpanded());
 }
 
 void TestArchiveBrowser::opensOnEveryoneWithoutTypes()
@@ -133,15 +132,15 @@ void TestArchiveBrowser::opensOnEveryoneWithoutTypes()
         conn::Session cn;
         cn->execute(u"DELETE FROM 参数设置表 WHERE 项目 = '职工类型'"_s);
     }
-    EmployeeBrowser browser;
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s, u"测试公司"_s});
     QVERIFY(browser.load());
-    QCOMPARE(browser.findChild<QComboBox*>(u"Combo1"_s)->count(), 1);
+    QCOMPARE(browser.findChild<QComboBox*>(u"typeFilter"_s)->count(), 1);
     QCOMPARE(numbers(browser), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s, u"0004"_s, u"0005"_s}));
 }
 
 void TestArchiveBrowser::filters_data()
 {
-    QTest::addColumn<QString>("type");   // chosen in Combo1 first
+    QTest::addColumn<QString>("type");   // chosen in the type filter first
     QTest::addColumn<QString>("action"); // "type", "name:<text>", "node:<unit>/<department>"
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("type is exact") << u"临时工"_s << u"type"_s << QStringList{u"0003"_s};
@@ -168,23 +167,23 @@ void TestArchiveBrowser::filters()
     TestHome home;
     company(home);
     staff(home);
-    EmployeeBrowser browser;
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s, u"测试公司"_s});
     QVERIFY(browser.load());
-    auto* combo = browser.findChild<QComboBox*>(u"Combo1"_s);
+    auto* combo = browser.findChild<QComboBox*>(u"typeFilter"_s);
     combo->setCurrentIndex(combo->findText(type));
     Q_EMIT combo->activated(combo->currentIndex());
     if (action.startsWith(u"name:"_s)) {
-        typeInto(browser.findChild<QLineEdit*>(u"txtCZ"_s), action.mid(5));
-        QTest::mouseClick(browser.findChild<QPushButton*>(u"cmdCZ"_s), Qt::LeftButton);
+        typeInto(browser.findChild<QLineEdit*>(u"nameSearch"_s), action.mid(5));
+        QTest::mouseClick(browser.findChild<QPushButton*>(u"searchButton"_s), Qt::LeftButton);
     } else if (action.startsWith(u"node:"_s)) {
         const QStringList path = action.mid(5).split(u'/');
-        auto* tree = browser.findChild<QTreeWidget*>(u"TreeView1"_s);
+        auto* tree = browser.findChild<QTreeWidget*>(u"orgTree"_s);
         QTreeWidgetItem* target = node(tree, path.at(0), path.at(1));
         QVERIFY(target);
-        browser.TreeView1_NodeClick(target);
+        browser.filterByNode(target);
     }
     QCOMPARE(numbers(browser), expected);
-    QCOMPARE(browser.findChild<QLabel*>(u"labDQJL"_s)->text(), QString::number(expected.size()) + u" 人"_s);
+    QCOMPARE(browser.findChild<QLabel*>(u"listedCount"_s)->text(), QString::number(expected.size()) + u" 人"_s);
     QVERIFY(Messages::shown().isEmpty());
 }
 
@@ -192,11 +191,11 @@ void TestArchiveBrowser::emptySearchRefused()
 {
     TestHome home;
     staff(home);
-    EmployeeBrowser browser;
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s, u"测试公司"_s});
     QVERIFY(browser.load());
     const QStringList before = numbers(browser);
-    typeInto(browser.findChild<QLineEdit*>(u"txtCZ"_s), u"   "_s);
-    QTest::mouseClick(browser.findChild<QPushButton*>(u"cmdCZ"_s), Qt::LeftButton);
+    typeInto(browser.findChild<QLineEdit*>(u"nameSearch"_s), u"   "_s);
+    QTest::mouseClick(browser.findChild<QPushButton*>(u"searchButton"_s), Qt::LeftButton);
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown().first().icon, MessageIcon::Warning);
     QCOMPARE(Messages::shown().first().title, u"提示"_s);
@@ -209,27 +208,24 @@ void TestArchiveBrowser::editorSaveRefreshesList()
     TestHome home;
     company(home);
     staff(home);
-    gCzy = u"admin"_s;
-    EmployeeBrowser browser;
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s, u"测试公司"_s});
     QVERIFY(browser.load());
     browser.show();
-    auto* list = browser.findChild<QTableView*>(u"ListView1"_s);
+    auto* list = browser.findChild<QTableView*>(u"employeeList"_s);
     bool sawEditor = false;
     whenModal([&](QWidget* modal) {
         auto* editor = qobject_cast<EmployeeEditor*>(modal);
         if (!editor)
             return;
         sawEditor = true;
-        QCOMPARE(gZgid, browser.model()->keyAt(1));
         QCOMPARE(editor->box(0)->text(), u"0004"_s);
-        editor->findChild<QAction*>(u"tolXG"_s)->trigger();
+        editor->findChild<QAction*>(u"editAction"_s)->trigger();
         editor->box(1)->setText(u"赵六"_s);
-        editor->findChild<QAction*>(u"tolBC"_s)->trigger();
-        editor->findChild<QAction*>(u"tolTC"_s)->trigger();
+        editor->findChild<QAction*>(u"saveAction"_s)->trigger();
+        editor->findChild<QAction*>(u"closeAction"_s)->trigger();
     });
     QVERIFY(clickTableRow(list, 1, true));
     QVERIFY(sawEditor);
-    QCOMPARE(gZgid, 0);
     QCOMPARE(browser.model()->textAt(1, 2), u"赵六"_s); // reloaded with the same filter
     QCOMPARE(numbers(browser), (QStringList{u"0001"_s, u"0004"_s, u"0005"_s}));
 }
@@ -240,9 +236,9 @@ void TestArchiveBrowser::exportWritesTheTypeInNumberOrder()
     company(home);
     staff(home);
     home.addEmployee(u"0012"_s, u"钱七"_s, u"正式职工"_s, u"总厂"_s, u"仓库"_s);
-    EmployeeBrowser browser;
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s, u"测试公司"_s});
     QVERIFY(browser.load());
-    browser.findChild<QToolBar*>(u"Toolbar1"_s)->actions().at(5)->trigger(); // 导出Excel
+    browser.findChild<QToolBar*>(u"toolbar"_s)->actions().at(5)->trigger(); // 导出Excel
     const QStringList files = QDir(ProgramHome::exportsDir()).entryList({u"*.xlsx"_s});
     QCOMPARE(files.size(), 1);
     QVERIFY(files.first().startsWith(u"职工档案 正式职工 "_s));
@@ -250,7 +246,7 @@ void TestArchiveBrowser::exportWritesTheTypeInNumberOrder()
     // No spreadsheet program here: the operator is told where the file is.
     QCOMPARE(Messages::shown().size(), 1);
     QVERIFY(Messages::shown().first().text.contains(QDir::toNativeSeparators(path)));
-    QVERIFY(!browser.findChild<QWidget*>(u"picLOAD"_s)->isVisible());
+    QVERIFY(!browser.findChild<QWidget*>(u"busyPanel"_s)->isVisible());
 
     const Workbook::ReadSheet sheet = Workbook::readFirstSheet(path);
     QCOMPARE(sheet[1][1].text, u"测试公司职工基础档案"_s);

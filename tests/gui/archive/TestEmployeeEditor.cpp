@@ -1,10 +1,11 @@
-#include "core/archive/ArchiveDb.h"
-#include "core/ProgramHome.h"
-#include "support/TestHome.h"
-#include "gui/Services.h"
-#include "core/Connection.h"
-#include "gui/archive/EmployeeEditor.h"
 #include "core/AppInfo.h"
+#include "core/Connection.h"
+#include "core/ProgramHome.h"
+#include "core/archive/ArchiveDb.h"
+#include "core/users/OperatorsDb.h"
+#include "gui/Services.h"
+#include "gui/archive/EmployeeEditor.h"
+#include "support/TestHome.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -46,10 +47,8 @@ qint64 employees()
 struct Editor {
     EmployeeEditor dialog;
     explicit Editor(bool existing, qint64 zgid = 0, const QString& operatorName = QStringLiteral("admin"))
+        : dialog(Operator{operatorName, OperatorsDb::operatorRights(operatorName), {}}, existing ? zgid : 0)
     {
-        gCzy = operatorName;
-        gEditExisting = existing ? 1 : 0;
-        gZgid = zgid;
         ok = dialog.load();
         dialog.show();
         dialog.activateWindow();
@@ -59,7 +58,7 @@ struct Editor {
     bool active = false;
     QLineEdit* box(int i) { return dialog.box(i); }
     QAction* tool(const char16_t* key) { return dialog.findChild<QAction*>(QString::fromUtf16(key)); }
-    QComboBox* lookup() { return dialog.findChild<QComboBox*>(u"Combo1"_s); }
+    QComboBox* lookup() { return dialog.findChild<QComboBox*>(u"lookupList"_s); }
     void leave(int i)
     {
         box(i)->setFocus(Qt::TabFocusReason);
@@ -117,33 +116,32 @@ void TestEmployeeEditor::existingRecord()
     QCOMPARE(editor.box(10)->text(), u"11010519491231002X"_s);
     QCOMPARE(editor.box(31)->text(), u"老员工"_s);
     QCOMPARE(editor.box(32)->text(), u"录入员"_s);
-    QVERIFY(!editor.tool(u"tolXZ")->isVisible());
-    QVERIFY(editor.tool(u"tolXG")->isEnabled());
-    QVERIFY(!editor.tool(u"tolBC")->isEnabled());
-    QVERIFY(!editor.tool(u"tolSC")->isEnabled());
-    QVERIFY(!editor.dialog.findChild<QGroupBox*>(u"Frame1"_s)->isEnabled());
-    QCOMPARE(editor.dialog.findChild<QTableView*>(u"lvwJTCY"_s)->model()->rowCount(), 1);
+    QVERIFY(!editor.tool(u"newAction")->isVisible());
+    QVERIFY(editor.tool(u"editAction")->isEnabled());
+    QVERIFY(!editor.tool(u"saveAction")->isEnabled());
+    QVERIFY(!editor.tool(u"deleteAction")->isEnabled());
+    QVERIFY(!editor.dialog.findChild<QGroupBox*>(u"recordGroup"_s)->isEnabled());
+    QCOMPARE(editor.dialog.findChild<QTableView*>(u"familyList"_s)->model()->rowCount(), 1);
 
-    editor.tool(u"tolXG")->trigger();
-    QVERIFY(editor.dialog.findChild<QGroupBox*>(u"Frame1"_s)->isEnabled());
-    QVERIFY(editor.tool(u"tolBC")->isEnabled() && editor.tool(u"tolSC")->isEnabled());
-    QVERIFY(!editor.tool(u"tolXG")->isEnabled());
+    editor.tool(u"editAction")->trigger();
+    QVERIFY(editor.dialog.findChild<QGroupBox*>(u"recordGroup"_s)->isEnabled());
+    QVERIFY(editor.tool(u"saveAction")->isEnabled() && editor.tool(u"deleteAction")->isEnabled());
+    QVERIFY(!editor.tool(u"editAction")->isEnabled());
     editor.box(2)->setText(u"O'Neil \"籍贯\" 100%"_s);
-    QSignalSpy saved(&editor.dialog, &EmployeeEditor::recordsSaved);
-    editor.tool(u"tolBC")->trigger();
+    QSignalSpy saved(&editor.dialog, &EmployeeEditor::employeesChanged);
+    editor.tool(u"saveAction")->trigger();
     QCOMPARE(Messages::shown().last().text, u"记录更新成功！"_s);
     QCOMPARE(Messages::shown().last().icon, MessageIcon::Information);
     QCOMPARE(column(zgid, u"籍贯"_s), u"O'Neil \"籍贯\" 100%"_s);
     QCOMPARE(column(zgid, u"建档人"_s), u"admin"_s); // the operator who saved
     QCOMPARE(editor.box(32)->text(), u"录入员"_s);   // shown until the next opening
     QCOMPARE(column(zgid, u"身份证号"_s), u"11010519491231002X"_s);
-    QVERIFY(!editor.dialog.findChild<QGroupBox*>(u"Frame1"_s)->isEnabled());
-    QVERIFY(editor.tool(u"tolXG")->isEnabled() && !editor.tool(u"tolBC")->isEnabled());
+    QVERIFY(!editor.dialog.findChild<QGroupBox*>(u"recordGroup"_s)->isEnabled());
+    QVERIFY(editor.tool(u"editAction")->isEnabled() && !editor.tool(u"saveAction")->isEnabled());
 
     QCOMPARE(saved.count(), 0);
-    editor.tool(u"tolTC")->trigger();
+    editor.tool(u"closeAction")->trigger();
     QCOMPARE(saved.count(), 1); // the browser reloads once the dialog closes
-    QCOMPARE(gZgid, 0);
 }
 
 void TestEmployeeEditor::newRecords()
@@ -152,17 +150,17 @@ void TestEmployeeEditor::newRecords()
     Editor editor(false);
     QVERIFY(editor.ok);
     QCOMPARE(editor.box(32)->text(), u"admin"_s);
-    QVERIFY(!editor.tool(u"tolXG")->isVisible() && !editor.tool(u"tolSC")->isVisible());
-    QVERIFY(editor.tool(u"tolXZ")->isEnabled() && !editor.tool(u"tolBC")->isEnabled());
+    QVERIFY(!editor.tool(u"editAction")->isVisible() && !editor.tool(u"deleteAction")->isVisible());
+    QVERIFY(editor.tool(u"newAction")->isEnabled() && !editor.tool(u"saveAction")->isEnabled());
     for (const QString& number : {u"0100"_s, u"0101"_s}) {
-        editor.tool(u"tolXZ")->trigger();
-        QVERIFY(!editor.tool(u"tolXZ")->isEnabled() && editor.tool(u"tolBC")->isEnabled());
+        editor.tool(u"newAction")->trigger();
+        QVERIFY(!editor.tool(u"newAction")->isEnabled() && editor.tool(u"saveAction")->isEnabled());
         QVERIFY(editor.box(0)->text().isEmpty());
         editor.fillRequired();
         editor.box(0)->setText(number);
-        editor.tool(u"tolBC")->trigger();
+        editor.tool(u"saveAction")->trigger();
         QCOMPARE(Messages::shown().last().text, u"记录添加成功！"_s);
-        QVERIFY(editor.tool(u"tolXZ")->isEnabled() && !editor.tool(u"tolBC")->isEnabled());
+        QVERIFY(editor.tool(u"newAction")->isEnabled() && !editor.tool(u"saveAction")->isEnabled());
     }
     QCOMPARE(employees(), 2);
     conn::Session cn;
@@ -190,19 +188,19 @@ void TestEmployeeEditor::refusals()
     QFETCH(QString, message);
     TestHome home;
     Editor editor(false);
-    editor.tool(u"tolXZ")->trigger();
+    editor.tool(u"newAction")->trigger();
     editor.fillRequired();
     editor.box(emptyBox)->clear();
     editor.box(1)->clear(); // an earlier check wins: only the first failure is shown
     if (emptyBox != 1)
         editor.box(1)->setText(u"名"_s);
-    editor.tool(u"tolBC")->trigger();
+    editor.tool(u"saveAction")->trigger();
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown().first().icon, MessageIcon::Warning);
     QCOMPARE(Messages::shown().first().title, u"错误"_s);
     QCOMPARE(Messages::shown().first().text, message);
     QCOMPARE(employees(), 0);
-    QVERIFY(editor.tool(u"tolBC")->isEnabled()); // still entering
+    QVERIFY(editor.tool(u"saveAction")->isEnabled()); // still entering
 }
 
 void TestEmployeeEditor::duplicateNumber_data()
@@ -219,7 +217,7 @@ void TestEmployeeEditor::duplicateNumber()
     home.addEmployee(u"O'1"_s, u"甲"_s, u"正式职工"_s);
     Editor editor(false);
     QVERIFY(editor.active);
-    editor.tool(u"tolXZ")->trigger();
+    editor.tool(u"newAction")->trigger();
     editor.box(0)->setText(u"O'1"_s);
     Messages::setNextAnswer(yes);
     editor.leave(0);
@@ -233,7 +231,7 @@ void TestEmployeeEditor::duplicateNumber()
     if (yes) { // a duplicate may then be saved
         editor.fillRequired();
         editor.box(0)->setText(u"O'1"_s);
-        editor.tool(u"tolBC")->trigger();
+        editor.tool(u"saveAction")->trigger();
         QCOMPARE(employees(), 2);
     }
 }
@@ -261,7 +259,7 @@ void TestEmployeeEditor::dates()
     TestHome home;
     Editor editor(false);
     QVERIFY(editor.active);
-    editor.tool(u"tolXZ")->trigger();
+    editor.tool(u"newAction")->trigger();
     for (int box : {11, 17, 18, 29, 30}) {
         editor.box(box)->setText(typed);
         editor.leave(box);
@@ -270,7 +268,7 @@ void TestEmployeeEditor::dates()
     // Saved straight from the toolbar, a date is written in the same form.
     editor.fillRequired();
     editor.box(11)->setText(typed);
-    editor.tool(u"tolBC")->trigger();
+    editor.tool(u"saveAction")->trigger();
     conn::Session cn;
     QCOMPARE(cn->read(u"SELECT 出生日期 FROM 基础档案表"_s).text(0), stored);
     QVERIFY(Messages::shown().size() == 1);
@@ -281,7 +279,7 @@ void TestEmployeeEditor::lookupList()
     TestHome home;
     Editor editor(false);
     QVERIFY(editor.active);
-    editor.tool(u"tolXZ")->trigger();
+    editor.tool(u"newAction")->trigger();
     QVERIFY(editor.box(28)->isReadOnly());
     editor.box(28)->setFocus(Qt::TabFocusReason);
     QComboBox* list = editor.lookup();
@@ -314,7 +312,7 @@ void TestEmployeeEditor::unitThenDepartment()
     lookups();
     Editor editor(false);
     QVERIFY(editor.active);
-    editor.tool(u"tolXZ")->trigger();
+    editor.tool(u"newAction")->trigger();
     QComboBox* list = editor.lookup();
     editor.box(14)->setFocus(Qt::TabFocusReason);
     QCOMPARE(list->count(), 0); // no unit chosen yet
@@ -341,17 +339,17 @@ void TestEmployeeEditor::photoUnderSafeName()
     const QString chosen = home.file(u"chosen.png"_s);
     QVERIFY(picture.save(chosen));
     Editor editor(false);
-    editor.tool(u"tolXZ")->trigger();
+    editor.tool(u"newAction")->trigger();
     editor.fillRequired();
     editor.box(0)->setText(u"../.."_s);
     editor.box(1)->setText(u"a/b\\c:*?"_s);
     FileDialogs::setNextFileName(chosen);
-    QTest::mouseClick(editor.dialog.findChild<QPushButton*>(u"cmdADDPHO"_s), Qt::LeftButton);
+    QTest::mouseClick(editor.dialog.findChild<QPushButton*>(u"addPhotoButton"_s), Qt::LeftButton);
     QVERIFY(Messages::shown().isEmpty());
     QCOMPARE(editor.dialog.photoPath(), u"/photos/_._..a_b_c___.jpg"_s);
     QCOMPARE(QDir(ProgramHome::photosDir()).entryList(QDir::Files), QStringList{u"_._..a_b_c___.jpg"_s});
     QVERIFY(editor.dialog.photoShown());
-    editor.tool(u"tolBC")->trigger();
+    editor.tool(u"saveAction")->trigger();
     conn::Session cn;
     QCOMPARE(cn->read(u"SELECT 像片 FROM 基础档案表"_s).text(0), u"/photos/_._..a_b_c___.jpg"_s);
     QStringList outside = QDir(home.path()).entryList(QDir::Files);
@@ -364,8 +362,8 @@ void TestEmployeeEditor::photoRefusals()
 {
     TestHome home;
     Editor editor(false);
-    editor.tool(u"tolXZ")->trigger();
-    QTest::mouseClick(editor.dialog.findChild<QPushButton*>(u"cmdADDPHO"_s), Qt::LeftButton);
+    editor.tool(u"newAction")->trigger();
+    QTest::mouseClick(editor.dialog.findChild<QPushButton*>(u"addPhotoButton"_s), Qt::LeftButton);
     QCOMPARE(Messages::shown().last().text, u"请先录入编号、姓名然后再选择照片！"_s);
     QCOMPARE(Messages::shown().last().icon, MessageIcon::Information);
 
@@ -376,7 +374,7 @@ void TestEmployeeEditor::photoRefusals()
     f.write("not a picture");
     f.close();
     FileDialogs::setNextFileName(notPicture);
-    QTest::mouseClick(editor.dialog.findChild<QPushButton*>(u"cmdADDPHO"_s), Qt::LeftButton);
+    QTest::mouseClick(editor.dialog.findChild<QPushButton*>(u"addPhotoButton"_s), Qt::LeftButton);
     QVERIFY(Messages::shown().last().text.startsWith(u"无法读取所选图片"_s));
     QVERIFY(QDir(ProgramHome::photosDir()).entryList(QDir::Files).isEmpty());
     QVERIFY(editor.dialog.photoPath().isEmpty());
@@ -384,7 +382,7 @@ void TestEmployeeEditor::photoRefusals()
 
     FileDialogs::setNextFileName(QString()); // cancelled
     Messages::clearShown();
-    QTest::mouseClick(editor.dialog.findChild<QPushButton*>(u"cmdADDPHO"_s), Qt::LeftButton);
+    QTest::mouseClick(editor.dialog.findChild<QPushButton*>(u"addPhotoButton"_s), Qt::LeftButton);
     QVERIFY(Messages::shown().isEmpty());
 }
 
@@ -399,8 +397,8 @@ void TestEmployeeEditor::missingPhotoFile()
     Editor editor(true, zgid);
     QVERIFY(!editor.dialog.photoShown());
     QVERIFY(editor.dialog.photoPath().isEmpty());
-    editor.tool(u"tolXG")->trigger();
-    editor.tool(u"tolBC")->trigger();
+    editor.tool(u"editAction")->trigger();
+    editor.tool(u"saveAction")->trigger();
     QCOMPARE(column(zgid, u"像片"_s), QString()); // a later save stores no photo
 }
 
@@ -415,15 +413,15 @@ void TestEmployeeEditor::deleteRecord()
         cn->execute(u"INSERT INTO 工资管理表 (gzgid, 姓名) VALUES (?, '甲')"_s, {zgid});
     }
     Editor editor(true, zgid);
-    editor.tool(u"tolXG")->trigger();
+    editor.tool(u"editAction")->trigger();
     Messages::setNextAnswer(false);
-    editor.tool(u"tolSC")->trigger();
+    editor.tool(u"deleteAction")->trigger();
     QCOMPARE(employees(), 2);
     QVERIFY(editor.dialog.isVisible());
 
-    QSignalSpy saved(&editor.dialog, &EmployeeEditor::recordsSaved);
+    QSignalSpy saved(&editor.dialog, &EmployeeEditor::employeesChanged);
     Messages::setNextAnswer(true);
-    editor.tool(u"tolSC")->trigger();
+    editor.tool(u"deleteAction")->trigger();
     QCOMPARE(Messages::shown().last().text, u"记录删除成功！"_s);
     QCOMPARE(Messages::shown().at(1).text, u"是否要删除该记录？"_s);
     QVERIFY(!editor.dialog.isVisible());
@@ -439,7 +437,7 @@ void TestEmployeeEditor::parametersNeedTheRight()
     TestHome home;
     home.addOperator(u"录入员"_s, u"pw"_s, u"111011"_s);
     Editor editor(false, 0, u"录入员"_s);
-    editor.tool(u"tolCSSZ")->trigger();
+    editor.tool(u"lookupListsAction")->trigger();
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown().first().text, u"您没有系统参数设置的权限！"_s);
 }

@@ -1,8 +1,8 @@
-#include "gui/archive/SubRecordDialog.h"
-#include "support/TestHome.h"
+#include "core/Connection.h"
 #include "core/TextTableModel.h"
 #include "gui/Services.h"
-#include "core/Connection.h"
+#include "gui/archive/SubRecordDialog.h"
+#include "support/TestHome.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,7 +17,7 @@ namespace {
 const SubRecordKind& kindNamed(const QString& form)
 {
     for (const SubRecordKind* kind : {&SubRecordKind::family(), &SubRecordKind::resume(), &SubRecordKind::honours()})
-        if (kind->form == form)
+        if (kind->objectName == form)
             return *kind;
     return SubRecordKind::family();
 }
@@ -26,8 +26,8 @@ struct Dialog {
     SubRecordDialog dialog;
     const SubRecordKind& kind;
     explicit Dialog(const SubRecordKind& k) : dialog(k, nullptr), kind(k) { dialog.show(); }
-    QTableView* employees() { return dialog.findChild<QTableView*>(u"lvwZGXX"_s); }
-    QTableView* entries() { return dialog.findChild<QTableView*>(kind.entryList); }
+    QTableView* employees() { return dialog.findChild<QTableView*>(u"employeeList"_s); }
+    QTableView* entries() { return dialog.findChild<QTableView*>(kind.entryListName); }
     QPushButton* button(const char16_t* name) { return dialog.findChild<QPushButton*>(QString::fromUtf16(name)); }
     void setField(const QString& name, const QString& text)
     {
@@ -63,12 +63,12 @@ void TestSubRecords::refusalsInOrder_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<QStringList>("fill"); // field=value, filled one by one after each refusal
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("family") << u"frmJTCY"_s << QStringList{u"txtCYXM= "_s, u"comGX=表哥"_s}
+    QTest::newRow("family") << u"FamilyDialog"_s << QStringList{u"memberNameEdit= "_s, u"relationBox=表哥"_s}
                             << QStringList{u"请填写成员姓名！"_s, u"请选择或填写成员关系！"_s};
-    QTest::newRow("resume") << u"frmGRJL"_s
-                            << QStringList{u"txtKSSJ=2001/9/1"_s, u"txtJSSJ=2000-1-1"_s, u"txtSZDW=某厂"_s}
+    QTest::newRow("resume") << u"ResumeDialog"_s
+                            << QStringList{u"startDateEdit=2001/9/1"_s, u"endDateEdit=2000-1-1"_s, u"workplaceEdit=某厂"_s}
                             << QStringList{u"请填写开始时间！"_s, u"请填写结束时间！"_s, u"请填写所在单位！"_s};
-    QTest::newRow("honours") << u"frmSHRY"_s << QStringList{u"txtHDSJ=20050501"_s, u"txtSHCH=劳动模范"_s}
+    QTest::newRow("honours") << u"HonoursDialog"_s << QStringList{u"awardDateEdit=20050501"_s, u"honourEdit=劳动模范"_s}
                              << QStringList{u"请填写获得时间！"_s, u"请填写所获得的称号！"_s};
 }
 
@@ -81,20 +81,20 @@ void TestSubRecords::refusalsInOrder()
     home.addEmployee(u"0001"_s, u"甲"_s, u"正式职工"_s);
     Dialog d(kindNamed(form));
     QCOMPARE(d.dialog.objectName(), form);
-    QTest::mouseClick(d.button(u"cmdTJ"), Qt::LeftButton);
+    QTest::mouseClick(d.button(u"addButton"), Qt::LeftButton);
     QCOMPARE(d.lastMessage(), u"请先选择职工！"_s);
     QCOMPARE(Messages::shown().last().icon, MessageIcon::Warning);
     QCOMPARE(Messages::shown().last().title, u"提示"_s);
 
     QVERIFY(clickTableRow(d.employees(), 0));
     for (int i = 0; i < messages.size(); ++i) {
-        QTest::mouseClick(d.button(u"cmdTJ"), Qt::LeftButton);
+        QTest::mouseClick(d.button(u"addButton"), Qt::LeftButton);
         QCOMPARE(d.lastMessage(), messages.at(i));
         const int eq = fill.at(i).indexOf(u'=');
         d.setField(fill.at(i).left(eq), fill.at(i).mid(eq + 1));
     }
     QCOMPARE(rows(d.kind.table), 0);
-    QTest::mouseClick(d.button(u"cmdTJ"), Qt::LeftButton);
+    QTest::mouseClick(d.button(u"addButton"), Qt::LeftButton);
     QCOMPARE(rows(d.kind.table), 1); // spaces count as filled; an end before the start is accepted
     QCOMPARE(Messages::shown().size(), messages.size() + 1);
 }
@@ -104,13 +104,13 @@ void TestSubRecords::addAndDelete_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<QStringList>("fill");
     QTest::addColumn<QStringList>("stored"); // the kind's columns in order
-    QTest::newRow("family") << u"frmJTCY"_s << QStringList{u"txtCYXM=甲母"_s, u"comGX=母亲"_s, u"txtSZDW=O'Neil 医院"_s}
+    QTest::newRow("family") << u"FamilyDialog"_s << QStringList{u"memberNameEdit=甲母"_s, u"relationBox=母亲"_s, u"workplaceEdit=O'Neil 医院"_s}
                             << QStringList{u"甲母"_s, u"母亲"_s, u"O'Neil 医院"_s};
-    QTest::newRow("resume") << u"frmGRJL"_s
-                            << QStringList{u"txtKSSJ=2001/9/1"_s, u"txtJSSJ=2005年7月1日"_s, u"txtSZDW=某厂"_s,
-                                           u"txtZW=技术员"_s, u"txtZMR=王师傅"_s}
+    QTest::newRow("resume") << u"ResumeDialog"_s
+                            << QStringList{u"startDateEdit=2001/9/1"_s, u"endDateEdit=2005年7月1日"_s, u"workplaceEdit=某厂"_s,
+                                           u"dutyEdit=技术员"_s, u"witnessEdit=王师傅"_s}
                             << QStringList{u"2001-09-01"_s, u"2005-07-01"_s, u"某厂"_s, u"技术员"_s, u"王师傅"_s};
-    QTest::newRow("honours") << u"frmSHRY"_s << QStringList{u"txtHDSJ=20050501"_s, u"txtSHCH=劳动模范"_s, u"txtBFDW="_s}
+    QTest::newRow("honours") << u"HonoursDialog"_s << QStringList{u"awardDateEdit=20050501"_s, u"honourEdit=劳动模范"_s, u"awardedByEdit="_s}
                              << QStringList{u"2005-05-01"_s, u"劳动模范"_s, QString()};
 }
 
@@ -125,11 +125,11 @@ void TestSubRecords::addAndDelete()
     Dialog d(kindNamed(form));
     QCOMPARE(d.employees()->model()->rowCount(), 2);
     QVERIFY(clickTableRow(d.employees(), 0)); // 0001 comes first
-    QCOMPARE(d.dialog.findChild<QLineEdit*>(u"txtBH"_s)->text(), u"0001"_s);
-    QCOMPARE(d.dialog.findChild<QLineEdit*>(u"txtZGXM"_s)->text(), u"甲"_s);
+    QCOMPARE(d.dialog.findChild<QLineEdit*>(u"numberEdit"_s)->text(), u"0001"_s);
+    QCOMPARE(d.dialog.findChild<QLineEdit*>(u"employeeNameEdit"_s)->text(), u"甲"_s);
     QCOMPARE(d.entries()->model()->rowCount(), 0);
-    QVERIFY(!d.button(u"cmdSC")->isEnabled());
-    QTest::mouseClick(d.button(u"cmdSC"), Qt::LeftButton); // disabled: nothing happens
+    QVERIFY(!d.button(u"deleteButton")->isEnabled());
+    QTest::mouseClick(d.button(u"deleteButton"), Qt::LeftButton); // disabled: nothing happens
     QVERIFY(Messages::shown().isEmpty());
 
     for (int round = 0; round < 2; ++round) { // identical entries are both kept
@@ -137,7 +137,7 @@ void TestSubRecords::addAndDelete()
             const int eq = pair.indexOf(u'=');
             d.setField(pair.left(eq), pair.mid(eq + 1));
         }
-        QTest::mouseClick(d.button(u"cmdTJ"), Qt::LeftButton);
+        QTest::mouseClick(d.button(u"addButton"), Qt::LeftButton);
     }
     QVERIFY(Messages::shown().isEmpty());
     QCOMPARE(d.entries()->model()->rowCount(), 2);
@@ -155,14 +155,14 @@ void TestSubRecords::addAndDelete()
 
     QVERIFY(clickTableRow(d.entries(), 0));
     QCOMPARE(d.dialog.chosenEntry(), first);
-    QVERIFY(d.button(u"cmdSC")->isEnabled());
-    QTest::mouseClick(d.button(u"cmdSC"), Qt::LeftButton);
+    QVERIFY(d.button(u"deleteButton")->isEnabled());
+    QTest::mouseClick(d.button(u"deleteButton"), Qt::LeftButton);
     QVERIFY(Messages::shown().isEmpty()); // no question
     QCOMPARE(rows(d.kind.table), 1);
     QCOMPARE(d.entries()->model()->rowCount(), 1);
-    QVERIFY(!d.button(u"cmdSC")->isEnabled());
+    QVERIFY(!d.button(u"deleteButton")->isEnabled());
     QCOMPARE(d.dialog.chosenEntry(), 0);
-    d.dialog.cmdSC_Click();
+    d.dialog.deleteEntry();
     QCOMPARE(d.lastMessage(), u"请先选择成员！"_s);
 }
 
@@ -183,13 +183,13 @@ void TestSubRecords::search()
     QCOMPARE(names(), (QStringList{u"O'Neil"_s, u"李明"_s, u"王小明"_s}));
     QVERIFY(clickTableRow(d.employees(), 0));
     auto search = [&](const QString& text) {
-        typeInto(d.dialog.findChild<QLineEdit*>(u"txtCZ"_s), text);
-        QTest::mouseClick(d.dialog.findChild<QPushButton*>(u"cmdCZ"_s), Qt::LeftButton);
+        typeInto(d.dialog.findChild<QLineEdit*>(u"searchEdit"_s), text);
+        QTest::mouseClick(d.dialog.findChild<QPushButton*>(u"searchButton"_s), Qt::LeftButton);
     };
     search(u"明"_s);
     QCOMPARE(names(), (QStringList{u"李明"_s, u"王小明"_s}));
-    QVERIFY(d.dialog.findChild<QLineEdit*>(u"txtBH"_s)->text().isEmpty());
-    QTest::mouseClick(d.button(u"cmdTJ"), Qt::LeftButton);
+    QVERIFY(d.dialog.findChild<QLineEdit*>(u"numberEdit"_s)->text().isEmpty());
+    QTest::mouseClick(d.button(u"addButton"), Qt::LeftButton);
     QCOMPARE(d.lastMessage(), u"请先选择职工！"_s);
     search(u"O'N"_s);
     QCOMPARE(names(), QStringList{u"O'Neil"_s});

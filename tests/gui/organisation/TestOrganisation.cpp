@@ -1,13 +1,13 @@
+#include "core/AppInfo.h"
+#include "core/Connection.h"
 #include "core/ProgramHome.h"
 #include "core/organisation/OrganisationDb.h"
-#include "support/TestHome.h"
 #include "gui/Services.h"
-#include "gui/organisation/OrgTree.h"
-#include "core/Connection.h"
-#include "gui/organisation/UnitsDialog.h"
 #include "gui/organisation/CompanyDialog.h"
 #include "gui/organisation/LookupListsDialog.h"
-#include "core/AppInfo.h"
+#include "gui/organisation/OrgTree.h"
+#include "gui/organisation/UnitsDialog.h"
+#include "support/TestHome.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -48,16 +48,16 @@ ShownMessage lastMessage()
 }
 
 // The departments dialog driven as an operator would.
-struct UnitsDialog {
+struct UnitsForm {
     UnitsDialog dialog;
-    UnitsDialog() { dialog.show(); }
-    QComboBox* combo() { return dialog.findChild<QComboBox*>(u"Combo1"_s); }
-    QTreeWidget* list() { return dialog.findChild<QTreeWidget*>(u"ListView1"_s); }
+    UnitsForm() { dialog.show(); }
+    QComboBox* combo() { return dialog.findChild<QComboBox*>(u"unitCombo"_s); }
+    QTreeWidget* list() { return dialog.findChild<QTreeWidget*>(u"departmentList"_s); }
     void add(const QString& unit, const QString& name)
     {
         combo()->setCurrentIndex(unit.isNull() ? -1 : combo()->findText(unit));
-        typeInto(dialog.findChild<QLineEdit*>(u"Text1"_s), name);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(u"cmdXZ"_s), Qt::LeftButton);
+        typeInto(dialog.findChild<QLineEdit*>(u"departmentEdit"_s), name);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(u"addButton"_s), Qt::LeftButton);
     }
     void press(const char16_t* button) { QTest::mouseClick(dialog.findChild<QPushButton*>(QString::fromUtf16(button)), Qt::LeftButton); }
     QStringList listed()
@@ -116,7 +116,7 @@ void TestOrganisation::addRefusals()
     QFETCH(QString, message);
     TestHome home;
     insertRows({{u"总厂"_s, u"总厂"_s, 0}, {u"总厂"_s, u"财务科"_s, 1}, {u"分厂"_s, u"分厂"_s, 0}});
-    UnitsDialog units;
+    UnitsForm units;
     units.add(unit, name);
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(lastMessage().icon, MessageIcon::Warning);
@@ -128,7 +128,7 @@ void TestOrganisation::addRefusals()
 void TestOrganisation::departmentNameUnderTwoUnits()
 {
     TestHome home;
-    UnitsDialog units;
+    UnitsForm units;
     QCOMPARE(units.combo()->count(), 1);
     QCOMPARE(units.combo()->itemText(0), kNewUnit);
     units.add(kNewUnit, u"乙厂"_s);
@@ -139,7 +139,7 @@ void TestOrganisation::departmentNameUnderTwoUnits()
     units.add(u"乙厂"_s, u"质检科"_s);
     units.add(u"甲厂"_s, u"质检科"_s);
     QVERIFY(Messages::shown().isEmpty());
-    QVERIFY(units.dialog.findChild<QLineEdit*>(u"Text1"_s)->text().isEmpty());
+    QVERIFY(units.dialog.findChild<QLineEdit*>(u"departmentEdit"_s)->text().isEmpty());
     // Ordered by unit name, numbered from 1; units themselves are not listed.
     QCOMPARE(units.listed(), (QStringList{u"1 乙厂/质检科"_s, u"2 甲厂/质检科"_s}));
 
@@ -154,34 +154,34 @@ void TestOrganisation::unitWithDepartmentsKeptUntilEmpty()
 {
     TestHome home;
     insertRows({{u"总厂"_s, u"总厂"_s, 0}, {u"总厂"_s, u"一车间"_s, 1}, {u"总厂"_s, u"二车间"_s, 1}});
-    UnitsDialog units;
-    auto* cmdSCDW = units.dialog.findChild<QPushButton*>(u"cmdSCDW"_s);
-    QVERIFY(!cmdSCDW->isEnabled());
+    UnitsForm units;
+    auto* deleteUnit = units.dialog.findChild<QPushButton*>(u"deleteUnitButton"_s);
+    QVERIFY(!deleteUnit->isEnabled());
     units.combo()->setCurrentIndex(units.combo()->findText(kNewUnit));
-    QVERIFY(!cmdSCDW->isEnabled());
+    QVERIFY(!deleteUnit->isEnabled());
     units.combo()->setCurrentIndex(units.combo()->findText(u"总厂"_s));
-    QVERIFY(cmdSCDW->isEnabled());
-    units.press(u"cmdSCDW");
+    QVERIFY(deleteUnit->isEnabled());
+    units.press(u"deleteUnitButton");
     QCOMPARE(lastMessage().text, u"该单位有关联部门，如要删除，请先删除关联部门！"_s);
     QCOMPARE(orgRowCount(), 3);
 
-    units.press(u"cmdSC");
+    units.press(u"deleteDepartmentButton");
     QCOMPARE(lastMessage().text, u"请选择要删除的记录！"_s);
     for (const QString& department : {u"一车间"_s, u"二车间"_s}) {
         QVERIFY(clickTreeRow(units.list(), 3, department));
-        QVERIFY(units.dialog.selectedDwid() > 0);
-        units.press(u"cmdSC");
-        QCOMPARE(units.dialog.selectedDwid(), 0);
+        QVERIFY(units.dialog.selectedRowId() > 0);
+        units.press(u"deleteDepartmentButton");
+        QCOMPARE(units.dialog.selectedRowId(), 0);
     }
     Messages::clearShown();
-    units.press(u"cmdSC"); // a second time after a delete
+    units.press(u"deleteDepartmentButton"); // a second time after a delete
     QCOMPARE(lastMessage().text, u"请选择要删除的记录！"_s);
     QCOMPARE(orgRowCount(), 1);
 
     units.combo()->setCurrentIndex(units.combo()->findText(u"总厂"_s));
-    units.press(u"cmdSCDW");
+    units.press(u"deleteUnitButton");
     QCOMPARE(orgRowCount(), 0);
-    QVERIFY(!cmdSCDW->isEnabled());
+    QVERIFY(!deleteUnit->isEnabled());
     QCOMPARE(units.combo()->count(), 1);
 }
 
@@ -189,7 +189,7 @@ void TestOrganisation::unitNameWithQuotes()
 {
     TestHome home;
     const QString name = u"O'Neil & 子公司"_s;
-    UnitsDialog units;
+    UnitsForm units;
     units.add(kNewUnit, name);
     QVERIFY(Messages::shown().isEmpty());
     QCOMPARE(OrganisationDb::units(), QStringList{name});
@@ -198,9 +198,9 @@ void TestOrganisation::unitNameWithQuotes()
     units.add(name, u"100%_部门"_s);
     QCOMPARE(units.listed(), QStringList{u"1 "_s + name + u"/100%_部门"_s});
     QVERIFY(clickTreeRow(units.list(), 3, u"100%_部门"_s));
-    units.press(u"cmdSC");
+    units.press(u"deleteDepartmentButton");
     units.combo()->setCurrentIndex(units.combo()->findText(name));
-    units.press(u"cmdSCDW");
+    units.press(u"deleteUnitButton");
     QCOMPARE(orgRowCount(), 0);
 }
 
@@ -230,9 +230,8 @@ void TestOrganisation::tree()
         table.append({parts.at(0), parts.at(1), parts.at(2).toInt()});
     }
     insertRows(table);
-    gCompanyName = withCompany ? u"测试公司"_s : u"公司信息未知"_s;
     QTreeWidget tree;
-    BuildOrgTree(&tree);
+    OrgTree::build(&tree, withCompany ? u"测试公司"_s : u"公司信息未知"_s);
 
     QStringList shown;
     std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* node, int depth) {
@@ -266,12 +265,11 @@ void TestOrganisation::tree()
 void TestOrganisation::treeSurvivesBrokenTable()
 {
     TestHome home;
-    gCompanyName = u"测试公司"_s;
     // A department read before its unit, one whose unit never exists, and a unit written twice.
     insertRows({{u"甲"_s, u"早到的科"_s, 1}, {u"甲"_s, u"甲"_s, 0}, {u"无主"_s, u"孤儿科"_s, 1}, {u"甲"_s, u"甲"_s, 0},
                 {u"甲"_s, u"后来的科"_s, 1}});
     QTreeWidget tree;
-    BuildOrgTree(&tree);
+    OrgTree::build(&tree, u"测试公司"_s);
     QTreeWidgetItem* root = tree.topLevelItem(0);
     QCOMPARE(root->childCount(), 3); // two 甲 nodes and the orphan
     QTreeWidgetItem* unit = root->child(0);
@@ -291,38 +289,38 @@ void TestOrganisation::lookupLists()
     TestHome home;
     LookupListsDialog dialog;
     dialog.show();
-    auto* txtXM = dialog.findChild<QLineEdit*>(u"txtXM"_s);
-    auto* txtZ = dialog.findChild<QLineEdit*>(u"txtZ"_s);
-    auto* list = dialog.findChild<QListWidget*>(u"List1"_s);
-    auto* tabs = dialog.findChild<QTabBar*>(u"SSTab1"_s);
-    auto* cmdJR = dialog.findChild<QPushButton*>(u"cmdJR"_s);
+    auto* listName = dialog.findChild<QLineEdit*>(u"listNameEdit"_s);
+    auto* valueEdit = dialog.findChild<QLineEdit*>(u"valueEdit"_s);
+    auto* list = dialog.findChild<QListWidget*>(u"valueList"_s);
+    auto* tabs = dialog.findChild<QTabBar*>(u"listTabs"_s);
+    auto* addButton = dialog.findChild<QPushButton*>(u"addButton"_s);
     QCOMPARE(tabs->count(), 11);
     QCOMPARE(tabs->tabText(10), u"用工形式"_s);
-    QCOMPARE(txtXM->text(), u"民族"_s);
-    QVERIFY(!txtXM->isEnabled());
+    QCOMPARE(listName->text(), u"民族"_s);
+    QVERIFY(!listName->isEnabled());
     QCOMPARE(list->count(), 56);
     QCOMPARE(list->item(0)->text(), u"汉族"_s);
 
-    typeInto(txtZ, u"汉族"_s);
-    QTest::mouseClick(cmdJR, Qt::LeftButton);
+    typeInto(valueEdit, u"汉族"_s);
+    QTest::mouseClick(addButton, Qt::LeftButton);
     QCOMPARE(lastMessage().text, u"该项数据已经存在！"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Warning);
     QCOMPARE(list->count(), 56);
 
     tabs->setCurrentIndex(2);
-    QCOMPARE(txtXM->text(), u"职工类型"_s);
-    QVERIFY(txtZ->text().isEmpty());
-    QTest::mouseClick(cmdJR, Qt::LeftButton);
+    QCOMPARE(listName->text(), u"职工类型"_s);
+    QVERIFY(valueEdit->text().isEmpty());
+    QTest::mouseClick(addButton, Qt::LeftButton);
     QCOMPARE(lastMessage().text, u"请填写数据后再加入！"_s);
-    typeInto(txtZ, u" 汉族 "_s);
-    QTest::mouseClick(cmdJR, Qt::LeftButton);
-    typeInto(txtZ, u"汉族"_s); // the same text in another list
-    QTest::mouseClick(cmdJR, Qt::LeftButton);
+    typeInto(valueEdit, u" 汉族 "_s);
+    QTest::mouseClick(addButton, Qt::LeftButton);
+    typeInto(valueEdit, u"汉族"_s); // the same text in another list
+    QTest::mouseClick(addButton, Qt::LeftButton);
     QCOMPARE(Messages::shown().size(), 2);
     const QStringList types = OrganisationDb::lookupValues(u"职工类型"_s);
     QCOMPARE(types.mid(types.size() - 2), (QStringList{u" 汉族 "_s, u"汉族"_s})); // as typed, stored order
     QCOMPARE(list->count(), types.size());
-    QVERIFY(txtZ->text().isEmpty());
+    QVERIFY(valueEdit->text().isEmpty());
 }
 
 void TestOrganisation::lookupDeleteTakesChosenEntry()
@@ -330,20 +328,20 @@ void TestOrganisation::lookupDeleteTakesChosenEntry()
     TestHome home;
     LookupListsDialog dialog;
     dialog.show();
-    auto* txtZ = dialog.findChild<QLineEdit*>(u"txtZ"_s);
-    auto* list = dialog.findChild<QListWidget*>(u"List1"_s);
-    dialog.findChild<QTabBar*>(u"SSTab1"_s)->setCurrentIndex(1);
-    QTest::mouseClick(dialog.findChild<QPushButton*>(u"cmdSC"_s), Qt::LeftButton);
+    auto* valueEdit = dialog.findChild<QLineEdit*>(u"valueEdit"_s);
+    auto* list = dialog.findChild<QListWidget*>(u"valueList"_s);
+    dialog.findChild<QTabBar*>(u"listTabs"_s)->setCurrentIndex(1);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"deleteButton"_s), Qt::LeftButton);
     QCOMPARE(lastMessage().text, u"请选择要删除的项目！"_s);
 
     QVERIFY(clickListItem(list, u"共青团员"_s));
-    QCOMPARE(txtZ->text(), u"共青团员"_s);
-    typeInto(txtZ, u"群众"_s);
-    QTest::mouseClick(dialog.findChild<QPushButton*>(u"cmdSC"_s), Qt::LeftButton);
+    QCOMPARE(valueEdit->text(), u"共青团员"_s);
+    typeInto(valueEdit, u"群众"_s);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"deleteButton"_s), Qt::LeftButton);
     const QStringList left = OrganisationDb::lookupValues(u"政治面貌"_s);
     QVERIFY(!left.contains(u"共青团员"_s));
     QVERIFY(left.contains(u"群众"_s));
-    QVERIFY(txtZ->text().isEmpty());
+    QVERIFY(valueEdit->text().isEmpty());
     QCOMPARE(list->count(), left.size());
 }
 
@@ -356,26 +354,26 @@ void TestOrganisation::companyInsertsOnceThenUpdates()
     }
     CompanyDialog dialog;
     dialog.show();
-    auto* cmdBJ = dialog.findChild<QPushButton*>(u"cmdBJ"_s);
-    auto* cmdBC = dialog.findChild<QPushButton*>(u"cmdBC"_s);
-    auto* frame = dialog.findChild<QGroupBox*>(u"Frame1"_s);
-    QCOMPARE(cmdBJ->text(), u"新  增"_s);
-    QVERIFY(!frame->isEnabled() && !cmdBC->isEnabled() && cmdBJ->isEnabled());
+    auto* editButton = dialog.findChild<QPushButton*>(u"editButton"_s);
+    auto* saveButton = dialog.findChild<QPushButton*>(u"saveButton"_s);
+    auto* frame = dialog.findChild<QGroupBox*>(u"detailsGroup"_s);
+    QCOMPARE(editButton->text(), u"新  增"_s);
+    QVERIFY(!frame->isEnabled() && !saveButton->isEnabled() && editButton->isEnabled());
 
-    QTest::mouseClick(cmdBJ, Qt::LeftButton);
-    QVERIFY(frame->isEnabled() && cmdBC->isEnabled() && !cmdBJ->isEnabled());
-    QCOMPARE(cmdBJ->text(), u"新  增"_s);
-    typeInto(dialog.findChild<QLineEdit*>(u"Text1_0"_s), u"华夏'精密\"机械"_s);
-    typeInto(dialog.findChild<QLineEdit*>(u"Text1_3"_s), u"赵国栋"_s);
-    QTest::mouseClick(cmdBC, Qt::LeftButton);
+    QTest::mouseClick(editButton, Qt::LeftButton);
+    QVERIFY(frame->isEnabled() && saveButton->isEnabled() && !editButton->isEnabled());
+    QCOMPARE(editButton->text(), u"新  增"_s);
+    typeInto(dialog.findChild<QLineEdit*>(u"companyNameEdit"_s), u"华夏'精密\"机械"_s);
+    typeInto(dialog.findChild<QLineEdit*>(u"managerEdit"_s), u"赵国栋"_s);
+    QTest::mouseClick(saveButton, Qt::LeftButton);
     QCOMPARE(lastMessage().text, u"公司信息已保存！"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Information);
-    QCOMPARE(cmdBJ->text(), u"编  辑"_s);
-    QVERIFY(!frame->isEnabled() && !cmdBC->isEnabled() && cmdBJ->isEnabled());
+    QCOMPARE(editButton->text(), u"编  辑"_s);
+    QVERIFY(!frame->isEnabled() && !saveButton->isEnabled() && editButton->isEnabled());
 
-    QTest::mouseClick(cmdBJ, Qt::LeftButton);
-    typeInto(dialog.findChild<QLineEdit*>(u"Text1_1"_s), u"科创街18号"_s);
-    QTest::mouseClick(cmdBC, Qt::LeftButton);
+    QTest::mouseClick(editButton, Qt::LeftButton);
+    typeInto(dialog.findChild<QLineEdit*>(u"addressEdit"_s), u"科创街18号"_s);
+    QTest::mouseClick(saveButton, Qt::LeftButton);
     conn::Session cn;
     conn::Recordset rs = cn->read(u"SELECT * FROM 公司信息"_s);
     QCOMPARE(rs.recordCount(), 1);
@@ -383,7 +381,6 @@ void TestOrganisation::companyInsertsOnceThenUpdates()
     QCOMPARE(rs.text(1), u"科创街18号"_s);
     QCOMPARE(rs.text(2), QString());
     QCOMPARE(rs.text(3), u"赵国栋"_s);
-    QVERIFY(gCompanyName.isEmpty()); // the status bar keeps the name read at login
 }
 
 void TestOrganisation::companyRefusalsAndLimits()
@@ -395,21 +392,21 @@ void TestOrganisation::companyRefusalsAndLimits()
     }
     CompanyDialog dialog;
     dialog.show();
-    auto* name = dialog.findChild<QLineEdit*>(u"Text1_0"_s);
+    auto* name = dialog.findChild<QLineEdit*>(u"companyNameEdit"_s);
     QCOMPARE(name->text(), u"测试公司"_s); // the first row
-    QCOMPARE(dialog.findChild<QPushButton*>(u"cmdBJ"_s)->text(), u"编  辑"_s);
-    QCOMPARE(dialog.findChild<QLineEdit*>(u"Text1_2"_s)->maxLength(), 6);
+    QCOMPARE(dialog.findChild<QPushButton*>(u"editButton"_s)->text(), u"编  辑"_s);
+    QCOMPARE(dialog.findChild<QLineEdit*>(u"postcodeEdit"_s)->maxLength(), 6);
     QCOMPARE(name->maxLength(), 50);
-    QCOMPARE(dialog.findChild<QLineEdit*>(u"Text1_3"_s)->maxLength(), 10);
+    QCOMPARE(dialog.findChild<QLineEdit*>(u"managerEdit"_s)->maxLength(), 10);
 
-    QTest::mouseClick(dialog.findChild<QPushButton*>(u"cmdBJ"_s), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"editButton"_s), Qt::LeftButton);
     name->clear();
-    QTest::mouseClick(dialog.findChild<QPushButton*>(u"cmdBC"_s), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"saveButton"_s), Qt::LeftButton);
     QCOMPARE(lastMessage().text, u"请填写公司名称！"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Warning);
-    QVERIFY(dialog.findChild<QGroupBox*>(u"Frame1"_s)->isEnabled()); // still editing
+    QVERIFY(dialog.findChild<QGroupBox*>(u"detailsGroup"_s)->isEnabled()); // still editing
     typeInto(name, u"   "_s);
-    QTest::mouseClick(dialog.findChild<QPushButton*>(u"cmdBC"_s), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"saveButton"_s), Qt::LeftButton);
     QCOMPARE(lastMessage().text, u"公司信息已保存！"_s);
     conn::Session cn;
     conn::Recordset rs = cn->read(u"SELECT 公司名称 FROM 公司信息 ORDER BY rowid"_s);

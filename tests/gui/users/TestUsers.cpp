@@ -1,12 +1,11 @@
-#include "core/users/OperatorsDb.h"
-#include "core/ProgramHome.h"
-#include "support/TestHome.h"
-#include "gui/Services.h"
-#include "core/users/OperatorsDb.h"
+#include "core/AppInfo.h"
 #include "core/Connection.h"
+#include "core/ProgramHome.h"
+#include "core/users/OperatorsDb.h"
+#include "gui/Services.h"
 #include "gui/users/OperatorsDialog.h"
 #include "gui/users/PasswordDialog.h"
-#include "core/AppInfo.h"
+#include "support/TestHome.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -48,10 +47,10 @@ void TestUsers::addOperator()
     TestHome home;
     OperatorsDialog dialog;
     dialog.show();
-    typeInto(dialog.findChild<QLineEdit*>(u"txtCZY"_s), u"  张出纳 "_s);
-    dialog.findChild<QCheckBox*>(u"Check1_1"_s)->click();
-    dialog.findChild<QCheckBox*>(u"Check1_5"_s)->click();
-    QTest::mouseClick(dialog.findChild<QPushButton*>(u"cmdBC"_s), Qt::LeftButton);
+    typeInto(dialog.findChild<QLineEdit*>(u"nameEdit"_s), u"  张出纳 "_s);
+    dialog.findChild<QCheckBox*>(u"payrollRightBox"_s)->click();
+    dialog.findChild<QCheckBox*>(u"dataRightBox"_s)->click();
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"saveButton"_s), Qt::LeftButton);
 
     const ShownMessage shown = onlyMessage();
     QCOMPARE(shown.icon, MessageIcon::Information);
@@ -63,11 +62,11 @@ void TestUsers::addOperator()
     QVERIFY(OperatorsDb::checkPassword(u"张出纳"_s, u"480317"_s));
 
     // Back in add mode with everything cleared; nothing ticked means no rights at all.
-    QCOMPARE(dialog.findChild<QListWidget*>(u"List1"_s)->count(), 2);
-    QVERIFY(dialog.findChild<QLineEdit*>(u"txtCZY"_s)->text().isEmpty());
-    QVERIFY(!dialog.findChild<QCheckBox*>(u"Check1_1"_s)->isChecked());
-    typeInto(dialog.findChild<QLineEdit*>(u"txtCZY"_s), u"临时工"_s);
-    QTest::mouseClick(dialog.findChild<QPushButton*>(u"cmdBC"_s), Qt::LeftButton);
+    QCOMPARE(dialog.findChild<QListWidget*>(u"operatorList"_s)->count(), 2);
+    QVERIFY(dialog.findChild<QLineEdit*>(u"nameEdit"_s)->text().isEmpty());
+    QVERIFY(!dialog.findChild<QCheckBox*>(u"payrollRightBox"_s)->isChecked());
+    typeInto(dialog.findChild<QLineEdit*>(u"nameEdit"_s), u"临时工"_s);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"saveButton"_s), Qt::LeftButton);
     QCOMPARE(rightsOf(u"临时工"_s), u"000000"_s);
 }
 
@@ -87,8 +86,8 @@ void TestUsers::addRefusals()
     QFETCH(QString, message);
     TestHome home;
     OperatorsDialog dialog;
-    typeInto(dialog.findChild<QLineEdit*>(u"txtCZY"_s), typed);
-    QTest::mouseClick(dialog.findChild<QPushButton*>(u"cmdBC"_s), Qt::LeftButton);
+    typeInto(dialog.findChild<QLineEdit*>(u"nameEdit"_s), typed);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"saveButton"_s), Qt::LeftButton);
     const ShownMessage shown = onlyMessage();
     QCOMPARE(shown.icon, MessageIcon::Warning);
     QCOMPARE(shown.title, u"提示"_s);
@@ -101,8 +100,8 @@ void TestUsers::configuredInitialPassword()
     TestHome home;
     QSettings(ProgramHome::settingsFile(), QSettings::IniFormat).setValue(u"operators/initial_password"_s, u"Start-2026"_s);
     OperatorsDialog dialog;
-    typeInto(dialog.findChild<QLineEdit*>(u"txtCZY"_s), u"新同事"_s);
-    QTest::mouseClick(dialog.findChild<QPushButton*>(u"cmdBC"_s), Qt::LeftButton);
+    typeInto(dialog.findChild<QLineEdit*>(u"nameEdit"_s), u"新同事"_s);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"saveButton"_s), Qt::LeftButton);
     QCOMPARE(onlyMessage().text, u"操作员添加成功，初始密码为Start-2026，请注意修改！"_s);
     QVERIFY(OperatorsDb::checkPassword(u"新同事"_s, u"Start-2026"_s));
     QVERIFY(!OperatorsDb::checkPassword(u"新同事"_s, u"480317"_s));
@@ -116,29 +115,29 @@ void TestUsers::editModeSavesOnlyRights()
     QVERIFY(passBefore);
     OperatorsDialog dialog;
     dialog.show();
-    auto* cmdBC = dialog.findChild<QPushButton*>(u"cmdBC"_s);
-    auto* cmdSC = dialog.findChild<QPushButton*>(u"cmdSC"_s);
-    auto* txtCZY = dialog.findChild<QLineEdit*>(u"txtCZY"_s);
-    QVERIFY(!cmdSC->isEnabled());
-    QVERIFY(clickListItem(dialog.findChild<QListWidget*>(u"List1"_s), u"王会计"_s));
-    QCOMPARE(txtCZY->text(), u"王会计"_s);
-    QVERIFY(!txtCZY->isEnabled());
-    QCOMPARE(cmdBC->text(), u"保存"_s);
-    QVERIFY(cmdSC->isEnabled());
-    QVERIFY(!dialog.findChild<QCheckBox*>(u"Check1_0"_s)->isChecked());
-    QVERIFY(dialog.findChild<QCheckBox*>(u"Check1_1"_s)->isChecked());
+    auto* saveButton = dialog.findChild<QPushButton*>(u"saveButton"_s);
+    auto* deleteButton = dialog.findChild<QPushButton*>(u"deleteButton"_s);
+    auto* nameEdit = dialog.findChild<QLineEdit*>(u"nameEdit"_s);
+    QVERIFY(!deleteButton->isEnabled());
+    QVERIFY(clickListItem(dialog.findChild<QListWidget*>(u"operatorList"_s), u"王会计"_s));
+    QCOMPARE(nameEdit->text(), u"王会计"_s);
+    QVERIFY(!nameEdit->isEnabled());
+    QCOMPARE(saveButton->text(), u"保存"_s);
+    QVERIFY(deleteButton->isEnabled());
+    QVERIFY(!dialog.findChild<QCheckBox*>(u"archiveRightBox"_s)->isChecked());
+    QVERIFY(dialog.findChild<QCheckBox*>(u"payrollRightBox"_s)->isChecked());
 
-    dialog.findChild<QCheckBox*>(u"Check1_0"_s)->click();
-    dialog.findChild<QCheckBox*>(u"Check1_3"_s)->click();
-    QTest::mouseClick(cmdBC, Qt::LeftButton);
+    dialog.findChild<QCheckBox*>(u"archiveRightBox"_s)->click();
+    dialog.findChild<QCheckBox*>(u"lookupListsRightBox"_s)->click();
+    QTest::mouseClick(saveButton, Qt::LeftButton);
     QCOMPARE(onlyMessage().text, u"保存成功！"_s);
     QCOMPARE(onlyMessage().icon, MessageIcon::Information);
     QCOMPARE(rightsOf(u"王会计"_s), u"110100"_s);
     QCOMPARE(OperatorsDb::storedPassword(u"王会计"_s), passBefore);
     QCOMPARE(rightsOf(u"admin"_s), u"111111"_s);
-    QCOMPARE(cmdBC->text(), u"新增"_s);
-    QVERIFY(txtCZY->isEnabled());
-    QVERIFY(!cmdSC->isEnabled());
+    QCOMPARE(saveButton->text(), u"新增"_s);
+    QVERIFY(nameEdit->isEnabled());
+    QVERIFY(!deleteButton->isEnabled());
 }
 
 void TestUsers::deleteKeepsTheLastOperator()
@@ -147,16 +146,16 @@ void TestUsers::deleteKeepsTheLastOperator()
     home.addOperator(u"O'Neil"_s, u"x"_s, u"000000"_s);
     OperatorsDialog dialog;
     dialog.show();
-    auto* list = dialog.findChild<QListWidget*>(u"List1"_s);
-    auto* cmdSC = dialog.findChild<QPushButton*>(u"cmdSC"_s);
+    auto* list = dialog.findChild<QListWidget*>(u"operatorList"_s);
+    auto* deleteButton = dialog.findChild<QPushButton*>(u"deleteButton"_s);
     QVERIFY(clickListItem(list, u"O'Neil"_s));
-    QTest::mouseClick(cmdSC, Qt::LeftButton);
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
     QVERIFY(Messages::shown().isEmpty()); // no question before a delete
     QCOMPARE(OperatorsDb::operatorNames(), QStringList{u"admin"_s});
-    QCOMPARE(dialog.findChild<QPushButton*>(u"cmdBC"_s)->text(), u"新增"_s);
+    QCOMPARE(dialog.findChild<QPushButton*>(u"saveButton"_s)->text(), u"新增"_s);
 
     QVERIFY(clickListItem(list, u"admin"_s));
-    QTest::mouseClick(cmdSC, Qt::LeftButton);
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
     QCOMPARE(onlyMessage().text, u"只有一个操作员了，不能再删除！"_s);
     QCOMPARE(onlyMessage().icon, MessageIcon::Warning);
     QCOMPARE(OperatorsDb::operatorNames(), QStringList{u"admin"_s});
@@ -182,18 +181,17 @@ void TestUsers::passwordChange()
     QFETCH(QString, confirm);
     QFETCH(QString, message);
     TestHome home;
-    gCzy = u"admin"_s;
-    PasswordDialog dialog;
+    PasswordDialog dialog(u"admin"_s);
     dialog.show();
-    QCOMPARE(dialog.findChild<QLineEdit*>(u"txtCZY"_s)->text(), u"admin"_s);
-    QVERIFY(!dialog.findChild<QLineEdit*>(u"txtCZY"_s)->isEnabled());
-    auto* txtJMM = dialog.findChild<QLineEdit*>(u"txtJMM"_s);
-    auto* txtXMM = dialog.findChild<QLineEdit*>(u"txtXMM"_s);
-    auto* txtQDMM = dialog.findChild<QLineEdit*>(u"txtQDMM"_s);
-    typeInto(txtJMM, oldPass);
-    typeInto(txtXMM, newPass);
-    typeInto(txtQDMM, confirm);
-    QTest::mouseClick(dialog.findChild<QPushButton*>(u"cmdQDXG"_s), Qt::LeftButton);
+    QCOMPARE(dialog.findChild<QLineEdit*>(u"operatorEdit"_s)->text(), u"admin"_s);
+    QVERIFY(!dialog.findChild<QLineEdit*>(u"operatorEdit"_s)->isEnabled());
+    auto* oldPassword = dialog.findChild<QLineEdit*>(u"oldPasswordEdit"_s);
+    auto* newPassword = dialog.findChild<QLineEdit*>(u"newPasswordEdit"_s);
+    auto* confirmPassword = dialog.findChild<QLineEdit*>(u"confirmEdit"_s);
+    typeInto(oldPassword, oldPass);
+    typeInto(newPassword, newPass);
+    typeInto(confirmPassword, confirm);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"confirmButton"_s), Qt::LeftButton);
 
     const ShownMessage shown = onlyMessage();
     QCOMPARE(shown.title, u"提示"_s);
@@ -205,12 +203,12 @@ void TestUsers::passwordChange()
     if (changed) {
         QVERIFY(OperatorsDb::checkPassword(u"admin"_s, newPass));
     } else if (message == u"您输入的旧密码不对！"_s) {
-        QVERIFY(txtJMM->text().isEmpty());
-        QCOMPARE(txtXMM->text(), newPass); // the new entries stay
-        QCOMPARE(txtQDMM->text(), confirm);
+        QVERIFY(oldPassword->text().isEmpty());
+        QCOMPARE(newPassword->text(), newPass); // the new entries stay
+        QCOMPARE(confirmPassword->text(), confirm);
     } else {
-        QCOMPARE(txtJMM->text(), oldPass);
-        QVERIFY(txtXMM->text().isEmpty() && txtQDMM->text().isEmpty());
+        QCOMPARE(oldPassword->text(), oldPass);
+        QVERIFY(newPassword->text().isEmpty() && confirmPassword->text().isEmpty());
     }
 }
 
