@@ -11,13 +11,14 @@
 
 using namespace Qt::StringLiterals;
 
-FirstStartDialog::FirstStartDialog(QWidget* parent) : QDialog(parent), m_ui(new Ui::FirstStartDialog)
+FirstStartDialog::FirstStartDialog(QWidget* parent) : FormDialog(parent), m_ui(new Ui::FirstStartDialog)
 {
     m_ui->setupUi(this);
     setWindowTitle(appTitle() + u" — 首次使用"_s);
     setMinimumWidth(460);
     connect(m_ui->okButton, &QPushButton::clicked, this, &FirstStartDialog::createDatabase);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    watchInputs({m_ui->companyEdit, m_ui->operatorEdit, m_ui->passwordEdit, m_ui->confirmEdit});
 }
 
 FirstStartDialog::~FirstStartDialog() = default;

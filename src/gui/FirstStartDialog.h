@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/FormDialog.h"
+
 #include <QScopedPointer>
 
 namespace Ui {
@@ -9,7 +10,7 @@ class FirstStartDialog;
 
 // Shown when the program home has no database yet: asks for the company and the first operator,
 // then creates the database.
-class FirstStartDialog final : public QDialog {
+class FirstStartDialog final : public FormDialog {
     Q_OBJECT
 public:
     explicit FirstStartDialog(QWidget* parent = nullptr);

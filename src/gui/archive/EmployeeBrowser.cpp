@@ -185,7 +185,6 @@ EmployeeBrowser::EmployeeBrowser(const Operator& who, QWidget* parent) : QWidget
     connect(m_nameSearch, &QLineEdit::returnPressed, this, &EmployeeBrowser::searchByName);
     connect(m_orgTree, &QTreeWidget::itemClicked, this, &EmployeeBrowser::filterByNode);
     connect(m_orgTree, &QTreeWidget::itemActivated, this, &EmployeeBrowser::filterByNode);
-    connect(m_list, &QTableView::doubleClicked, this, &EmployeeBrowser::openChosenEmployee);
     connect(m_list, &QTableView::activated, this, &EmployeeBrowser::openChosenEmployee);
     connect(m_gridLines, &QCheckBox::toggled, m_list, &QTableView::setShowGrid);
     connect(m_expandAll, &QCheckBox::toggled, this, [this](bool on) {

@@ -91,7 +91,7 @@ bool isDateBox(int index)
 } // namespace
 
 EmployeeEditor::EmployeeEditor(const Operator& who, qint64 employeeId, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::EmployeeEditor), m_operator(who),
+    : FormDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::EmployeeEditor), m_operator(who),
       m_employeeId(employeeId)
 {
     m_ui->setupUi(this);
@@ -163,8 +163,11 @@ EmployeeEditor::EmployeeEditor(const Operator& who, qint64 employeeId, QWidget* 
         m_ui->tabs->addTab(view, kind.title);
     }
 
-    m_ui->recordGroup->setEnabled(false);
+    m_boxes.at(kCreatorBox)->setEnabled(true);
+    m_boxes.at(kCreatorBox)->setReadOnly(true);
+    setEditable(false);
     showPlaceholder();
+    watchInputs(QList<QWidget*>(m_boxes.begin(), m_boxes.begin() + kCreatorBox));
 }
 
 EmployeeEditor::~EmployeeEditor() = default;
@@ -186,6 +189,7 @@ bool EmployeeEditor::load()
             for (int i = 0; i < 32; ++i)
                 m_boxes.at(i)->setText(employee->fields.value(i));
             m_boxes.at(kCreatorBox)->setText(employee->creator);
+            m_acceptedNumber = m_boxes.at(0)->text();
             if (!employee->photo.isEmpty()) {
                 if (QFileInfo(ProgramHome::path() + employee->photo).isFile()) {
                     showPhotoFile(ProgramHome::path() + employee->photo);
@@ -211,6 +215,7 @@ bool EmployeeEditor::load()
         Messages::warn(this, u"提示"_s, e.message());
         return false;
     }
+    markClean();
     return true;
 }
 
@@ -233,7 +238,13 @@ void EmployeeEditor::showPlaceholder()
 
 void EmployeeEditor::setEditable(bool on)
 {
-    m_ui->recordGroup->setEnabled(on);
+    // Viewing shows the values read-only rather than greyed out; boxes with a lookup list are
+    // only ever filled from their list.
+    m_editing = on;
+    for (int i = 0; i < kCreatorBox; ++i)
+        m_boxes.at(i)->setReadOnly(!on || kBoxSpecs[i].lookup != Lookup::None);
+    m_ui->addPhotoButton->setEnabled(on);
+    m_ui->clearPhotoButton->setEnabled(on);
     if (!on)
         m_lookup->hide();
 }
@@ -269,7 +280,7 @@ bool EmployeeEditor::eventFilter(QObject* watched, QEvent* event)
 void EmployeeEditor::offerLookup(int index)
 {
     const BoxSpec& definition = kBoxSpecs[index];
-    if (definition.lookup == Lookup::None) {
+    if (definition.lookup == Lookup::None || !m_editing) {
         m_lookup->hide();
         return;
     }
@@ -324,20 +335,31 @@ void EmployeeEditor::leaveBox(int index)
         m_boxes.at(index)->setText(ArchiveText::normaliseDate(m_boxes.at(index)->text()));
         return;
     }
-    if (index != 0 || m_checkingNumber || m_boxes.at(0)->text().isEmpty() || !m_ui->recordGroup->isEnabled())
+    if (index != 0 || m_checkingNumber || m_boxes.at(0)->text().isEmpty() || !m_editing)
         return;
+    confirmNumber();
+}
+
+bool EmployeeEditor::confirmNumber()
+{
+    const QString number = m_boxes.at(0)->text();
     m_checkingNumber = true;
     bool duplicate = false;
     try {
-        duplicate = ArchiveDb::numberExists(m_boxes.at(0)->text());
+        duplicate = ArchiveDb::numberExists(number);
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
     }
+    bool accepted = true;
     if (duplicate && !Messages::ask(this, u"提示"_s, u"该编号已经存在，是否继续？"_s)) {
         m_boxes.at(0)->clear();
         m_boxes.at(0)->setFocus(Qt::OtherFocusReason);
+        accepted = false;
+    } else {
+        m_acceptedNumber = number;
     }
     m_checkingNumber = false;
+    return accepted;
 }
 
 void EmployeeEditor::runToolbarAction(QAction* button)
@@ -348,6 +370,8 @@ void EmployeeEditor::runToolbarAction(QAction* button)
             m_boxes.at(i)->clear();
         showPlaceholder();
         m_photoPath.clear();
+        m_acceptedNumber.clear();
+        markClean();
         action(u"newAction"_s)->setEnabled(false);
         action(u"saveAction"_s)->setEnabled(true);
         setEditable(true);
@@ -394,6 +418,10 @@ void EmployeeEditor::save()
             return;
         }
     }
+    // Saving from the toolbar leaves the number box without losing the focus, so the duplicate
+    // check of leaving it runs here too, unless the operator already accepted this number.
+    if (m_boxes.at(0)->text() != m_acceptedNumber && !confirmNumber())
+        return;
     ArchiveDb::Employee employee;
     for (int i = 0; i < 32; ++i)
         employee.fields << m_boxes.at(i)->text();
@@ -412,6 +440,7 @@ void EmployeeEditor::save()
     }
     m_changed = true;
     setEditable(false);
+    markClean();
     if (m_employeeId != 0) {
         action(u"editAction"_s)->setEnabled(true);
         action(u"saveAction"_s)->setEnabled(false);
@@ -472,7 +501,7 @@ void EmployeeEditor::clearPhoto()
 
 void EmployeeEditor::openPhoto()
 {
-    if (m_photoPath.isEmpty() || !m_ui->recordGroup->isEnabled())
+    if (m_photoPath.isEmpty())
         return;
     const QString file = ProgramHome::path() + m_photoPath;
     if (!Desktop::openFile(file))
@@ -486,5 +515,5 @@ void EmployeeEditor::done(int result)
         m_changed = false;
         Q_EMIT employeesChanged();
     }
-    QDialog::done(result);
+    FormDialog::done(result);
 }

@@ -2,7 +2,8 @@
 
 #include "core/Operator.h"
 
-#include <QDialog>
+#include "gui/FormDialog.h"
+
 #include <QScopedPointer>
 
 class QAction;
@@ -17,7 +18,7 @@ class EmployeeEditor;
 
 // One employee's master record: viewed, added, changed or deleted, with the photo; the family,
 // resume and honour entries shown read-only.
-class EmployeeEditor final : public QDialog {
+class EmployeeEditor final : public FormDialog {
     Q_OBJECT
 public:
     static constexpr int kBoxes = 33;
@@ -50,6 +51,8 @@ protected:
 private:
     void offerLookup(int index);
     void leaveBox(int index);
+    // Asks about a 编号 that another employee has; false when the operator declines.
+    bool confirmNumber();
     void showLookup(int index, const QStringList& values);
     void save();
     void remove();
@@ -70,4 +73,6 @@ private:
     bool m_changed = false;
     bool m_hasPhoto = false;
     bool m_checkingNumber = false;
+    bool m_editing = false;
+    QString m_acceptedNumber; // a 编号 the operator kept, or the record's own
 };

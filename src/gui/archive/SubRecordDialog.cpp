@@ -45,7 +45,7 @@ QString fieldText(QWidget* field)
 } // namespace
 
 SubRecordDialog::SubRecordDialog(const SubRecordKind& kind, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::SubRecordDialog), m_kind(kind)
+    : FormDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::SubRecordDialog), m_kind(kind)
 {
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, kind.objectName, appTitle(), twipsSize(10575, kind.heightTwips));
@@ -125,9 +125,13 @@ SubRecordDialog::SubRecordDialog(const SubRecordKind& kind, QWidget* parent)
     setTabOrder(previous, m_addButton);
     setTabOrder(m_addButton, m_deleteButton);
 
+    // A choice made with the mouse or the keyboard is the same choice.
     connect(m_ui->employeeList, &QTableView::clicked, this, &SubRecordDialog::chooseEmployee);
-    connect(m_ui->employeeList, &QTableView::activated, this, &SubRecordDialog::chooseEmployee);
+    connect(m_ui->employeeList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &SubRecordDialog::chooseEmployee);
     connect(m_ui->entryList, &QTableView::clicked, this, &SubRecordDialog::chooseEntry);
+    connect(m_ui->entryList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &SubRecordDialog::chooseEntry);
     connect(m_addButton, &QPushButton::clicked, this, &SubRecordDialog::addEntry);
     connect(m_deleteButton, &QPushButton::clicked, this, &SubRecordDialog::deleteEntry);
     connect(m_ui->searchButton, &QPushButton::clicked, this, &SubRecordDialog::searchByName);
@@ -135,6 +139,8 @@ SubRecordDialog::SubRecordDialog(const SubRecordKind& kind, QWidget* parent)
 
     m_query = ArchiveDb::pickerAll();
     loadEmployees();
+    watchInputs(m_fields);
+    m_ui->searchEdit->setFocus(); // no employee is chosen until the operator goes to the list
 }
 
 SubRecordDialog::~SubRecordDialog() = default;
@@ -162,7 +168,7 @@ void SubRecordDialog::loadEmployees()
 void SubRecordDialog::loadEntries()
 {
     try {
-        m_entries->setRows(ArchiveDb::entries(m_kind, m_employeeId, m_kind.listedColumns));
+        m_entries->setRows(ArchiveDb::entries(m_kind, m_employeeId, QStringList{u"职工姓名"_s} + m_kind.listedColumns));
     } catch (const conn::DbError& e) {
         m_entries->clear();
         showRefusal(e.message());
@@ -242,6 +248,7 @@ void SubRecordDialog::addEntry()
             static_cast<QLineEdit*>(field)->clear();
         }
     }
+    markClean();
     loadEntries();
 }
 

@@ -3,7 +3,8 @@
 #include "core/Connection.h"
 #include "core/archive/SubRecordKind.h"
 
-#include <QDialog>
+#include "gui/FormDialog.h"
+
 #include <QScopedPointer>
 
 class QComboBox;
@@ -17,7 +18,7 @@ class SubRecordDialog;
 
 // Family members, resume entries or honours of any employee: pick the employee, see the entries,
 // add and delete them. One dialog, configured by the kind.
-class SubRecordDialog final : public QDialog {
+class SubRecordDialog final : public FormDialog {
     Q_OBJECT
 public:
     SubRecordDialog(const SubRecordKind& kind, QWidget* parent = nullptr);

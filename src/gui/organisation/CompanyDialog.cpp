@@ -19,7 +19,7 @@ const QString kEditCaption = u"编  辑"_s;
 } // namespace
 
 CompanyDialog::CompanyDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::CompanyDialog)
+    : FormDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::CompanyDialog)
 {
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"CompanyDialog"_s, appTitle(), twipsSize(6960, 4575));
@@ -39,6 +39,7 @@ CompanyDialog::CompanyDialog(QWidget* parent)
         Messages::warn(this, u"提示"_s, e.message());
     }
     lock();
+    watchInputs({m_details.begin(), m_details.end()});
 }
 
 CompanyDialog::~CompanyDialog() = default;
@@ -73,6 +74,7 @@ void CompanyDialog::saveDetails()
         Messages::warn(this, u"提示"_s, e.message());
         return;
     }
+    markClean();
     Messages::info(this, u"提示"_s, u"公司信息已保存！"_s);
     lock();
     m_ui->editButton->setText(kEditCaption);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/FormDialog.h"
+
 #include <QScopedPointer>
 
 class QLineEdit;
@@ -10,7 +11,7 @@ class CompanyDialog;
 }
 
 // The company's own details.
-class CompanyDialog final : public QDialog {
+class CompanyDialog final : public FormDialog {
     Q_OBJECT
 public:
     explicit CompanyDialog(QWidget* parent = nullptr);

@@ -16,7 +16,7 @@
 using namespace Qt::StringLiterals;
 
 LookupListsDialog::LookupListsDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::LookupListsDialog)
+    : FormDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::LookupListsDialog)
 {
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"LookupListsDialog"_s, appTitle(), twipsSize(7965, 4500).expandedTo(QSize(640, 340)));
@@ -33,11 +33,14 @@ LookupListsDialog::LookupListsDialog(QWidget* parent)
 
     connect(m_tabs, &QTabBar::currentChanged, this, &LookupListsDialog::showChosenList);
     connect(m_ui->valueList, &QListWidget::itemClicked, this, &LookupListsDialog::takeChosenValue);
+    connect(m_ui->valueList, &QListWidget::currentItemChanged, this, &LookupListsDialog::takeChosenValue);
     connect(m_ui->addButton, &QPushButton::clicked, this, &LookupListsDialog::addValue);
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &LookupListsDialog::deleteValue);
 
     m_ui->listNameEdit->setText(Schema::lookupListNames().first());
     loadValues(m_ui->listNameEdit->text());
+    watchInputs({m_ui->valueEdit});
+    m_ui->valueEdit->setFocus(); // no entry is chosen until the operator goes to the list
 }
 
 LookupListsDialog::~LookupListsDialog() = default;
@@ -57,12 +60,15 @@ void LookupListsDialog::showChosenList()
     m_ui->listNameEdit->setText(m_tabs->tabText(m_tabs->currentIndex()));
     m_ui->valueEdit->clear();
     loadValues(m_ui->listNameEdit->text());
+    markClean();
+    watchInputs({m_ui->valueEdit});
 }
 
 void LookupListsDialog::takeChosenValue()
 {
     if (const QListWidgetItem* item = m_ui->valueList->currentItem())
         m_ui->valueEdit->setText(item->text());
+    markClean();
 }
 
 void LookupListsDialog::addValue()
@@ -83,6 +89,8 @@ void LookupListsDialog::addValue()
     }
     m_ui->valueEdit->clear();
     loadValues(m_ui->listNameEdit->text());
+    markClean();
+    watchInputs({m_ui->valueEdit});
 }
 
 void LookupListsDialog::deleteValue()
@@ -100,4 +108,6 @@ void LookupListsDialog::deleteValue()
     }
     m_ui->valueEdit->clear();
     loadValues(m_ui->listNameEdit->text());
+    markClean();
+    watchInputs({m_ui->valueEdit});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/FormDialog.h"
+
 #include <QScopedPointer>
 
 class QTabBar;
@@ -10,7 +11,7 @@ class LookupListsDialog;
 }
 
 // The eleven lookup lists.
-class LookupListsDialog final : public QDialog {
+class LookupListsDialog final : public FormDialog {
     Q_OBJECT
 public:
     explicit LookupListsDialog(QWidget* parent = nullptr);

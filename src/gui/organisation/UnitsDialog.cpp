@@ -20,7 +20,7 @@ const QString kDuplicate = u"该名称已经存在，不能重复添加！"_s;
 } // namespace
 
 UnitsDialog::UnitsDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::UnitsDialog)
+    : FormDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::UnitsDialog)
 {
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"UnitsDialog"_s, appTitle(), twipsSize(9600, 6000));
@@ -38,6 +38,7 @@ UnitsDialog::UnitsDialog(QWidget* parent)
     m_ui->deleteUnitButton->setEnabled(false);
 
     connect(list, &QTreeWidget::itemClicked, this, &UnitsDialog::chooseDepartment);
+    connect(list, &QTreeWidget::currentItemChanged, this, &UnitsDialog::chooseDepartment);
     connect(m_ui->unitCombo, &QComboBox::currentIndexChanged, this, &UnitsDialog::chooseUnit);
     connect(m_ui->addButton, &QPushButton::clicked, this, &UnitsDialog::addUnitOrDepartment);
     connect(m_ui->deleteDepartmentButton, &QPushButton::clicked, this, &UnitsDialog::deleteDepartment);
@@ -45,6 +46,8 @@ UnitsDialog::UnitsDialog(QWidget* parent)
 
     loadDepartments();
     loadUnits();
+    watchInputs({m_ui->departmentEdit});
+    m_ui->unitCombo->setFocus(); // no row is chosen until the operator goes to the list
 }
 
 UnitsDialog::~UnitsDialog() = default;
@@ -128,6 +131,7 @@ void UnitsDialog::addUnitOrDepartment()
         return;
     }
     m_ui->departmentEdit->clear();
+    markClean();
     loadDepartments();
     loadUnits();
     m_selectedRowId = 0;

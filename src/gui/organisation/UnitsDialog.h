@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/FormDialog.h"
+
 #include <QScopedPointer>
 
 namespace Ui {
@@ -8,7 +9,7 @@ class UnitsDialog;
 }
 
 // Units and their departments.
-class UnitsDialog final : public QDialog {
+class UnitsDialog final : public FormDialog {
     Q_OBJECT
 public:
     explicit UnitsDialog(QWidget* parent = nullptr);

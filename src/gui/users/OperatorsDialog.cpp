@@ -20,7 +20,7 @@ const QString kAddCaption = u"新增"_s;
 } // namespace
 
 OperatorsDialog::OperatorsDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::OperatorsDialog)
+    : FormDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::OperatorsDialog)
 {
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"OperatorsDialog"_s, u"登陆用户管理"_s, twipsSize(7320, 4545));
@@ -32,9 +32,16 @@ OperatorsDialog::OperatorsDialog(QWidget* parent)
     m_ui->deleteButton->setEnabled(false);
 
     connect(m_ui->operatorList, &QListWidget::itemClicked, this, &OperatorsDialog::showChosenOperator);
+    connect(m_ui->operatorList, &QListWidget::currentItemChanged, this, &OperatorsDialog::showChosenOperator);
     connect(m_ui->saveButton, &QPushButton::clicked, this, &OperatorsDialog::saveOperator);
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &OperatorsDialog::deleteOperator);
     loadOperators();
+    QList<QWidget*> inputs{m_ui->nameEdit};
+    for (QCheckBox* box : std::as_const(m_rightBoxes))
+        inputs << box;
+    watchInputs(inputs);
+    // The form starts empty for a new operator; the list chooses only when the operator goes there.
+    m_ui->nameEdit->setFocus();
 }
 
 OperatorsDialog::~OperatorsDialog() = default;
@@ -80,6 +87,7 @@ void OperatorsDialog::showChosenOperator()
     m_ui->nameEdit->setEnabled(false);
     m_ui->saveButton->setText(kSaveCaption);
     m_ui->deleteButton->setEnabled(true);
+    markClean();
 }
 
 void OperatorsDialog::saveOperator()
@@ -119,9 +127,9 @@ void OperatorsDialog::deleteOperator()
         Messages::warn(this, u"提示"_s, u"只有一个操作员了，不能再删除！"_s);
         return;
     }
-    const QListWidgetItem* item = m_ui->operatorList->currentItem();
     try {
-        OperatorsDb::deleteOperator(item ? item->text() : m_ui->nameEdit->text());
+        // The operator the form shows, however the list's highlight has moved since.
+        OperatorsDb::deleteOperator(m_ui->nameEdit->text());
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
         return;
@@ -138,4 +146,5 @@ void OperatorsDialog::backToAddMode()
     m_ui->nameEdit->clear();
     for (QCheckBox* box : m_rightBoxes)
         box->setChecked(false);
+    markClean();
 }

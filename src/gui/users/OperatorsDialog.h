@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/FormDialog.h"
+
 #include <QScopedPointer>
 
 class QCheckBox;
@@ -10,7 +11,7 @@ class OperatorsDialog;
 }
 
 // Operators and their rights: add with the initial password, change rights, delete.
-class OperatorsDialog final : public QDialog {
+class OperatorsDialog final : public FormDialog {
     Q_OBJECT
 public:
     explicit OperatorsDialog(QWidget* parent = nullptr);

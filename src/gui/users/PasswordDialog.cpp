@@ -13,13 +13,14 @@
 using namespace Qt::StringLiterals;
 
 PasswordDialog::PasswordDialog(const QString& operatorName, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::PasswordDialog),
+    : FormDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::PasswordDialog),
       m_operatorName(operatorName)
 {
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"PasswordDialog"_s, u"密码修改"_s, twipsSize(5325, 3990));
     m_ui->operatorEdit->setText(operatorName);
     connect(m_ui->confirmButton, &QPushButton::clicked, this, &PasswordDialog::changePassword);
+    watchInputs({m_ui->oldPasswordEdit, m_ui->newPasswordEdit, m_ui->confirmEdit});
 
     try {
         m_storedPassword = OperatorsDb::storedPassword(m_operatorName).value_or(QString());

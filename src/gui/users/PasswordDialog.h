@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/FormDialog.h"
+
 #include <QScopedPointer>
 
 namespace Ui {
@@ -8,7 +9,7 @@ class PasswordDialog;
 }
 
 // The logged-in operator changes the own password.
-class PasswordDialog final : public QDialog {
+class PasswordDialog final : public FormDialog {
     Q_OBJECT
 public:
     PasswordDialog(const QString& operatorName, QWidget* parent = nullptr);

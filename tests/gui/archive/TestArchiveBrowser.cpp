@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -212,6 +213,17 @@ void TestArchiveBrowser::editorSaveRefreshesList()
     QVERIFY(browser.load());
     browser.show();
     auto* list = browser.findChild<QTableView*>(u"employeeList"_s);
+    // Counts the editors shown; any beyond the first is closed again so the test goes on.
+    struct EditorCount : QObject {
+        int shown = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<EmployeeEditor*>(watched) && ++shown > 1)
+                QTimer::singleShot(0, watched, [watched] { static_cast<QDialog*>(watched)->done(0); });
+            return false;
+        }
+    } editors;
+    qApp->installEventFilter(&editors);
     bool sawEditor = false;
     whenModal([&](QWidget* modal) {
         auto* editor = qobject_cast<EmployeeEditor*>(modal);
@@ -225,7 +237,9 @@ void TestArchiveBrowser::editorSaveRefreshesList()
         editor->findChild<QAction*>(u"closeAction"_s)->trigger();
     });
     QVERIFY(clickTableRow(list, 1, true));
+    qApp->removeEventFilter(&editors);
     QVERIFY(sawEditor);
+    QCOMPARE(editors.shown, 1); // a double-click opens the record once
     QCOMPARE(browser.model()->textAt(1, 2), u"赵六"_s); // reloaded with the same filter
     QCOMPARE(numbers(browser), (QStringList{u"0001"_s, u"0004"_s, u"0005"_s}));
 }

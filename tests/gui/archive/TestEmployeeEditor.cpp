@@ -59,6 +59,11 @@ struct Editor {
     QLineEdit* box(int i) { return dialog.box(i); }
     QAction* tool(const char16_t* key) { return dialog.findChild<QAction*>(QString::fromUtf16(key)); }
     QComboBox* lookup() { return dialog.findChild<QComboBox*>(u"lookupList"_s); }
+    // Typing is possible (values are shown read-only while viewing, never greyed out).
+    bool editable()
+    {
+        return !box(1)->isReadOnly() && dialog.findChild<QPushButton*>(u"addPhotoButton"_s)->isEnabled();
+    }
     void leave(int i)
     {
         box(i)->setFocus(Qt::TabFocusReason);
@@ -90,6 +95,8 @@ private Q_SLOTS:
     void refusals();
     void duplicateNumber_data();
     void duplicateNumber();
+    void duplicateNumberAtSave_data() { duplicateNumber_data(); }
+    void duplicateNumberAtSave();
     void dates_data();
     void dates();
     void lookupList();
@@ -120,11 +127,11 @@ void TestEmployeeEditor::existingRecord()
     QVERIFY(editor.tool(u"editAction")->isEnabled());
     QVERIFY(!editor.tool(u"saveAction")->isEnabled());
     QVERIFY(!editor.tool(u"deleteAction")->isEnabled());
-    QVERIFY(!editor.dialog.findChild<QGroupBox*>(u"recordGroup"_s)->isEnabled());
+    QVERIFY(!editor.editable());
     QCOMPARE(editor.dialog.findChild<QTableView*>(u"familyList"_s)->model()->rowCount(), 1);
 
     editor.tool(u"editAction")->trigger();
-    QVERIFY(editor.dialog.findChild<QGroupBox*>(u"recordGroup"_s)->isEnabled());
+    QVERIFY(editor.editable());
     QVERIFY(editor.tool(u"saveAction")->isEnabled() && editor.tool(u"deleteAction")->isEnabled());
     QVERIFY(!editor.tool(u"editAction")->isEnabled());
     editor.box(2)->setText(u"O'Neil \"籍贯\" 100%"_s);
@@ -136,7 +143,7 @@ void TestEmployeeEditor::existingRecord()
     QCOMPARE(column(zgid, u"建档人"_s), u"admin"_s); // the operator who saved
     QCOMPARE(editor.box(32)->text(), u"录入员"_s);   // shown until the next opening
     QCOMPARE(column(zgid, u"身份证号"_s), u"11010519491231002X"_s);
-    QVERIFY(!editor.dialog.findChild<QGroupBox*>(u"recordGroup"_s)->isEnabled());
+    QVERIFY(!editor.editable());
     QVERIFY(editor.tool(u"editAction")->isEnabled() && !editor.tool(u"saveAction")->isEnabled());
 
     QCOMPARE(saved.count(), 0);
@@ -233,6 +240,26 @@ void TestEmployeeEditor::duplicateNumber()
         editor.box(0)->setText(u"O'1"_s);
         editor.tool(u"saveAction")->trigger();
         QCOMPARE(employees(), 2);
+    }
+}
+
+void TestEmployeeEditor::duplicateNumberAtSave()
+{
+    QFETCH(bool, yes);
+    TestHome home;
+    home.addEmployee(u"0100"_s, u"甲"_s, u"正式职工"_s);
+    Editor editor(false);
+    editor.tool(u"newAction")->trigger();
+    editor.fillRequired(); // 编号 0100, typed and saved from the toolbar without leaving the box
+    Messages::setNextAnswer(yes);
+    editor.tool(u"saveAction")->trigger();
+    QVERIFY(Messages::shown().first().question);
+    QCOMPARE(Messages::shown().first().text, u"该编号已经存在，是否继续？"_s);
+    QCOMPARE(employees(), yes ? 2 : 1);
+    QCOMPARE(Messages::shown().last().text, yes ? u"记录添加成功！"_s : u"该编号已经存在，是否继续？"_s);
+    if (!yes) { // nothing saved, the number emptied, the rest of the typing kept
+        QVERIFY(editor.box(0)->text().isEmpty());
+        QCOMPARE(editor.box(1)->text(), u"新员工"_s);
     }
 }
 

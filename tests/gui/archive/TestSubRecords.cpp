@@ -141,6 +141,21 @@ void TestSubRecords::addAndDelete()
     }
     QVERIFY(Messages::shown().isEmpty());
     QCOMPARE(d.entries()->model()->rowCount(), 2);
+    // What the operator reads: every visible heading over its own value.
+    const QAbstractItemModel* shown = d.entries()->model();
+    int checked = 0;
+    for (int c = 0; c < shown->columnCount(); ++c) {
+        if (d.entries()->isColumnHidden(c))
+            continue;
+        const QString heading = shown->headerData(c, Qt::Horizontal).toString();
+        QString expected = heading == u"职工姓名"_s ? u"甲"_s : QString();
+        for (int i = 0; i < d.kind.fields.size(); ++i)
+            if (d.kind.fields.at(i).column == heading)
+                expected = stored.at(i);
+        QCOMPARE(shown->index(0, c).data().toString(), expected);
+        ++checked;
+    }
+    QCOMPARE(checked, d.kind.listedColumns.size() + 1);
     for (const QString& pair : fill) // the fields are cleared after an add
         QVERIFY(d.dialog.findChild<QLineEdit*>(pair.left(pair.indexOf(u'='))) == nullptr ||
                 d.dialog.findChild<QLineEdit*>(pair.left(pair.indexOf(u'=')))->text().isEmpty());
@@ -182,6 +197,8 @@ void TestSubRecords::search()
     };
     QCOMPARE(names(), (QStringList{u"O'Neil"_s, u"李明"_s, u"王小明"_s}));
     QVERIFY(clickTableRow(d.employees(), 0));
+    QTest::keyClick(d.employees(), Qt::Key_Down); // the keyboard chooses as the mouse does
+    QCOMPARE(d.dialog.findChild<QLineEdit*>(u"numberEdit"_s)->text(), u"0002"_s);
     auto search = [&](const QString& text) {
         typeInto(d.dialog.findChild<QLineEdit*>(u"searchEdit"_s), text);
         QTest::mouseClick(d.dialog.findChild<QPushButton*>(u"searchButton"_s), Qt::LeftButton);

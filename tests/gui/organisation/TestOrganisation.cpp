@@ -84,6 +84,7 @@ private Q_SLOTS:
     void departmentNameUnderTwoUnits();
     void unitWithDepartmentsKeptUntilEmpty();
     void unitNameWithQuotes();
+    void deleteFollowsTheKeyboard();
     void tree_data();
     void tree();
     void treeSurvivesBrokenTable();
@@ -183,6 +184,18 @@ void TestOrganisation::unitWithDepartmentsKeptUntilEmpty()
     QCOMPARE(orgRowCount(), 0);
     QVERIFY(!deleteUnit->isEnabled());
     QCOMPARE(units.combo()->count(), 1);
+}
+
+void TestOrganisation::deleteFollowsTheKeyboard()
+{
+    TestHome home;
+    insertRows({{u"总厂"_s, u"总厂"_s, 0}, {u"总厂"_s, u"一车间"_s, 1}, {u"总厂"_s, u"二车间"_s, 1}});
+    UnitsForm units;
+    QVERIFY(clickTreeRow(units.list(), 3, u"一车间"_s));
+    QTest::keyClick(units.list(), Qt::Key_Down);
+    QCOMPARE(units.list()->currentItem()->text(3), u"二车间"_s);
+    units.press(u"deleteDepartmentButton");
+    QCOMPARE(units.listed(), QStringList{u"1 总厂/一车间"_s});
 }
 
 void TestOrganisation::unitNameWithQuotes()

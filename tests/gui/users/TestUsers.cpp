@@ -38,6 +38,7 @@ private Q_SLOTS:
     void configuredInitialPassword();
     void editModeSavesOnlyRights();
     void deleteKeepsTheLastOperator();
+    void formFollowsTheKeyboard();
     void passwordChange_data();
     void passwordChange();
 };
@@ -159,6 +160,22 @@ void TestUsers::deleteKeepsTheLastOperator()
     QCOMPARE(onlyMessage().text, u"只有一个操作员了，不能再删除！"_s);
     QCOMPARE(onlyMessage().icon, MessageIcon::Warning);
     QCOMPARE(OperatorsDb::operatorNames(), QStringList{u"admin"_s});
+}
+
+void TestUsers::formFollowsTheKeyboard()
+{
+    TestHome home;
+    home.addOperator(u"王会计"_s, u"x"_s, u"010000"_s);
+    home.addOperator(u"张出纳"_s, u"y"_s, u"000001"_s);
+    OperatorsDialog dialog;
+    dialog.show();
+    auto* list = dialog.findChild<QListWidget*>(u"operatorList"_s);
+    QVERIFY(clickListItem(list, u"王会计"_s));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(dialog.findChild<QLineEdit*>(u"nameEdit"_s)->text(), u"张出纳"_s);
+    QVERIFY(dialog.findChild<QCheckBox*>(u"dataRightBox"_s)->isChecked());
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"deleteButton"_s), Qt::LeftButton);
+    QCOMPARE(OperatorsDb::operatorNames(), (QStringList{u"admin"_s, u"王会计"_s}));
 }
 
 void TestUsers::passwordChange_data()
