@@ -28,6 +28,7 @@ int main(int argc, char** argv)
     Application app(argc, argv);
     QApplication::setApplicationName(u"hrpay"_s);
     QApplication::setWindowIcon(QIcon(u":/bg/icon.png"_s));
+    installChineseTranslation();
     const CommandLine::Options options = CommandLine::parse(app.arguments());
     if (!options.error.isEmpty()) {
         QTextStream(stderr) << options.error << Qt::endl;

@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace FileCopy {
@@ -16,7 +20,7 @@ bool copyWhole(const QString& source, const QString& target, QString* error)
         return false;
     }
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kOwnerOnly)) {
         *error = u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString());
         return false;
     }
@@ -38,6 +42,34 @@ bool copyWhole(const QString& source, const QString& target, QString* error)
         *error = u"无法完成 %1：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString());
         return false;
     }
+    return true;
+}
+
+QString safeFileName(const QString& text)
+{
+    QString file = text.left(100);
+    for (QChar& c : file) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringView(u"/\\:*?\"<>|").contains(c))
+            c = u'_';
+    }
+    if (file.startsWith(u'.'))
+        file[0] = u'_'; // no hidden files, no "." or ".."
+    if (file.isEmpty())
+        file = u"_"_s;
+    return file;
+}
+
+bool moveInto(const QString& finished, const QString& target, QString* error)
+{
+    if (std::rename(QFile::encodeName(finished).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    if (errno != EXDEV) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!copyWhole(finished, target, error))
+        return false;
+    QFile::remove(finished);
     return true;
 }
 

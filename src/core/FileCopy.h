@@ -1,11 +1,24 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 
 // Copies files whole: the target is either left as it was or replaced by the complete copy.
 namespace FileCopy {
 
-// False (with a reason for the operator) when the copy failed; the target is then unchanged.
+// False (with a reason for the operator) when the copy failed; the target is then unchanged. The
+// copy is readable by its owner only.
 bool copyWhole(const QString& source, const QString& target, QString* error);
+
+// Puts a finished file in its place in one step (renamed, or copied whole across file systems),
+// replacing the target; false with a reason when that failed.
+bool moveInto(const QString& finished, const QString& target, QString* error);
+
+// A file name made from free text: characters that separate paths or that file names cannot hold
+// become "_", and so does a leading dot, so the name always stays inside its folder.
+QString safeFileName(const QString& text);
+
+// The permissions of every file the program writes: its owner's only.
+constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 } // namespace FileCopy

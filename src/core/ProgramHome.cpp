@@ -1,6 +1,7 @@
 #include "core/ProgramHome.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -47,10 +48,45 @@ QString asset(const QString& relativePath)
     return u":/"_s + relativePath;
 }
 
+bool makePrivateFolder(const QString& dir)
+{
+    if (QFileInfo(dir).isDir())
+        return true;
+    const QString parent = QFileInfo(dir).absolutePath();
+    if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
+        return false;
+    return QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString privateTempDir(QString* error)
+{
+    const QString dir = path() + u"/tmp"_s;
+    if (!makePrivateFolder(dir)) {
+        if (error)
+            *error = u"无法创建临时文件夹：%1"_s.arg(QDir::toNativeSeparators(dir));
+        return {};
+    }
+    return dir;
+}
+
+void cleanPrivateTemp()
+{
+    QDir dir(path() + u"/tmp"_s);
+    const QDateTime stale = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden))
+        if (file.lastModified() < stale)
+            QFile::remove(file.absoluteFilePath());
+}
+
 bool ensureFolders(QString* error)
 {
-    for (const QString& dir : {path(), dataDir(), backupDir(), photosDir()}) {
-        if (!QDir().mkpath(dir) || !QFileInfo(dir).isWritable()) {
+    if (!QDir().mkpath(path()) || !QFileInfo(path()).isWritable()) {
+        if (error)
+            *error = u"程序目录不可写，无法创建文件夹：%1"_s.arg(QDir::toNativeSeparators(path()));
+        return false;
+    }
+    for (const QString& dir : {dataDir(), backupDir(), photosDir(), exportsDir()}) {
+        if (!makePrivateFolder(dir) || !QFileInfo(dir).isWritable()) {
             if (error)
                 *error = u"程序目录不可写，无法创建文件夹：%1"_s.arg(QDir::toNativeSeparators(dir));
             return false;

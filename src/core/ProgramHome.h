@@ -20,8 +20,17 @@ QString lockFile();
 // "bg/bg.jpg" → the home's copy when present, otherwise the built-in resource path.
 QString asset(const QString& relativePath);
 
-// Creates backup/ and photos/ (and data/) when missing; false when the home cannot be written.
+// Creates data/, backup/, photos/ and exports/ when missing, readable by their owner only; false
+// when the home cannot be written.
 bool ensureFolders(QString* error);
+// Creates one folder (and its parents) readable by its owner only; false when that failed.
+bool makePrivateFolder(const QString& dir);
+
+// tmp/: where exports grow before they are put in place; made on demand, empty text (with a
+// reason) when it cannot be made.
+QString privateTempDir(QString* error);
+// Removes what an interrupted export left in tmp/ (files more than an hour old).
+void cleanPrivateTemp();
 
 // Settings kept in hrpay.ini in the program home.
 QString databasePassword();

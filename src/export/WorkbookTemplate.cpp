@@ -1,5 +1,6 @@
 #include "export/WorkbookTemplate.h"
 
+#include "core/FileCopy.h"
 #include "core/ProgramHome.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QXmlStreamReader>
 
 #include <climits>
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -206,16 +206,40 @@ void WorkbookTemplate::setPlaceholder(const QString& placeholder, const QString&
 
 void WorkbookTemplate::write(const QString& xml)
 {
-    const QByteArray bytes = xml.toUtf8();
-    if (m_rowsFile->write(bytes) != bytes.size())
-        throw ExportError(u"写入临时文件失败：%1"_s.arg(m_rowsFile->errorString()));
+    if (!m_zip->write(xml.toUtf8()))
+        throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+}
+
+// Every part but the worksheet, as the template has it, with the placeholders filled in.
+void WorkbookTemplate::writeOtherParts()
+{
+    for (const Zip::Entry& entry : std::as_const(m_parts)) {
+        if (entry.name == m_sheetPart)
+            continue;
+        QByteArray content = entry.data;
+        if (entry.name == u"xl/sharedStrings.xml"_s && !m_placeholders.isEmpty())
+            content = fillPlaceholders(QString::fromUtf8(content), m_placeholders, escaped).toUtf8();
+        if (entry.name == u"[Content_Types].xml"_s)
+            content.replace("spreadsheetml.template.main+xml", "spreadsheetml.sheet.main+xml");
+        if (!m_zip->addFile(entry.name, content))
+            throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+    }
 }
 
 void WorkbookTemplate::startRows(int firstRow)
 {
-    m_rowsFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + u"/hrpay-sheet-XXXXXX.xml"_s);
-    if (!m_rowsFile->open())
-        throw ExportError(u"无法创建临时文件：%1"_s.arg(m_rowsFile->errorString()));
+    QString problem;
+    const QString folder = ProgramHome::privateTempDir(&problem);
+    if (folder.isEmpty())
+        throw ExportError(problem);
+    m_file = std::make_unique<QTemporaryFile>(folder + u"/export-XXXXXX.xlsx"_s);
+    if (!m_file->open())
+        throw ExportError(u"无法创建临时文件：%1"_s.arg(m_file->errorString()));
+    m_zip = std::make_unique<ZipWriter>(m_file.get());
+    writeOtherParts();
+    // The worksheet is the bulk of the file: light compression is far quicker and hardly larger.
+    if (!m_zip->beginFile(m_sheetPart, 1))
+        throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
 
     // The template's rows above the data stay as they are; its row at the first data row lends
     // its styles; the rows below give way.
@@ -262,7 +286,7 @@ WorkbookTemplate::Cell& WorkbookTemplate::cell(int row, int column)
 {
     if (row < 1 || column < 1)
         throw ExportError(u"单元格位置无效。"_s);
-    if (!m_rowsFile)
+    if (!m_zip)
         startRows(row);
     if (row != m_row) {
         if (row < m_row)
@@ -313,44 +337,24 @@ void WorkbookTemplate::flushRow()
 
 void WorkbookTemplate::saveAs(const QString& path)
 {
-    if (!m_rowsFile)
+    if (!m_zip)
         startRows(INT_MAX); // nothing written: the template as it is
     flushRow();
     write(m_tail);
-    if (!m_rowsFile->flush())
-        throw ExportError(u"写入临时文件失败：%1"_s.arg(m_rowsFile->errorString()));
-
-    Zip::Entries out;
-    for (const Zip::Entry& entry : m_parts) {
-        if (entry.name == m_sheetPart) {
-            out.append({entry.name, {}, m_rowsFile->fileName()});
-            continue;
-        }
-        QByteArray content = entry.data;
-        if (entry.name == u"xl/sharedStrings.xml"_s && !m_placeholders.isEmpty())
-            content = fillPlaceholders(QString::fromUtf8(content), m_placeholders, escaped).toUtf8();
-        if (entry.name == u"[Content_Types].xml"_s)
-            content.replace("spreadsheetml.template.main+xml", "spreadsheetml.sheet.main+xml");
-        out.append({entry.name, content, {}});
-    }
-
-    // Written beside the target and renamed over it, so a failure never leaves half a file.
-    const QString temporary = path + u".part"_s;
+    if (!m_zip->endFile() || !m_zip->finish() || !m_file->flush())
+        throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+    m_file->close();
     QString problem;
-    if (!Zip::write(temporary, out, &problem)) {
-        QFile::remove(temporary);
+    if (!FileCopy::moveInto(m_file->fileName(), path, &problem))
         throw ExportError(u"无法写入导出文件 %1（%2）。"_s.arg(QDir::toNativeSeparators(path), problem));
-    }
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temporary);
-        throw ExportError(u"无法写入导出文件 %1。"_s.arg(QDir::toNativeSeparators(path)));
-    }
+    m_file->setAutoRemove(false);
 }
 
 QString newExportPath(const QString& what, const QDateTime& now)
 {
-    QDir().mkpath(ProgramHome::exportsDir());
-    const QString stem = ProgramHome::exportsDir() + u'/' + what + u' ' + now.toString(u"yyyy-MM-dd hhmmss"_s);
+    ProgramHome::makePrivateFolder(ProgramHome::exportsDir());
+    const QString stem = ProgramHome::exportsDir() + u'/' + FileCopy::safeFileName(what) + u' ' +
+                         now.toString(u"yyyy-MM-dd hhmmss"_s);
     QString path = stem + u".xlsx"_s;
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = stem + u" (%1).xlsx"_s.arg(n);
@@ -365,7 +369,7 @@ ReadSheet readFirstSheet(const QString& path)
     Zip::Entries parts;
     QString problem;
     if (!Zip::read(file.readAll(), &parts, &problem))
-        throw ExportError(problem);
+        throw ExportError(u"无法读取工作簿 %1（%2）"_s.arg(path, problem));
     QStringList shared;
     QXmlStreamReader strings(part(parts, u"xl/sharedStrings.xml"_s));
     QString current;
@@ -400,7 +404,7 @@ ReadSheet readFirstSheet(const QString& path)
         }
     }
     if (reader.hasError())
-        throw ExportError(reader.errorString());
+        throw ExportError(u"工作表内容无法读取（%1）"_s.arg(reader.errorString()));
     return sheet;
 }
 

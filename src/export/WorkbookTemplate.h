@@ -3,6 +3,7 @@
 #include "core/AppError.h"
 #include "core/Money.h"
 #include "export/Zip.h"
+#include "export/ZipWriter.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -24,7 +25,9 @@ public:
 };
 
 // The first worksheet of a workbook made from a template. Rows are written from top to bottom
-// and go straight to a temporary file, so a long export needs little memory. The template's rows
+// and are compressed into the new workbook as they come, so a long export needs little memory and
+// no sheet ever lies on disk in the clear. The workbook grows in the program home's private
+// temporary folder until saveAs() moves it to its place. The template's rows
 // above the first row written stay; its row at the first row written lends its cell styles to the
 // data, column by column; its rows further down give way to the data.
 class WorkbookTemplate final {
@@ -40,7 +43,7 @@ public:
     void setText(int row, int column, const QString& text);
     void setNumber(int row, int column, Money amount);
 
-    // Writes the workbook to `path` through a temporary file; throws ExportError.
+    // Completes the workbook and puts it at `path`, replacing a file there; throws ExportError.
     void saveAs(const QString& path);
 
 private:
@@ -54,6 +57,7 @@ private:
     void startRows(int firstRow);
     void flushRow();
     void write(const QString& xml);
+    void writeOtherParts();
 
     QString m_templateName;
     Zip::Entries m_parts;
@@ -62,7 +66,8 @@ private:
     QString m_prefix; // namespace prefix of the sheet's elements, with its colon
     QHash<QString, QString> m_placeholders;
 
-    std::unique_ptr<QTemporaryFile> m_rowsFile;
+    std::unique_ptr<QTemporaryFile> m_file;
+    std::unique_ptr<ZipWriter> m_zip;
     QHash<int, QString> m_styles;
     int m_row = 0;
     std::vector<Cell> m_cells;

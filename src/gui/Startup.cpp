@@ -7,6 +7,8 @@
 #include "gui/Services.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +42,18 @@ Startup startProgram()
     result.lock = std::move(lock);
     result.login = login;
     return result;
+}
+
+bool installChineseTranslation()
+{
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), u"qtbase"_s, u"_"_s,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -11,11 +11,15 @@ class LoginWindow;
 // database on the very first start and shows the login form.
 struct Startup {
     std::unique_ptr<QLockFile> lock; // held while the program runs
-    LoginWindow* login = nullptr;       // shown; deletes itself
+    LoginWindow* login = nullptr;    // shown; deletes itself
     bool started() const { return login != nullptr; }
 };
 
 Startup startProgram();
+
+// Loads Qt's own Chinese texts (standard buttons, file dialogs, context menus) from the system's
+// Qt translations; false when they are not installed.
+bool installChineseTranslation();
 
 // The application object: an error of the database or of a file that no handler caught still
 // reaches the operator as a message instead of ending the program.

@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QDialogButtonBox>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void secondCopyRefused();
     void startCreatesFolders();
     void firstStart();
+    void qtSpeaksChinese();
 
 private:
     std::unique_ptr<MainWindow> loggedIn(const QString& rights);
@@ -375,6 +377,16 @@ void TestMainWindow::firstStart()
     QCOMPARE(OperatorsDb::operatorRights(u"李主任"_s), u"111111"_s);
     QVERIFY(OperatorsDb::checkPassword(u"李主任"_s, u"Pw-2026"_s));
     QCOMPARE(OrganisationDb::companyName(), u"东方红机械厂"_s);
+}
+
+void TestMainWindow::qtSpeaksChinese()
+{
+    QVERIFY(installChineseTranslation());
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), u"取消"_s);
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QVERIFY(menu->actions().first()->text().startsWith(u"撤消"_s) || menu->actions().first()->text().startsWith(u"撤销"_s));
 }
 
 QTEST_MAIN(TestMainWindow)

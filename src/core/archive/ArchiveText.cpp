@@ -1,5 +1,7 @@
 #include "core/archive/ArchiveText.h"
 
+#include "core/FileCopy.h"
+
 #include <QDate>
 #include <QRegularExpression>
 
@@ -27,16 +29,7 @@ QString normaliseDate(const QString& typed)
 
 QString photoFileName(const QString& number, const QString& name)
 {
-    QString file = QString(number + name).left(100);
-    for (QChar& c : file) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringView(u"/\\:*?\"<>|").contains(c))
-            c = u'_';
-    }
-    if (file.startsWith(u'.'))
-        file[0] = u'_'; // no hidden files, no "." or ".."
-    if (file.isEmpty())
-        file = u"_"_s;
-    return file + u".jpg"_s;
+    return FileCopy::safeFileName(number + name) + u".jpg"_s;
 }
 
 } // namespace ArchiveText
