@@ -1,6 +1,5 @@
 #include "cli/CommandLine.h"
 #include "core/ProgramHome.h"
-#include "gui/Services.h"
 #include "gui/Startup.h"
 
 #include <QApplication>
@@ -9,33 +8,33 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
 {
-    if (CommandLine::isHeadless(argc, argv)) {
+    // The arguments decide before any window system is touched, so a command or a mistyped option
+    // works (and fails clearly) without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine::Options options = CommandLine::parse(arguments);
+    if (!options.home.isEmpty())
+        ProgramHome::setPath(options.home);
+
+    if (options.isHeadless()) {
         QCoreApplication app(argc, argv);
-        const CommandLine::Options options = CommandLine::parse(app.arguments());
-        if (!options.home.isEmpty())
-            ProgramHome::setPath(options.home);
         QTextStream in(stdin);
         QTextStream out(stdout);
         QTextStream err(stderr);
-        return CommandLine::runHeadless(options, in, out, err, QDate::currentDate());
+        return CommandLine::runHeadless(options, in, out, err, QDate::currentDate(), isatty(STDIN_FILENO) == 1);
     }
 
     Application app(argc, argv);
     QApplication::setApplicationName(u"hrpay"_s);
     QApplication::setWindowIcon(QIcon(u":/bg/icon.png"_s));
     installChineseTranslation();
-    const CommandLine::Options options = CommandLine::parse(app.arguments());
-    if (!options.error.isEmpty()) {
-        QTextStream(stderr) << options.error << Qt::endl;
-        return 2;
-    }
-    if (!options.home.isEmpty())
-        ProgramHome::setPath(options.home);
     const Startup started = startProgram();
     if (!started.started())
         return 1;

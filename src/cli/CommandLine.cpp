@@ -3,16 +3,18 @@
 #include "core/Backup.h"
 #include "core/Connection.h"
 #include "core/DemoCompany.h"
+#include "core/HomeLock.h"
 #include "core/ProgramHome.h"
-#include "core/archive/ArchiveDb.h"
 #include "core/users/OperatorsDb.h"
 #include "export/ArchiveExport.h"
-#include "export/WorkbookTemplate.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <termios.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -28,68 +30,130 @@ Options parse(const QStringList& arguments)
     const QCommandLineOption months(u"months"_s, u"Months of demo payments."_s, u"M"_s);
     const QCommandLineOption user(u"user"_s, u"Operator (password on standard input)."_s, u"NAME"_s);
     const QCommandLineOption backup(u"backup"_s, u"Back up the database into backup/."_s);
+    const QCommandLineOption restore(u"restore"_s, u"Restore the database from a backup."_s, u"FILE"_s);
     const QCommandLineOption exportWhat(u"export"_s, u"Export a list (archive) to a workbook."_s, u"WHAT"_s);
     const QCommandLineOption type(u"type"_s, u"Employee type of the archive export."_s, u"TYPE"_s);
     const QCommandLineOption out(u"out"_s, u"Workbook the export writes."_s, u"FILE"_s);
-    parser.addOptions({home, version, initDemo, employees, months, user, backup, exportWhat, type, out});
+    const QCommandLineOption force(u"force"_s, u"Let the export replace an existing workbook."_s);
+    parser.addOptions({home, version, initDemo, employees, months, user, backup, restore, exportWhat, type, out, force});
 
     Options options;
     if (!parser.parse(arguments)) {
-        options.error = parser.errorText();
+        const QStringList unknown = parser.unknownOptionNames();
+        options.error = unknown.isEmpty() ? u"参数有误：%1"_s.arg(parser.errorText())
+                                          : u"无法识别的选项：%1"_s.arg(unknown.join(u"、"_s));
         return options;
     }
+    auto fail = [&options](const QString& why) {
+        if (options.error.isEmpty())
+            options.error = why;
+    };
     options.home = parser.value(home);
     options.version = parser.isSet(version);
     options.initDemo = parser.isSet(initDemo);
     options.user = parser.value(user);
     options.backup = parser.isSet(backup);
+    options.restore = parser.value(restore);
     options.exportWhat = parser.value(exportWhat);
     options.type = parser.value(type);
     options.out = parser.value(out);
+    options.force = parser.isSet(force);
+    if (parser.isSet(home) && options.home.trimmed().isEmpty())
+        fail(u"--home 不能为空"_s);
     auto number = [&](const QCommandLineOption& option, int low, int high, int& target) {
         if (!parser.isSet(option))
             return;
         bool ok = false;
         const int value = parser.value(option).toInt(&ok);
         if (!ok || value < low || value > high)
-            options.error = u"--%1 需要 %2 到 %3 之间的整数"_s.arg(option.names().first()).arg(low).arg(high);
+            fail(u"--%1 需要 %2 到 %3 之间的整数"_s.arg(option.names().first()).arg(low).arg(high));
         else
             target = value;
     };
     number(employees, 1, 1000000, options.employees);
     number(months, 1, 120, options.months);
-    if ((parser.isSet(employees) || parser.isSet(months)) && !options.initDemo && options.error.isEmpty())
-        options.error = u"--employees 和 --months 只能与 --init-demo 一起使用"_s;
-    if (options.backup && options.user.isEmpty() && options.error.isEmpty())
-        options.error = u"--backup 需要用 --user 指定操作员"_s;
-    if (parser.isSet(exportWhat) && options.error.isEmpty()) {
+
+    QStringList commands;
+    for (const QCommandLineOption* command : {&version, &initDemo, &backup, &restore, &exportWhat})
+        if (parser.isSet(*command))
+            commands << u"--"_s + command->names().first();
+    if (commands.size() > 1)
+        fail(u"一次只能执行一个命令，不能同时使用 %1"_s.arg(commands.join(u"、"_s)));
+    if ((parser.isSet(employees) || parser.isSet(months)) && !options.initDemo)
+        fail(u"--employees 和 --months 只能与 --init-demo 一起使用"_s);
+    const bool needsUser = options.backup || parser.isSet(restore) || parser.isSet(exportWhat);
+    if (parser.isSet(user) && !needsUser)
+        fail(u"--user 只能与 --backup、--restore 或 --export 一起使用"_s);
+    if ((parser.isSet(type) || parser.isSet(out) || parser.isSet(force)) && !parser.isSet(exportWhat))
+        fail(u"--type、--out 和 --force 只能与 --export 一起使用"_s);
+    if (needsUser && options.user.isEmpty())
+        fail(u"%1 需要用 --user 指定操作员"_s.arg(commands.value(0)));
+    if (parser.isSet(restore) && options.restore.isEmpty())
+        fail(u"--restore 需要备份文件"_s);
+    if (parser.isSet(exportWhat)) {
         if (options.exportWhat != u"archive"_s)
-            options.error = u"--export 只支持 archive"_s;
-        else if (options.user.isEmpty() || options.out.isEmpty())
-            options.error = u"--export 需要 --user 和 --out"_s;
+            fail(u"--export 只支持 archive"_s);
+        else if (options.out.isEmpty())
+            fail(u"--export 需要 --out"_s);
     }
-    if (!parser.positionalArguments().isEmpty() && options.error.isEmpty())
-        options.error = u"无法识别的参数：%1"_s.arg(parser.positionalArguments().join(u' '));
+    if (!parser.positionalArguments().isEmpty())
+        fail(u"无法识别的参数：%1"_s.arg(parser.positionalArguments().join(u' ')));
     return options;
 }
 
-bool isHeadless(int argc, char** argv)
+QString refuseTarget(const QString& path, bool force)
 {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "--version" || arg == "--init-demo" || arg == "--backup" || arg == "--export" ||
-            arg.startsWith("--export=") || arg == "-v")
-            return true;
-    }
-    return false;
+    const QFileInfo given(path);
+    const QString name = given.fileName();
+    if (name.isEmpty() || name == u"."_s || name == u".."_s)
+        return u"“%1”不是文件名。"_s.arg(path);
+    const QFileInfo folder(given.absolutePath());
+    if (!folder.isDir())
+        return u"文件夹不存在：%1"_s.arg(QDir::toNativeSeparators(given.absolutePath()));
+    const QString target = folder.canonicalFilePath() + u'/' + name;
+    auto within = [&target](const QString& dir) {
+        const QString own = QFileInfo(dir).canonicalFilePath();
+        return !own.isEmpty() && (target == own || target.startsWith(own + u'/'));
+    };
+    if (within(ProgramHome::dataDir()) || within(ProgramHome::backupDir()) || within(ProgramHome::path() + u"/tmp"_s))
+        return u"不能写入程序自己的数据、备份或临时文件夹：%1"_s.arg(QDir::toNativeSeparators(target));
+    for (const QString& own : {ProgramHome::settingsFile(), ProgramHome::lockFile()})
+        if (within(own) || target == QFileInfo(QFileInfo(own).absolutePath()).canonicalFilePath() + u'/' +
+                                         QFileInfo(own).fileName())
+            return u"不能覆盖程序自己的文件：%1"_s.arg(QDir::toNativeSeparators(target));
+    const QFileInfo existing(target);
+    if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
+        return u"目标不是普通文件：%1"_s.arg(QDir::toNativeSeparators(target));
+    if (existing.exists() && !force)
+        return u"文件已经存在：%1。如要替换，请加 --force。"_s.arg(QDir::toNativeSeparators(target));
+    return {};
 }
 
 namespace {
 
-// Checks the operator's password (one line of standard input) and the right at `rightIndex` (1-6).
-int authorise(const Options& options, int rightIndex, QTextStream& in, QTextStream& err)
+QString readPassword(QTextStream& in, QTextStream& err, bool fromTerminal)
 {
+    if (!fromTerminal)
+        return in.readLine();
+    err << u"密码："_s << Qt::flush;
+    termios saved{};
+    const bool quiet = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (quiet) {
+        termios silent = saved;
+        silent.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
     const QString password = in.readLine();
+    if (quiet)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    err << Qt::endl;
+    return password;
+}
+
+// Checks the operator's password (one line of standard input) and the right at `rightIndex` (1-6).
+int authorise(const Options& options, int rightIndex, QTextStream& in, QTextStream& err, bool fromTerminal)
+{
+    const QString password = readPassword(in, err, fromTerminal);
     try {
         if (!OperatorsDb::checkPassword(options.user, password)) {
             err << u"用户名或密码错误。"_s << Qt::endl;
@@ -107,9 +171,83 @@ int authorise(const Options& options, int rightIndex, QTextStream& in, QTextStre
     return 0;
 }
 
+const QString kHomeInUse = u"程序正在使用该程序目录（程序已经运行，或另一个命令正在执行），未做任何改动。"_s;
+
+int initDemo(const Options& options, QTextStream& out, QTextStream& err, const QDate& today)
+{
+    const QString file = ProgramHome::dataFile();
+    QString problem;
+    if (!ProgramHome::ensureFolders(&problem)) {
+        err << problem << Qt::endl;
+        return 1;
+    }
+    const auto lock = HomeLock::acquire();
+    if (!lock) {
+        err << kHomeInUse << Qt::endl;
+        return 2;
+    }
+    if (QFileInfo::exists(file)) {
+        err << u"程序目录中已经有数据库，未做任何改动："_s << QDir::toNativeSeparators(file) << Qt::endl;
+        return 2;
+    }
+    try {
+        DemoCompany::create(file, conn::programPassword(), {options.employees, options.months, today});
+    } catch (const conn::DbError& e) {
+        err << u"演示数据创建失败："_s << e.message() << Qt::endl;
+        return QFileInfo::exists(file) ? 2 : 1;
+    }
+    out << u"演示公司已创建："_s << QDir::toNativeSeparators(file) << Qt::endl
+        << u"操作员 %1，密码 %2"_s.arg(QString::fromLatin1(DemoCompany::kOperator),
+                                       QString::fromLatin1(DemoCompany::kPassword))
+        << Qt::endl;
+    return 0;
+}
+
+int restore(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, bool fromTerminal)
+{
+    if (const int refused = authorise(options, 6, in, err, fromTerminal))
+        return refused;
+    const auto lock = HomeLock::acquire();
+    if (!lock) {
+        err << kHomeInUse << Qt::endl;
+        return 2;
+    }
+    try {
+        const QString safety = Backup::restore(QFileInfo(options.restore).absoluteFilePath(), QDateTime::currentDateTime());
+        out << u"数据已经成功还原。原有数据保存在："_s << QDir::toNativeSeparators(safety) << Qt::endl;
+    } catch (const Backup::Failed& e) {
+        err << u"不能完成数据还原："_s << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int exportArchive(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, bool fromTerminal)
+{
+    if (const QString refused = refuseTarget(options.out, options.force); !refused.isEmpty()) {
+        err << refused << Qt::endl;
+        return 2;
+    }
+    if (const int refused = authorise(options, 1, in, err, fromTerminal))
+        return refused;
+    const QString type = options.type.isEmpty() ? u"全部"_s : options.type;
+    // Checked again now that the password is in: the path is the one to write.
+    const QFileInfo given(options.out);
+    const QString target = QFileInfo(given.absolutePath()).canonicalFilePath() + u'/' + given.fileName();
+    try {
+        ArchiveExport::write(type, target, QDateTime::currentDateTime());
+    } catch (const AppError& e) {
+        err << u"导出失败："_s << e.message() << Qt::endl;
+        return 1;
+    }
+    out << QDir::toNativeSeparators(target) << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
-int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, const QDate& today)
+int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, const QDate& today,
+                bool inputIsTerminal)
 {
     if (!options.error.isEmpty()) {
         err << options.error << Qt::endl;
@@ -119,31 +257,13 @@ int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QText
         out << "hrpay " << QString::fromLatin1(HRPAY_VERSION) << Qt::endl;
         return 0;
     }
-    if (options.initDemo) {
-        const QString file = ProgramHome::dataFile();
-        if (QFileInfo::exists(file)) {
-            err << u"程序目录中已经有数据库，未做任何改动："_s << QDir::toNativeSeparators(file) << Qt::endl;
-            return 2;
-        }
-        QString problem;
-        if (!ProgramHome::ensureFolders(&problem)) {
-            err << problem << Qt::endl;
-            return 1;
-        }
-        try {
-            DemoCompany::create(file, ProgramHome::databasePassword(), {options.employees, options.months, today});
-        } catch (const conn::DbError& e) {
-            err << u"演示数据创建失败："_s << e.message() << Qt::endl;
-            return 1;
-        }
-        out << u"演示公司已创建："_s << QDir::toNativeSeparators(file) << Qt::endl
-            << u"操作员 %1，密码 %2"_s.arg(QString::fromLatin1(DemoCompany::kOperator),
-                                           QString::fromLatin1(DemoCompany::kPassword))
-            << Qt::endl;
-        return 0;
-    }
+    ProgramHome::cleanPrivateTemp();
+    if (options.initDemo)
+        return initDemo(options, out, err, today);
+    if (!options.restore.isEmpty())
+        return restore(options, in, out, err, inputIsTerminal);
     if (options.backup) {
-        if (const int refused = authorise(options, 6, in, err))
+        if (const int refused = authorise(options, 6, in, err, inputIsTerminal))
             return refused;
         try {
             out << QDir::toNativeSeparators(Backup::makeBackup(today)) << Qt::endl;
@@ -153,19 +273,8 @@ int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QText
         }
         return 0;
     }
-    if (!options.exportWhat.isEmpty()) {
-        if (const int refused = authorise(options, 1, in, err))
-            return refused;
-        const QString type = options.type.isEmpty() ? u"全部"_s : options.type;
-        try {
-            ArchiveExport::write(type, QFileInfo(options.out).absoluteFilePath(), QDateTime::currentDateTime());
-        } catch (const AppError& e) {
-            err << u"导出失败："_s << e.message() << Qt::endl;
-            return 1;
-        }
-        out << QDir::toNativeSeparators(QFileInfo(options.out).absoluteFilePath()) << Qt::endl;
-        return 0;
-    }
+    if (!options.exportWhat.isEmpty())
+        return exportArchive(options, in, out, err, inputIsTerminal);
     return 0;
 }
 

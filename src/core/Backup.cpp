@@ -8,17 +8,46 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
 namespace Backup {
 namespace {
 
-void copyWhole(const QString& source, const QString& target)
+QString temporaryBeside(const QString& file)
 {
-    QString problem;
-    if (!FileCopy::copyWhole(source, target, &problem))
-        throw Failed(problem);
+    return QFileInfo(file).absolutePath() + u"/."_s + QUuid::createUuid().toString(QUuid::Id128) + u".part"_s;
+}
+
+void removeWithJournal(const QString& file)
+{
+    QFile::remove(file);
+    QFile::remove(file + u"-journal"_s);
+}
+
+// Writes a copy of the database `source` to the new file `target` through the engine, inside one
+// read transaction, so the copy is one consistent state of the database.
+void copyThroughEngine(const QString& source, const QString& target)
+{
+    const QString password = conn::programPassword();
+    auto cn = conn::Connection::open(source, password);
+    // The connection may not create files; an empty file is an empty database to the engine.
+    QFile empty(target);
+    if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !empty.setPermissions(FileCopy::kOwnerOnly))
+        throw conn::DbError(u"无法创建 %1：%2"_s.arg(QDir::toNativeSeparators(target), empty.errorString()));
+    empty.close();
+    cn->execute(u"ATTACH DATABASE ? AS copy KEY ?"_s, {target, password});
+    try {
+        cn->inTransaction([&] { cn->read(u"SELECT sqlcipher_export('copy')"_s); });
+    } catch (...) {
+        try {
+            cn->execute(u"DETACH DATABASE copy"_s);
+        } catch (const conn::DbError&) {
+        }
+        throw;
+    }
+    cn->execute(u"DETACH DATABASE copy"_s);
 }
 
 } // namespace
@@ -28,42 +57,101 @@ QString backupFileName(const QDate& day)
     return ProgramHome::backupDir() + u'/' + day.toString(u"yyyy-MM-dd"_s) + u" 备份卡.bak"_s;
 }
 
-QString makeBackup(const QDate& day)
+QString whyNotRestorable(const QString& file)
 {
-    const QString target = backupFileName(day);
-    if (!QFileInfo(ProgramHome::backupDir()).isDir())
-        throw Failed(u"备份文件夹不存在"_s);
-    copyWhole(ProgramHome::dataFile(), target);
-    return target;
+    if (!QFileInfo(file).isFile())
+        return u"找不到所选文件。"_s;
+    try {
+        auto cn = conn::Connection::open(file, conn::programPassword(), conn::Connection::Access::ReadOnly);
+        const QString integrity = cn->read(u"PRAGMA integrity_check"_s).text(0);
+        if (integrity != u"ok"_s)
+            return u"所选文件已损坏（完整性检查未通过）。"_s;
+        const QString missing = Schema::missingParts(*cn);
+        if (!missing.isEmpty())
+            return u"所选文件不是本程序的完整数据库：%1。"_s.arg(missing);
+    } catch (const conn::DbError& e) {
+        return u"所选文件无法作为本程序的数据库打开：%1"_s.arg(e.message());
+    }
+    return {};
 }
 
-bool isProgramDatabase(const QString& file)
+QString makeBackup(const QDate& day)
 {
+    if (!ProgramHome::makePrivateFolder(ProgramHome::backupDir()))
+        throw Failed(u"无法创建备份文件夹。"_s);
+    const QString target = backupFileName(day);
+    const QString partial = temporaryBeside(target);
     try {
-        auto cn = conn::Connection::open(file, ProgramHome::databasePassword(), conn::Connection::Access::ReadOnly);
-        return Schema::hasAllTables(*cn);
-    } catch (const conn::DbError&) {
-        return false;
+        copyThroughEngine(ProgramHome::dataFile(), partial);
+    } catch (const conn::DbError& e) {
+        removeWithJournal(partial);
+        throw Failed(e.message());
     }
+    if (const QString problem = whyNotRestorable(partial); !problem.isEmpty()) {
+        removeWithJournal(partial);
+        throw Failed(u"备份副本校验未通过：%1"_s.arg(problem));
+    }
+    QString problem;
+    if (!FileCopy::moveInto(partial, target, &problem)) {
+        removeWithJournal(partial);
+        throw Failed(problem);
+    }
+    return target;
 }
 
 QString restore(const QString& chosenFile, const QDateTime& now)
 {
     const QString data = ProgramHome::dataFile();
-    if (!QFileInfo(chosenFile).isFile())
-        throw Failed(u"找不到所选文件"_s);
     if (QFileInfo(chosenFile).canonicalFilePath() == QFileInfo(data).canonicalFilePath())
-        throw Failed(u"所选文件就是当前数据库"_s);
-    if (!isProgramDatabase(chosenFile))
-        throw Failed(u"所选文件不是本程序的数据库备份"_s);
+        throw Failed(u"所选文件就是当前数据库。"_s);
+    if (const QString problem = whyNotRestorable(chosenFile); !problem.isEmpty())
+        throw Failed(problem);
     conn::closeConnection();
+    if (!ProgramHome::makePrivateFolder(ProgramHome::backupDir()))
+        throw Failed(u"无法创建备份文件夹。"_s);
 
+    // The current database is kept first. Opening it lets the engine finish or undo a write that
+    // was interrupted (a journal left beside it), so the safety copy holds a whole state; a file
+    // that no longer opens is kept as it lies, with its journal.
     const QString safety = ProgramHome::backupDir() + u'/' + now.toString(u"yyyy-MM-dd hhmmss"_s) +
                            u" 还原前自动保存.bak"_s;
-    if (QFileInfo::exists(data))
-        copyWhole(data, safety);
-    copyWhole(chosenFile, data);
-    return safety;
+    QString problem;
+    if (QFileInfo::exists(data)) {
+        try {
+            const QString partial = temporaryBeside(safety);
+            try {
+                copyThroughEngine(data, partial);
+            } catch (...) {
+                removeWithJournal(partial);
+                throw;
+            }
+            if (!FileCopy::moveInto(partial, safety, &problem)) {
+                removeWithJournal(partial);
+                throw Failed(problem);
+            }
+        } catch (const conn::DbError&) {
+            if (!FileCopy::copyWhole(data, safety, &problem))
+                throw Failed(u"无法保存当前数据库：%1"_s.arg(problem));
+            const QString journal = data + u"-journal"_s;
+            if (QFileInfo::exists(journal) && !FileCopy::copyWhole(journal, safety + u"-journal"_s, &problem))
+                throw Failed(u"无法保存当前数据库：%1"_s.arg(problem));
+        }
+    }
+
+    const QString incoming = temporaryBeside(data);
+    if (!FileCopy::copyWhole(chosenFile, incoming, &problem))
+        throw Failed(problem);
+    if (const QString copied = whyNotRestorable(incoming); !copied.isEmpty()) {
+        removeWithJournal(incoming);
+        throw Failed(copied);
+    }
+    // A journal of the old file must never be applied to the new one.
+    QFile::remove(data + u"-journal"_s);
+    if (!FileCopy::moveInto(incoming, data, &problem)) {
+        removeWithJournal(incoming);
+        throw Failed(problem);
+    }
+    return QFileInfo::exists(safety) ? safety : QString();
 }
 
 } // namespace Backup

@@ -6,12 +6,11 @@
 #include <QDateTime>
 #include <QString>
 
-
-// Copies of the whole database file: the day's backup into backup/, and the restore of a chosen
-// backup over data/data.mdb. Both run between two actions, when no connection is open.
+// Copies of the whole database: the day's backup into backup/, and the restore of a chosen backup
+// over data/data.mdb.
 namespace Backup {
 
-// Why a backup or restore failed; the operator sees the fixed message of the command.
+// Why a backup or restore failed, for the operator.
 class Failed : public AppError {
 public:
     using AppError::AppError;
@@ -20,15 +19,19 @@ public:
 // backup/2026-12-13 备份卡.bak: one name a day, so the day's second backup replaces the first.
 QString backupFileName(const QDate& day);
 
-// Copies the database into the day's backup file and returns its path; throws Failed.
+// Copies the database, as one consistent state even while another program writes to it, into the
+// day's backup file, proves the copy whole, and returns its path; throws Failed and leaves the
+// day's earlier backup as it was.
 QString makeBackup(const QDate& day);
 
-// True when the file opens with the database password and holds the program's eleven tables.
-bool isProgramDatabase(const QString& file);
+// Why `file` cannot take the database's place: it does not open with the database password, fails
+// the engine's integrity check, lacks tables or columns the program reads, or has no operator.
+// Empty when it can.
+QString whyNotRestorable(const QString& file);
 
-// Proves the chosen file is a database of this program, keeps the current database as a safety
-// copy in backup/, then puts the chosen file in its place in one rename. Returns the safety copy's
-// path; throws Failed and leaves data.mdb as it was.
+// Proves the chosen file restorable, keeps the current database as a safety copy in backup/, then
+// puts the chosen file in its place in one rename. Returns the safety copy's path; throws Failed
+// (with the reason) and leaves data.mdb as it was.
 QString restore(const QString& chosenFile, const QDateTime& now);
 
 } // namespace Backup

@@ -483,10 +483,19 @@ void Prepared::run(const QVariantList& params)
 
 // ---- The program's connection ------------------------------------------------------------
 
+QString programPassword()
+{
+    const QString password = ProgramHome::databasePassword();
+    if (password.isEmpty())
+        throw DbError(u"设置文件 hrpay.ini 中的数据库密码（[database] password）为空。为保护数据，程序不使用空密码，"
+                      u"请填写密码后再启动。"_s);
+    return password;
+}
+
 Connection& openConnection()
 {
     g_connection.reset();
-    g_connection = Connection::open(ProgramHome::dataFile(), ProgramHome::databasePassword());
+    g_connection = Connection::open(ProgramHome::dataFile(), programPassword());
     return *g_connection;
 }
 

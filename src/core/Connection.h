@@ -136,6 +136,10 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// The database password of the program home's settings; an empty one is refused (DbError), so no
+// database is ever made or opened without encryption.
+QString programPassword();
+
 // The program's one connection to data/data.mdb in the program home.
 Connection& openConnection(); // closes a connection still open, then opens anew
 void closeConnection();

@@ -106,109 +106,102 @@ void create(const QString& file, const QString& databasePassword, const Options&
     const QStringList honours = words(u"先进工作者 优秀共产党员 技术能手 岗位标兵 三八红旗手 优秀员工 安全生产先进个人");
     const QStringList banks = words(u"中国工商银行 中国建设银行 中国农业银行 中国银行");
 
-    auto cn = conn::Connection::create(file, databasePassword);
-    try {
-        cn->inTransaction([&] {
-            Schema::createTables(*cn);
-            Schema::fillStandardLookups(*cn);
-            cn->execute(u"INSERT INTO 公司信息 VALUES (?, ?, ?, ?, ?, ?)"_s,
-                        {u"华夏精密机械有限公司"_s, u"北京市经济技术开发区科创街18号"_s, u"100176"_s, u"赵国栋"_s,
-                         u"010-67856000"_s, u"13901012345"_s});
-            cn->execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s,
-                        {QString::fromLatin1(kOperator), Passwords::hash(QString::fromLatin1(kPassword)),
-                         QString::fromLatin1(Schema::kAllRights)});
-            for (const Unit& unit : units) {
-                cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, 0)"_s, {unit.name, unit.name});
-                for (const QString& department : unit.departments)
-                    cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, 1)"_s,
-                                {unit.name, department});
+    Schema::buildDatabase(file, databasePassword, [&](conn::Connection& db) {
+        conn::Connection* cn = &db;
+        Schema::fillStandardLookups(*cn);
+        cn->execute(u"INSERT INTO 公司信息 VALUES (?, ?, ?, ?, ?, ?)"_s,
+                    {u"华夏精密机械有限公司"_s, u"北京市经济技术开发区科创街18号"_s, u"100176"_s, u"赵国栋"_s,
+                     u"010-67856000"_s, u"13901012345"_s});
+        cn->execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s,
+                    {QString::fromLatin1(kOperator), Passwords::hash(QString::fromLatin1(kPassword)),
+                     QString::fromLatin1(Schema::kAllRights)});
+        for (const Unit& unit : units) {
+            cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, 0)"_s, {unit.name, unit.name});
+            for (const QString& department : unit.departments)
+                cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, 1)"_s,
+                            {unit.name, department});
+        }
+
+        conn::Prepared employee(*cn, u"INSERT INTO 基础档案表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                     u"?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        conn::Prepared family(*cn, u"INSERT INTO 家庭成员表 VALUES (NULL, ?, ?, ?, ?, ?)"_s);
+        conn::Prepared resume(*cn, u"INSERT INTO 个人简历表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?)"_s);
+        conn::Prepared honour(*cn, u"INSERT INTO 个人荣誉表 VALUES (NULL, ?, ?, ?, ?, ?)"_s);
+        conn::Prepared salary(*cn, u"INSERT INTO 工资管理表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                   u"?, ?, ?, ?, ?, ?, ?)"_s);
+        conn::Prepared payment(*cn, u"INSERT INTO 工资发放表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                    u"?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+
+        QStringList monthKeys;
+        const QDate firstMonth = QDate(options.today.year(), options.today.month(), 1).addMonths(1 - options.months);
+        for (int m = 0; m < options.months; ++m)
+            monthKeys << firstMonth.addMonths(m).toString(u"yyyyMM"_s);
+
+        const int width = qMax(4, int(QString::number(options.employees).size()));
+        // The newest hires have no standing salary record yet.
+        const int withoutSalary = qMin(5, options.employees / 12);
+        for (int i = 0; i < options.employees; ++i) {
+            const qint64 zgid = i + 1;
+            const Unit& unit = units.at(i % units.size());
+            const QString department = unit.departments.at((i / units.size()) % unit.departments.size());
+            const bool male = rng.below(100) < 58;
+            const QString name = rng.pick(surnames) + rng.pick(given);
+            const QDate birth = QDate(1962, 1, 1).addDays(rng.below(365 * 40));
+            const QDate started = birth.addYears(rng.between(18, 24)).addDays(rng.below(300));
+            const QDate joined = started.addYears(rng.below(6));
+            const QDate contractStart = QDate(2024, 1, 1).addDays(rng.below(700));
+            const QString duty = rng.pick(duties);
+            const QString highest = rng.pick(education);
+            auto person = [&] { return QString(rng.pick(surnames) + rng.pick(given)); };
+            const QString mobile = u"13"_s + QString::number(rng.between(100000000, 999999999));
+            employee.run({QString::number(i + 1).rightJustified(width, u'0'), name, rng.pick(places),
+                          QString(rng.pick(places) + rng.pick(streets) + QString::number(rng.between(1, 300)) + u"号"_s),
+                          QString::number(rng.between(100000, 850000)), male ? u"男"_s : u"女"_s,
+                          rng.below(100) < 75 ? u"已婚"_s : u"未婚"_s, u"健康"_s,
+                          rng.below(100) < 92 ? u"汉族"_s : u"回族"_s, rng.pick(politics), idNumber(rng, birth),
+                          dateText(birth), rng.pick(types), unit.name, department,
+                          QString(u"010-6"_s + QString::number(rng.between(1000000, 9999999))), mobile, dateText(started),
+                          dateText(joined), rng.pick(education), highest, rng.pick(schools), rng.pick(posts),
+                          rng.pick(grades), rng.pick(steps), duty, rng.pick(titles), rng.pick(sources),
+                          rng.pick(forms), dateText(contractStart), dateText(contractStart.addYears(3).addDays(-1)),
+                          QString(), QString::fromLatin1(kOperator), QString()});
+
+            for (int f = 0, n = rng.between(1, 3); f < n; ++f)
+                family.run({zgid, name, person(), relations.at((i + f) % relations.size()),
+                            rng.pick(workplaces)});
+            resume.run({zgid, name, dateText(started), dateText(joined.addDays(-1)),
+                        rng.pick(workplaces), u"职员"_s, person()});
+            resume.run({zgid, name, dateText(joined), QString(), u"华夏精密机械有限公司"_s, duty, person()});
+            if (rng.below(100) < 40)
+                honour.run({zgid, name, dateText(joined.addYears(rng.between(1, 5))), rng.pick(honours),
+                            u"华夏精密机械有限公司"_s});
+
+            if (i >= options.employees - withoutSalary)
+                continue;
+            const qint64 postPay = qint64(rng.between(2800, 9800)) * 100;
+            const qint64 allowance = qint64(rng.between(2, 12)) * 5000 + 50;
+            const qint64 performance = qint64(rng.between(0, 3000)) * 100;
+            const qint64 gross = postPay + allowance + performance;
+            const qint64 pension = percentOf(postPay, 80);
+            const qint64 unemployment = percentOf(postPay, 5);
+            const qint64 medical = percentOf(postPay, 20);
+            const qint64 housing = percentOf(postPay, 70);
+            const qint64 utilities = qint64(rng.between(0, 3)) * 4550;
+            const qint64 taxable = gross - pension - unemployment - medical - housing - 500000;
+            const qint64 tax = taxable > 0 ? percentOf(taxable, 30) : 0;
+            const QString bank = rng.pick(banks);
+            const QString account = u"62"_s + QString::number(rng.between(10000000, 99999999)) +
+                                    QString::number(rng.between(10000000, 99999999));
+            salary.run({zgid, name, duty, unit.name, department, bank, account, postPay, allowance, qint64(0),
+                        performance, qint64(0), pension, unemployment, medical, housing, utilities, qint64(0), tax});
+            for (const QString& month : monthKeys) {
+                const qint64 overtime = qint64(rng.between(0, 8)) * 12575;
+                payment.run({zgid, month, name, duty, unit.name, department, bank, account, postPay, allowance,
+                             overtime, performance, qint64(0), pension, unemployment, medical, housing, utilities,
+                             qint64(0), tax, QString::fromLatin1(kOperator), QString()});
             }
-
-            conn::Prepared employee(*cn, u"INSERT INTO 基础档案表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                         u"?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-            conn::Prepared family(*cn, u"INSERT INTO 家庭成员表 VALUES (NULL, ?, ?, ?, ?, ?)"_s);
-            conn::Prepared resume(*cn, u"INSERT INTO 个人简历表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?)"_s);
-            conn::Prepared honour(*cn, u"INSERT INTO 个人荣誉表 VALUES (NULL, ?, ?, ?, ?, ?)"_s);
-            conn::Prepared salary(*cn, u"INSERT INTO 工资管理表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                       u"?, ?, ?, ?, ?, ?, ?)"_s);
-            conn::Prepared payment(*cn, u"INSERT INTO 工资发放表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                        u"?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-
-            QStringList monthKeys;
-            const QDate firstMonth = QDate(options.today.year(), options.today.month(), 1).addMonths(1 - options.months);
-            for (int m = 0; m < options.months; ++m)
-                monthKeys << firstMonth.addMonths(m).toString(u"yyyyMM"_s);
-
-            const int width = qMax(4, int(QString::number(options.employees).size()));
-            // The newest hires have no standing salary record yet.
-            const int withoutSalary = qMin(5, options.employees / 12);
-            for (int i = 0; i < options.employees; ++i) {
-                const qint64 zgid = i + 1;
-                const Unit& unit = units.at(i % units.size());
-                const QString department = unit.departments.at((i / units.size()) % unit.departments.size());
-                const bool male = rng.below(100) < 58;
-                const QString name = rng.pick(surnames) + rng.pick(given);
-                const QDate birth = QDate(1962, 1, 1).addDays(rng.below(365 * 40));
-                const QDate started = birth.addYears(rng.between(18, 24)).addDays(rng.below(300));
-                const QDate joined = started.addYears(rng.below(6));
-                const QDate contractStart = QDate(2024, 1, 1).addDays(rng.below(700));
-                const QString duty = rng.pick(duties);
-                const QString highest = rng.pick(education);
-                auto person = [&] { return QString(rng.pick(surnames) + rng.pick(given)); };
-                const QString mobile = u"13"_s + QString::number(rng.between(100000000, 999999999));
-                employee.run({QString::number(i + 1).rightJustified(width, u'0'), name, rng.pick(places),
-                              QString(rng.pick(places) + rng.pick(streets) + QString::number(rng.between(1, 300)) + u"号"_s),
-                              QString::number(rng.between(100000, 850000)), male ? u"男"_s : u"女"_s,
-                              rng.below(100) < 75 ? u"已婚"_s : u"未婚"_s, u"健康"_s,
-                              rng.below(100) < 92 ? u"汉族"_s : u"回族"_s, rng.pick(politics), idNumber(rng, birth),
-                              dateText(birth), rng.pick(types), unit.name, department,
-                              QString(u"010-6"_s + QString::number(rng.between(1000000, 9999999))), mobile, dateText(started),
-                              dateText(joined), rng.pick(education), highest, rng.pick(schools), rng.pick(posts),
-                              rng.pick(grades), rng.pick(steps), duty, rng.pick(titles), rng.pick(sources),
-                              rng.pick(forms), dateText(contractStart), dateText(contractStart.addYears(3).addDays(-1)),
-                              QString(), QString::fromLatin1(kOperator), QString()});
-
-                for (int f = 0, n = rng.between(1, 3); f < n; ++f)
-                    family.run({zgid, name, person(), relations.at((i + f) % relations.size()),
-                                rng.pick(workplaces)});
-                resume.run({zgid, name, dateText(started), dateText(joined.addDays(-1)),
-                            rng.pick(workplaces), u"职员"_s, person()});
-                resume.run({zgid, name, dateText(joined), QString(), u"华夏精密机械有限公司"_s, duty, person()});
-                if (rng.below(100) < 40)
-                    honour.run({zgid, name, dateText(joined.addYears(rng.between(1, 5))), rng.pick(honours),
-                                u"华夏精密机械有限公司"_s});
-
-                if (i >= options.employees - withoutSalary)
-                    continue;
-                const qint64 postPay = qint64(rng.between(2800, 9800)) * 100;
-                const qint64 allowance = qint64(rng.between(2, 12)) * 5000 + 50;
-                const qint64 performance = qint64(rng.between(0, 3000)) * 100;
-                const qint64 gross = postPay + allowance + performance;
-                const qint64 pension = percentOf(postPay, 80);
-                const qint64 unemployment = percentOf(postPay, 5);
-                const qint64 medical = percentOf(postPay, 20);
-                const qint64 housing = percentOf(postPay, 70);
-                const qint64 utilities = qint64(rng.between(0, 3)) * 4550;
-                const qint64 taxable = gross - pension - unemployment - medical - housing - 500000;
-                const qint64 tax = taxable > 0 ? percentOf(taxable, 30) : 0;
-                const QString bank = rng.pick(banks);
-                const QString account = u"62"_s + QString::number(rng.between(10000000, 99999999)) +
-                                        QString::number(rng.between(10000000, 99999999));
-                salary.run({zgid, name, duty, unit.name, department, bank, account, postPay, allowance, qint64(0),
-                            performance, qint64(0), pension, unemployment, medical, housing, utilities, qint64(0), tax});
-                for (const QString& month : monthKeys) {
-                    const qint64 overtime = qint64(rng.between(0, 8)) * 12575;
-                    payment.run({zgid, month, name, duty, unit.name, department, bank, account, postPay, allowance,
-                                 overtime, performance, qint64(0), pension, unemployment, medical, housing, utilities,
-                                 qint64(0), tax, QString::fromLatin1(kOperator), QString()});
-                }
-            }
-        });
-    } catch (...) {
-        cn.reset();
-        QFile::remove(file);
-        throw;
-    }
+        }
+    });
 }
 
 } // namespace DemoCompany

@@ -1,9 +1,19 @@
 #include "core/Schema.h"
 
 #include "core/Connection.h"
+#include "core/FileCopy.h"
 #include "core/Passwords.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -163,6 +173,51 @@ bool hasAllTables(conn::Connection& cn)
     return true;
 }
 
+QStringList columnsOf(const QString& table)
+{
+    static const QHash<QString, QStringList> columns = [] {
+        QHash<QString, QStringList> result;
+        static const QRegularExpression create(uR"re(^CREATE TABLE "([^"]+)")re"_s);
+        static const QRegularExpression column(uR"re("([^"]+)" (?:TEXT|INTEGER))re"_s);
+        for (const char* ddl : kTables) {
+            const QString text = QString::fromUtf8(ddl);
+            const QRegularExpressionMatch name = create.match(text);
+            if (!name.hasMatch())
+                continue;
+            QStringList names;
+            for (const QRegularExpressionMatch& m : column.globalMatch(text))
+                names << m.captured(1);
+            result.insert(name.captured(1), names);
+        }
+        return result;
+    }();
+    return columns.value(table);
+}
+
+QString missingParts(conn::Connection& cn)
+{
+    QStringList missing;
+    for (const QString& table : tableNames()) {
+        // The names come from the program's own list, never from outside.
+        conn::Recordset rs = cn.read(u"PRAGMA table_info(\"%1\")"_s.arg(table));
+        QStringList present;
+        for (; !rs.eof(); rs.moveNext())
+            present << rs.text(u"name"_s);
+        if (present.isEmpty()) {
+            missing << u"表“%1”"_s.arg(table);
+            continue;
+        }
+        for (const QString& column : columnsOf(table))
+            if (!present.contains(column))
+                missing << u"字段“%1.%2”"_s.arg(table, column);
+    }
+    if (!missing.isEmpty())
+        return u"缺少%1"_s.arg(missing.mid(0, 5).join(u"、"_s)) + (missing.size() > 5 ? u"等"_s : QString());
+    if (cn.read(u"SELECT count(*) FROM 系统用户表"_s).integer(0) == 0)
+        return u"其中没有任何操作员"_s;
+    return {};
+}
+
 void fillStandardLookups(conn::Connection& cn)
 {
     for (const LookupSeed& seed : kLookups) {
@@ -175,21 +230,48 @@ void fillStandardLookups(conn::Connection& cn)
         cn.execute(u"INSERT INTO 银行设置 (银行名称) VALUES (?)"_s, {QString::fromUtf16(bank)});
 }
 
-void createDatabase(const QString& file, const QString& databasePassword, const FirstOperator& first)
+void buildDatabase(const QString& file, const QString& databasePassword,
+                   const std::function<void(conn::Connection&)>& fill)
 {
+    if (QFileInfo::exists(file))
+        throw conn::DbError(u"数据库文件已经存在：%1"_s.arg(QDir::toNativeSeparators(file)));
+    const QString building = QFileInfo(file).absolutePath() + u"/.creating-"_s +
+                             QUuid::createUuid().toString(QUuid::Id128) + u".mdb"_s;
+    auto discard = [&building] {
+        QFile::remove(building);
+        QFile::remove(building + u"-journal"_s);
+    };
     try {
-        auto cn = conn::Connection::create(file, databasePassword);
+        auto cn = conn::Connection::create(building, databasePassword);
+        QFile::setPermissions(building, FileCopy::kOwnerOnly);
         cn->inTransaction([&] {
             createTables(*cn);
-            fillStandardLookups(*cn);
-            cn->execute(u"INSERT INTO 公司信息 (公司名称) VALUES (?)"_s, {first.companyName});
-            cn->execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s,
-                        {first.operatorName, Passwords::hash(first.password), QString::fromLatin1(kAllRights)});
+            fill(*cn);
         });
     } catch (...) {
-        QFile::remove(file);
+        discard();
         throw;
     }
+    // A hard link takes the name only while it is free; the temporary name then goes.
+    if (::link(QFile::encodeName(building).constData(), QFile::encodeName(file).constData()) != 0) {
+        const int error = errno;
+        discard();
+        if (error == EEXIST)
+            throw conn::DbError(u"数据库文件已经存在：%1"_s.arg(QDir::toNativeSeparators(file)));
+        throw conn::DbError(u"无法建立数据库文件 %1：%2"_s.arg(QDir::toNativeSeparators(file),
+                                                              QString::fromLocal8Bit(std::strerror(error))));
+    }
+    discard();
+}
+
+void createDatabase(const QString& file, const QString& databasePassword, const FirstOperator& first)
+{
+    buildDatabase(file, databasePassword, [&](conn::Connection& cn) {
+        fillStandardLookups(cn);
+        cn.execute(u"INSERT INTO 公司信息 (公司名称) VALUES (?)"_s, {first.companyName});
+        cn.execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s,
+                   {first.operatorName, Passwords::hash(first.password), QString::fromLatin1(kAllRights)});
+    });
 }
 
 } // namespace Schema

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace conn {
 class Connection;
 }
@@ -17,6 +19,11 @@ const QStringList& lookupListNames();
 void createTables(conn::Connection& cn);
 // True when the database holds all eleven tables.
 bool hasAllTables(conn::Connection& cn);
+// The columns of one of the eleven tables, as the program creates and reads them.
+QStringList columnsOf(const QString& table);
+// What keeps the database from being one this program can work with: a table or column missing,
+// or no operator to log in with; empty when nothing does.
+QString missingParts(conn::Connection& cn);
 void fillStandardLookups(conn::Connection& cn);
 
 struct FirstOperator {
@@ -25,8 +32,15 @@ struct FirstOperator {
     QString password;
 };
 
+// Builds a new database under a temporary name beside `file` (tables, then `fill` in one
+// transaction) and only then gives it the name `file`, which must still be free: an interrupted
+// creation never leaves a half-made database, and two creations cannot replace each other's work.
+// Throws conn::DbError.
+void buildDatabase(const QString& file, const QString& databasePassword,
+                   const std::function<void(conn::Connection&)>& fill);
+
 // Creates data/data.mdb with its tables, the standard lookup lists, the company row and the first
-// operator holding every right. Throws conn::DbError; a half-made file is removed.
+// operator holding every right. Throws conn::DbError.
 void createDatabase(const QString& file, const QString& databasePassword, const FirstOperator& first);
 
 constexpr auto kAllRights = "111111";

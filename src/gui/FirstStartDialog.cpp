@@ -44,8 +44,14 @@ void FirstStartDialog::createDatabase()
         m_ui->passwordEdit->setFocus();
         return;
     }
+    // Every right under an empty password is allowed, but not by accident.
+    if (m_ui->passwordEdit->text().isEmpty() &&
+        !Messages::ask(this, u"提示"_s, u"第一位操作员拥有全部权限，确定不设密码吗？"_s)) {
+        m_ui->passwordEdit->setFocus();
+        return;
+    }
     try {
-        Schema::createDatabase(ProgramHome::dataFile(), ProgramHome::databasePassword(),
+        Schema::createDatabase(ProgramHome::dataFile(), conn::programPassword(),
                                {company, name, m_ui->passwordEdit->text()});
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, u"数据库创建失败："_s + e.message());

@@ -81,12 +81,37 @@ void LoginWindow::logIn()
         Messages::warn(this, u"错误提示"_s, u"请选择登陆用户！"_s);
         return;
     }
+    const int delay = m_throttle.delayBeforeAnswerMs();
+    if (delay == 0) {
+        answerLogin();
+        return;
+    }
+    // After several wrong passwords the answer comes later; meanwhile nothing can be tried.
+    setInputsEnabled(false);
+    QTimer::singleShot(delay, this, [this] {
+        setInputsEnabled(true);
+        answerLogin();
+    });
+}
+
+void LoginWindow::setInputsEnabled(bool on)
+{
+    m_ui->nameCombo->setEnabled(on);
+    m_ui->passwordEdit->setEnabled(on);
+    m_ui->loginButton->setEnabled(on);
+}
+
+void LoginWindow::answerLogin()
+{
+    const QString name = m_ui->nameCombo->currentText();
     Operator who{name, {}, m_companyName};
     try {
         if (!OperatorsDb::checkPassword(name, m_ui->passwordEdit->text())) {
+            m_throttle.recordFailure();
             Messages::warn(this, u"错误提示"_s, u"密码错误！"_s);
             return;
         }
+        m_throttle.recordSuccess();
         who.rights = OperatorsDb::operatorRights(name);
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"错误提示"_s, e.message());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Operator.h"
+#include "core/users/LoginThrottle.h"
 
 #include <QScopedPointer>
 #include <QWidget>
@@ -36,7 +37,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void answerLogin();
+    void setInputsEnabled(bool on);
+
     QScopedPointer<Ui::LoginWindow> m_ui;
+    LoginThrottle m_throttle;
     QFrame* m_border;
     QTimer* m_fadeTimer;
     QPixmap m_background;

@@ -332,8 +332,8 @@ void MainWindow::backUpDatabase()
     try {
         const QString file = Backup::makeBackup(QDate::currentDate());
         Messages::info(this, u"提示"_s, u"数据已备份到  "_s + QDir::toNativeSeparators(file));
-    } catch (const Backup::Failed&) {
-        Messages::warn(this, u"运行错误"_s, u"不能完成数据备份！"_s);
+    } catch (const Backup::Failed& e) {
+        Messages::warn(this, u"运行错误"_s, u"不能完成数据备份！\n"_s + e.message());
     }
 }
 
@@ -343,12 +343,18 @@ void MainWindow::restoreDatabase()
         FileDialogs::openFile(this, u"选择还原文件"_s, ProgramHome::backupDir(), u"备份卡(*.bak)"_s);
     if (chosen.isEmpty())
         return;
+    static const QString refused = u"不能完成数据还原，请进入系统后未做任何操作时进行！\n"_s;
+    // A file that could not take the database's place is refused before anyone is asked.
+    if (const QString problem = Backup::whyNotRestorable(chosen); !problem.isEmpty()) {
+        Messages::warn(this, u"运行错误"_s, refused + problem);
+        return;
+    }
     if (!Messages::ask(this, u"提示"_s, u"还原后将覆盖原有数据，确定还原吗?"_s))
         return;
     try {
         Backup::restore(chosen, QDateTime::currentDateTime());
-    } catch (const Backup::Failed&) {
-        Messages::warn(this, u"运行错误"_s, u"不能完成数据还原，请进入系统后未做任何操作时进行！"_s);
+    } catch (const Backup::Failed& e) {
+        Messages::warn(this, u"运行错误"_s, refused + e.message());
         return;
     }
     Messages::warn(this, u"提示"_s, u"数据已经成功还原！请重新登陆 "_s);

@@ -1,6 +1,7 @@
 #include "gui/Startup.h"
 
 #include "core/AppError.h"
+#include "core/HomeLock.h"
 #include "core/ProgramHome.h"
 #include "gui/FirstStartDialog.h"
 #include "gui/LoginWindow.h"
@@ -20,9 +21,9 @@ Startup startProgram()
         Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, problem);
         return result;
     }
-    auto lock = std::make_unique<QLockFile>(ProgramHome::lockFile());
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
+    ProgramHome::cleanPrivateTemp();
+    auto lock = HomeLock::acquire();
+    if (!lock) {
         Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, u"程序已经运行！"_s);
         return result;
     }

@@ -36,7 +36,13 @@ std::optional<QString> storedPassword(const QString& name)
 bool checkPassword(const QString& name, const QString& typed)
 {
     const std::optional<QString> stored = storedPassword(name);
-    return stored && Passwords::verify(typed, *stored);
+    if (!stored) {
+        // An unknown name costs the same time as a known one, so timing tells no names.
+        static const QString unknown = Passwords::hash(u"no operator has this password"_s);
+        Passwords::verify(typed, unknown);
+        return false;
+    }
+    return Passwords::verify(typed, *stored);
 }
 
 void addOperator(const QString& name, const QString& password, const QString& rights)
