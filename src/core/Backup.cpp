@@ -39,7 +39,7 @@ void copyThroughEngine(const QString& source, const QString& target)
     empty.close();
     cn->execute(u"ATTACH DATABASE ? AS copy KEY ?"_s, {target, password});
     try {
-        cn->inTransaction([&] { cn->read(u"SELECT sqlcipher_export('copy')"_s); });
+        cn->inSnapshot([&] { cn->read(u"SELECT sqlcipher_export('copy')"_s); });
     } catch (...) {
         try {
             cn->execute(u"DETACH DATABASE copy"_s);

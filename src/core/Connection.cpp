@@ -447,7 +447,17 @@ qint64 Connection::lastInsertId() const
 
 void Connection::inTransaction(const std::function<void()>& work)
 {
-    execute(u"BEGIN IMMEDIATE"_s);
+    runTransaction(u"BEGIN IMMEDIATE"_s, work);
+}
+
+void Connection::inSnapshot(const std::function<void()>& work)
+{
+    runTransaction(u"BEGIN"_s, work);
+}
+
+void Connection::runTransaction(const QString& begin, const std::function<void()>& work)
+{
+    execute(begin);
     try {
         work();
     } catch (...) {

@@ -112,6 +112,9 @@ public:
 
     // For bulk loads only (the demo company); the screens never hold a transaction.
     void inTransaction(const std::function<void()>& work);
+    // Reads one consistent state of the database: other programs may read meanwhile, and their
+    // writes wait until the work is done. Writes to attached databases only.
+    void inSnapshot(const std::function<void()>& work);
 
     sqlite3* handle() const { return m_db; }
 
@@ -120,6 +123,7 @@ public:
 
 private:
     explicit Connection(sqlite3* db);
+    void runTransaction(const QString& begin, const std::function<void()>& work);
     sqlite3* m_db;
 };
 

@@ -19,3 +19,10 @@ if command -v sqlcipher >/dev/null; then
     tables=$(printf "PRAGMA key='hr4Vault#26';\nSELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%%';\n" | sqlcipher "$home/data/data.mdb" | tail -n 1)
     [ "$tables" = "11" ] || { echo "expected 11 tables, got $tables"; exit 1; }
 fi
+# A mistyped option is refused with a message, without a display, before any window is tried.
+set +e
+msg=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$exe" --home "$home" --bakup 2>&1)
+status=$?
+set -e
+[ "$status" -eq 2 ] || { echo "--bakup: exit $status, expected 2"; exit 1; }
+echo "$msg" | grep -q 'bakup' || { echo "--bakup: no message"; exit 1; }

@@ -180,23 +180,39 @@ void TestCoreData::headlessArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
-    QTest::newRow("version") << QStringList{u"--version"_s} << 0;
-    QTest::newRow("demo") << QStringList{u"--init-demo"_s, u"--employees"_s, u"7"_s, u"--months"_s, u"1"_s} << 0;
-    QTest::newRow("bad count") << QStringList{u"--init-demo"_s, u"--employees"_s, u"many"_s} << 2;
-    QTest::newRow("employees alone") << QStringList{u"--version"_s, u"--employees"_s, u"5"_s} << 2;
-    QTest::newRow("unknown option") << QStringList{u"--init-demo"_s, u"--frobnicate"_s} << 2;
+    QTest::addColumn<QString>("message"); // how the refusal begins
+    QTest::newRow("version") << QStringList{u"--version"_s} << 0 << QString();
+    QTest::newRow("demo") << QStringList{u"--init-demo"_s, u"--employees"_s, u"7"_s, u"--months"_s, u"1"_s} << 0
+                          << QString();
+    QTest::newRow("bad count") << QStringList{u"--init-demo"_s, u"--employees"_s, u"many"_s} << 2
+                               << u"--employees 需要"_s;
+    QTest::newRow("employees alone") << QStringList{u"--version"_s, u"--employees"_s, u"5"_s} << 2
+                                     << u"--employees 和 --months 只能"_s;
+    QTest::newRow("unknown option") << QStringList{u"--init-demo"_s, u"--frobnicate"_s} << 2
+                                    << u"无法识别的选项：frobnicate"_s;
+    QTest::newRow("misspelled command") << QStringList{u"--bakup"_s} << 2 << u"无法识别的选项：bakup"_s;
+    QTest::newRow("two commands") << QStringList{u"--user"_s, u"admin"_s, u"--backup"_s, u"--export"_s,
+                                                 u"archive"_s, u"--out"_s, u"x.xlsx"_s}
+                                  << 2 << u"一次只能执行一个命令"_s;
+    QTest::newRow("demo and backup") << QStringList{u"--init-demo"_s, u"--backup"_s} << 2 << u"一次只能执行一个命令"_s;
+    QTest::newRow("empty home") << QStringList{u"--home"_s, QString(), u"--init-demo"_s} << 2 << u"--home 不能为空"_s;
+    QTest::newRow("user without command") << QStringList{u"--user"_s, u"admin"_s} << 2 << u"--user 只能"_s;
+    QTest::newRow("out without export") << QStringList{u"--out"_s, u"x.xlsx"_s} << 2 << u"--type、--out"_s;
+    QTest::newRow("restore without user") << QStringList{u"--restore"_s, u"x.bak"_s} << 2 << u"--restore 需要用 --user"_s;
 }
 
 void TestCoreData::headlessArguments()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
+    QFETCH(QString, message);
     TestHome home(TestHome::Empty);
     QString input, out, err;
     QTextStream i(&input), o(&out), e(&err);
-    QCOMPARE(CommandLine::runHeadless(CommandLine::parse(QStringList{u"hrpay"_s} + arguments), i, o, e,
-                                      QDate(2026, 12, 13)),
-             status);
+    const auto options = CommandLine::parse(QStringList{u"hrpay"_s} + arguments);
+    QVERIFY(options.isHeadless()); // never a window for a command or a mistake
+    QCOMPARE(CommandLine::runHeadless(options, i, o, e, QDate(2026, 12, 13)), status);
+    QVERIFY2(err.startsWith(message), qPrintable(err));
     QCOMPARE(QFile::exists(ProgramHome::dataFile()), arguments.contains(u"--init-demo"_s) && status == 0);
     if (status == 2)
         QVERIFY(!err.isEmpty());

@@ -106,7 +106,11 @@ void TestBackup::twoBackupsOneDay()
     const QString expected = Backup::backupFileName(QDate::currentDate());
     QCOMPARE(QFileInfo(expected).fileName(), QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u" 备份卡.bak"_s);
     QCOMPARE(QDir(ProgramHome::backupDir()).entryList(QDir::Files), QStringList{QFileInfo(expected).fileName()});
-    QCOMPARE(readAll(expected), home.databaseBytes()); // the later copy
+    { // the later state, readable by its owner only
+        auto copy = conn::Connection::open(expected, ProgramHome::databasePassword());
+        QCOMPARE(copy->read(u"SELECT count(*) FROM 银行设置 WHERE 银行名称 = '后来的银行'"_s).integer(0), 1);
+    }
+    QVERIFY(ownerOnly(expected));
     QCOMPARE(Messages::shown().size(), 2);
     const ShownMessage shown = Messages::shown().last();
     QCOMPARE(shown.icon, MessageIcon::Information);
@@ -124,7 +128,7 @@ void TestBackup::backupIntoUnwritableFolder()
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown().first().icon, MessageIcon::Warning);
     QCOMPARE(Messages::shown().first().title, u"运行错误"_s);
-    QCOMPARE(Messages::shown().first().text, u"不能完成数据备份！"_s);
+    QVERIFY(Messages::shown().first().text.startsWith(u"不能完成数据备份！\n"_s));
 }
 
 void TestBackup::cancelOrNoChangesNothing()
@@ -157,6 +161,10 @@ void TestBackup::badRestoreFile_data()
     QTest::newRow("other database password") << u"otherpass"_s;
     QTest::newRow("encrypted, not ours") << u"foreign"_s;
     QTest::newRow("missing") << u"missing"_s;
+    QTest::newRow("bytes flipped inside") << u"flipped"_s;
+    QTest::newRow("cut short by 100 bytes") << u"cut"_s;
+    QTest::newRow("tables of other columns") << u"columns"_s;
+    QTest::newRow("no operator") << u"nooperator"_s;
 }
 
 void TestBackup::badRestoreFile()
@@ -178,16 +186,36 @@ void TestBackup::badRestoreFile()
         Schema::createDatabase(chosen, u"another password"_s, {u"别家"_s, u"x"_s, u"y"_s});
     } else if (kind == u"foreign"_s) {
         conn::Connection::create(chosen, ProgramHome::databasePassword())->execute(u"CREATE TABLE t (a)"_s);
+    } else if (kind == u"flipped"_s) {
+        QByteArray bytes = before;
+        for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+            bytes[i] = char(~bytes[i]);
+        writeAll(chosen, bytes);
+    } else if (kind == u"cut"_s) {
+        writeAll(chosen, before.left(before.size() - 100));
+    } else if (kind == u"columns"_s) {
+        auto cn = conn::Connection::create(chosen, ProgramHome::databasePassword());
+        for (const QString& table : Schema::tableNames())
+            cn->execute(u"CREATE TABLE \"%1\" (a, b)"_s.arg(table));
+    } else if (kind == u"nooperator"_s) {
+        Schema::createDatabase(chosen, ProgramHome::databasePassword(), {u"本厂"_s, u"x"_s, u"y"_s});
+        conn::Connection::open(chosen, ProgramHome::databasePassword())->execute(u"DELETE FROM 系统用户表"_s);
     }
     FileDialogs::setNextFileName(chosen);
     Messages::setNextAnswer(true);
     window->findChild<QAction*>(u"restoreAction"_s)->trigger();
 
-    QCOMPARE(Messages::shown().size(), 2);
+    QCOMPARE(Messages::shown().size(), 1); // refused before the question
     const ShownMessage shown = Messages::shown().last();
     QCOMPARE(shown.icon, MessageIcon::Warning);
     QCOMPARE(shown.title, u"运行错误"_s);
-    QCOMPARE(shown.text, kRestoreRefused);
+    QVERIFY2(shown.text.startsWith(kRestoreRefused + u'\n'), qPrintable(shown.text));
+    const QString reason = shown.text.mid(kRestoreRefused.size() + 1);
+    QVERIFY(!reason.isEmpty());
+    if (kind == u"nooperator"_s)
+        QVERIFY2(reason.contains(u"没有任何操作员"_s), qPrintable(reason));
+    if (kind == u"columns"_s)
+        QVERIFY2(reason.contains(u"缺少"_s), qPrintable(reason));
     QCOMPARE(home.databaseBytes(), before);
     QVERIFY(QDir(ProgramHome::backupDir()).entryList(QDir::Files).isEmpty()); // no safety copy either
     QVERIFY(window->isVisible());
@@ -204,7 +232,6 @@ void TestBackup::restoreThenOtherOperatorLogsIn()
         conn::Session cn;
         cn->execute(u"DELETE FROM 系统用户表 WHERE czy = '王会计'"_s);
     }
-    const QByteArray current = home.databaseBytes();
     MainWindow* window = open();
     window->openDocument(MainWindow::Document::Archive);
 
@@ -226,7 +253,8 @@ void TestBackup::restoreThenOtherOperatorLogsIn()
     // The database as it was before is kept, told apart from the daily backups.
     QStringList safety = QDir(ProgramHome::backupDir()).entryList({u"*还原前自动保存.bak"_s}, QDir::Files);
     QCOMPARE(safety.size(), 1);
-    QCOMPARE(readAll(ProgramHome::backupDir() + u'/' + safety.first()), current);
+    auto kept = conn::Connection::open(ProgramHome::backupDir() + u'/' + safety.first(), ProgramHome::databasePassword());
+    QCOMPARE(kept->read(u"SELECT czy FROM 系统用户表"_s).recordCount(), 1); // as it was: without 王会计
 
     LoginWindow* login = visibleTopLevel<LoginWindow>();
     QVERIFY(login);

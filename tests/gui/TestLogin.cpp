@@ -57,6 +57,7 @@ private Q_SLOTS:
     void outcomes_data();
     void outcomes();
     void brokenDatabaseIsReported();
+    void wrongPasswordsSlowTheAnswer();
 };
 
 void TestLogin::init()
@@ -184,6 +185,33 @@ void TestLogin::brokenDatabaseIsReported()
     QCOMPARE(Messages::shown().first().icon, MessageIcon::Critical);
     QCOMPARE(Messages::shown().first().text,
              u"无法打开数据库：数据库密码不正确，或者该文件不是本程序的数据库。"_s);
+}
+
+void TestLogin::wrongPasswordsSlowTheAnswer()
+{
+    TestHome home;
+    auto* login = new LoginWindow;
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    QVERIFY(login->load());
+    login->show();
+    auto* combo = login->findChild<QComboBox*>(u"nameCombo"_s);
+    auto* password = login->findChild<QLineEdit*>(u"passwordEdit"_s);
+    auto* button = login->findChild<QPushButton*>(u"loginButton"_s);
+    combo->setCurrentIndex(combo->findText(u"admin"_s));
+    auto attempt = [&](const QString& typed) {
+        typeInto(password, typed);
+        QTest::keyClick(password, Qt::Key_Return);
+    };
+    for (int i = 1; i <= 3; ++i) { // answered at once
+        attempt(u"wrong"_s);
+        QCOMPARE(Messages::shown().size(), i);
+    }
+    attempt(u"secret1"_s); // even the right password waits its turn
+    QCOMPARE(Messages::shown().size(), 3);
+    QVERIFY(!button->isEnabled() && !password->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindow(), 3000);
+    QCOMPARE(Messages::shown().size(), 3);
+    delete mainWindow();
 }
 
 QTEST_MAIN(TestLogin)

@@ -369,10 +369,20 @@ void TestMainWindow::firstStart()
     QCOMPARE(Messages::shown().last().icon, MessageIcon::Warning);
     QVERIFY(!QFile::exists(ProgramHome::dataFile()));
 
+    // An all-rights operator without a password only when the clerk says so.
+    type(u"passwordEdit", QString());
+    type(u"confirmEdit", QString());
+    Messages::setNextAnswer(false);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(Messages::shown().last().question);
+    QCOMPARE(Messages::shown().last().text, u"第一位操作员拥有全部权限，确定不设密码吗？"_s);
+    QVERIFY(!QFile::exists(ProgramHome::dataFile()));
+
     type(u"passwordEdit", u"Pw-2026"_s);
     type(u"confirmEdit", u"Pw-2026"_s);
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(ownerOnly(ProgramHome::dataFile()));
     QCOMPARE(OperatorsDb::operatorNames(), QStringList{u"李主任"_s});
     QCOMPARE(OperatorsDb::operatorRights(u"李主任"_s), u"111111"_s);
     QVERIFY(OperatorsDb::checkPassword(u"李主任"_s, u"Pw-2026"_s));

@@ -33,6 +33,14 @@ void TestHome::addOperator(const QString& name, const QString& password, const Q
                 {name, password.isEmpty() ? QString() : Passwords::hash(password), rights});
 }
 
+bool ownerOnly(const QString& path)
+{
+    const QFile::Permissions permissions = QFile::permissions(path);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    return (permissions & QFile::ReadOwner) && (permissions & QFile::WriteOwner) && !(permissions & others);
+}
+
 QByteArray TestHome::databaseBytes() const
 {
     QFile f(ProgramHome::dataFile());

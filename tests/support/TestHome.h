@@ -26,6 +26,9 @@ private:
     QTemporaryDir m_dir;
 };
 
+// True when only the file's owner may read or write it (a folder: enter it).
+bool ownerOnly(const QString& path);
+
 class QLineEdit;
 class QWidget;
 class QListWidget;

@@ -1,0 +1,163 @@
+// The headless commands that write files or replace the database.
+#include "cli/CommandLine.h"
+#include "core/Backup.h"
+#include "core/Connection.h"
+#include "core/HomeLock.h"
+#include "core/ProgramHome.h"
+#include "export/WorkbookTemplate.h"
+#include "support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString out, err;
+};
+
+Run run(const QStringList& arguments, const QString& password = u"secret1"_s)
+{
+    Run result;
+    QString input = password + u'\n';
+    QTextStream in(&input), out(&result.out), err(&result.err);
+    result.status = CommandLine::runHeadless(CommandLine::parse(QStringList{u"hrpay"_s} + arguments), in, out, err,
+                                             QDate(2026, 12, 13));
+    return result;
+}
+
+QStringList exportTo(const QString& out, bool force = false)
+{
+    QStringList arguments{u"--user"_s, u"admin"_s, u"--export"_s, u"archive"_s, u"--out"_s, out};
+    if (force)
+        arguments << u"--force"_s;
+    return arguments;
+}
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void exportTargets_data();
+    void exportTargets();
+    void restore_data();
+    void restore();
+};
+
+void TestCommandLine::exportTargets_data()
+{
+    QTest::addColumn<QString>("target"); // relative to the home; {outside} is a folder elsewhere
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<int>("status");
+    QTest::newRow("the live database") << u"data/data.mdb"_s << true << 2;
+    QTest::newRow("the database through ..") << u"photos/../data/data.mdb"_s << true << 2;
+    QTest::newRow("a new file in data/") << u"data/x.xlsx"_s << false << 2;
+    QTest::newRow("a backup") << u"backup/2026-12-13 备份卡.bak"_s << true << 2;
+    QTest::newRow("the settings") << u"hrpay.ini"_s << true << 2;
+    QTest::newRow("a folder") << u"exports"_s << true << 2;
+    QTest::newRow("a link") << u"link.xlsx"_s << true << 2;
+    QTest::newRow("an existing workbook") << u"old.xlsx"_s << false << 2;
+    QTest::newRow("an existing workbook, --force") << u"old.xlsx"_s << true << 0;
+    QTest::newRow("a new name") << u"new.xlsx"_s << false << 0;
+    QTest::newRow("a folder that is not there") << u"nowhere/new.xlsx"_s << false << 2;
+}
+
+void TestCommandLine::exportTargets()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, force);
+    QFETCH(int, status);
+    TestHome home;
+    home.addEmployee(u"0001"_s, u"甲"_s, u"正式职工"_s);
+    Backup::makeBackup(QDate(2026, 12, 13));
+    for (const char* name : {"hrpay.ini", "old.xlsx"}) {
+        QFile file(home.file(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    QVERIFY(QFile::link(home.file(u"hrpay.ini"_s), home.file(u"link.xlsx"_s)));
+    conn::closeConnection();
+    const QByteArray database = home.databaseBytes();
+
+    const Run result = run(exportTo(home.file(target), force));
+    QCOMPARE(result.status, status);
+    QCOMPARE(home.databaseBytes(), database);
+    QCOMPARE(QDir(ProgramHome::backupDir()).entryList(QDir::Files), QStringList{u"2026-12-13 备份卡.bak"_s});
+    QFile settings(home.file(u"hrpay.ini"_s));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), QByteArray("keep"));
+    if (status == 0) {
+        QVERIFY(ownerOnly(home.file(target)));
+        QCOMPARE(Workbook::readFirstSheet(home.file(target)).value(3).value(2).text, u"甲"_s);
+    } else {
+        QVERIFY(!result.err.isEmpty());
+    }
+    QVERIFY(QDir(home.file(u"tmp"_s)).entryList(QDir::Files).isEmpty()); // nothing left half-made
+}
+
+void TestCommandLine::restore_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("file"); // "backup", "broken" or "missing"
+    QTest::addColumn<bool>("homeInUse");
+    QTest::addColumn<int>("status");
+    QTest::newRow("restored") << u"admin"_s << u"secret1"_s << u"backup"_s << false << 0;
+    QTest::newRow("wrong password") << u"admin"_s << u"nope"_s << u"backup"_s << false << 2;
+    QTest::newRow("without the sixth right") << u"录入员"_s << u"pw"_s << u"backup"_s << false << 2;
+    QTest::newRow("program running") << u"admin"_s << u"secret1"_s << u"backup"_s << true << 2;
+    QTest::newRow("broken backup") << u"admin"_s << u"secret1"_s << u"broken"_s << false << 1;
+    QTest::newRow("missing backup") << u"admin"_s << u"secret1"_s << u"missing"_s << false << 1;
+}
+
+void TestCommandLine::restore()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, file);
+    QFETCH(bool, homeInUse);
+    QFETCH(int, status);
+    TestHome home;
+    home.addOperator(u"录入员"_s, u"pw"_s, u"111110"_s);
+    const QString backup = Backup::makeBackup(QDate(2026, 1, 1));
+    home.addEmployee(u"0009"_s, u"后来的人"_s, u"正式职工"_s);
+    QString chosen = backup;
+    if (file == u"broken"_s) {
+        chosen = home.file(u"broken.bak"_s);
+        QFile broken(chosen);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(4096, 'x'));
+    } else if (file == u"missing"_s) {
+        chosen = home.file(u"none.bak"_s);
+    }
+    conn::closeConnection();
+    const QByteArray before = home.databaseBytes();
+    std::unique_ptr<QLockFile> running;
+    if (homeInUse)
+        running = HomeLock::acquire();
+
+    const Run result = run({u"--user"_s, user, u"--restore"_s, chosen}, password);
+    QCOMPARE(result.status, status);
+    if (status == 0) {
+        QCOMPARE(home.databaseBytes(), [&] {
+            QFile f(backup);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }());
+        // The replaced database is kept, and says so.
+        const QStringList kept = QDir(ProgramHome::backupDir()).entryList({u"*还原前自动保存.bak"_s}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(result.out.contains(kept.first()));
+    } else {
+        QCOMPARE(home.databaseBytes(), before);
+        QVERIFY(!result.err.isEmpty());
+        QVERIFY(QDir(ProgramHome::backupDir()).entryList({u"*还原前自动保存.bak"_s}, QDir::Files).isEmpty());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "TestCommandLine.moc"

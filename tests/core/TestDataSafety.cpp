@@ -1,0 +1,256 @@
+// What keeps data whole when processes race, crash or are given the wrong files.
+#include "core/Backup.h"
+#include "core/Connection.h"
+#include "core/DemoCompany.h"
+#include "core/HomeLock.h"
+#include "core/ProgramHome.h"
+#include "core/Schema.h"
+#include "core/users/LoginThrottle.h"
+#include "core/users/OperatorsDb.h"
+#include "support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSysInfo>
+#include <QtTest>
+
+#include <atomic>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64 count(conn::Connection& cn, const QString& table)
+{
+    return cn.read(u"SELECT count(*) FROM \"%1\""_s.arg(table)).integer(0);
+}
+
+std::unique_ptr<conn::Connection> openFile(const QString& file)
+{
+    return conn::Connection::open(file, ProgramHome::databasePassword());
+}
+
+} // namespace
+
+class TestDataSafety : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void backupsAreConsistentWhileAnotherProcessWrites();
+    void restoreSettlesAnInterruptedWriteFirst();
+    void restoredDatabaseKeepsItsKeys();
+    void interruptedCreationLeavesNoDatabase();
+    void creationNeverReplacesADatabase();
+    void emptyDatabasePasswordRefused();
+    void foldersAndFilesAreTheOwners();
+    void staleLocks_data();
+    void staleLocks();
+    void loginDelays_data();
+    void loginDelays();
+};
+
+void TestDataSafety::backupsAreConsistentWhileAnotherProcessWrites()
+{
+    TestHome home;
+    constexpr int kBatch = 50;
+    std::atomic<bool> stop = false;
+    std::atomic<int> batches = 0;
+    // A writer of its own, adding banks in transactions of kBatch rows, as another program would.
+    std::thread writer([&] {
+        auto cn = conn::Connection::open(ProgramHome::dataFile(), ProgramHome::databasePassword());
+        while (!stop) {
+            cn->inTransaction([&] {
+                for (int i = 0; i < kBatch; ++i)
+                    cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES ('新银行')"_s);
+            });
+            ++batches;
+        }
+    });
+    // Stops the writer on every way out of the test, failed checks included.
+    const auto stopWriter = qScopeGuard([&] {
+        stop = true;
+        writer.join();
+    });
+    const qint64 seeded = count(*openFile(ProgramHome::dataFile()), u"银行设置"_s);
+    for (int day = 1; day <= 12; ++day) {
+        QString backup;
+        try {
+            backup = Backup::makeBackup(QDate(2026, 5, day));
+        } catch (const AppError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(Backup::whyNotRestorable(backup), QString());
+        const qint64 added = count(*openFile(backup), u"银行设置"_s) - seeded;
+        QVERIFY2(added % kBatch == 0, qPrintable(u"a torn copy: %1 rows"_s.arg(added)));
+    }
+    QVERIFY(batches > 0);
+}
+
+void TestDataSafety::restoreSettlesAnInterruptedWriteFirst()
+{
+    TestHome home;
+    home.addEmployee(u"0001"_s, u"甲"_s, u"正式职工"_s);
+    const QString backup = Backup::makeBackup(QDate(2026, 1, 1));
+    conn::closeConnection();
+    // A process dies in the middle of a large write: its changes have reached the file, and the
+    // journal that undoes them lies beside it.
+    const pid_t child = fork();
+    if (child == 0) {
+        auto cn = conn::Connection::open(ProgramHome::dataFile(), ProgramHome::databasePassword());
+        cn->execute(u"PRAGMA cache_size = 2"_s);
+        cn->execute(u"BEGIN"_s);
+        for (int i = 0; i < 3000; ++i)
+            cn->execute(u"INSERT INTO 基础档案表 (编号, 姓名, 备注) VALUES ('x', '乙', ?)"_s, {QString(200, u'备')});
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    QVERIFY(QFile::exists(ProgramHome::dataFile() + u"-journal"_s));
+
+    const QString safety = Backup::restore(backup, QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
+    QVERIFY(!QFile::exists(ProgramHome::dataFile() + u"-journal"_s));
+    QCOMPARE(Backup::whyNotRestorable(safety), QString()); // the state before the dead write
+    QCOMPARE(count(*openFile(safety), u"基础档案表"_s), 1);
+    QCOMPARE(count(*openFile(ProgramHome::dataFile()), u"基础档案表"_s), 1);
+}
+
+void TestDataSafety::restoredDatabaseKeepsItsKeys()
+{
+    TestHome home;
+    const qint64 first = home.addEmployee(u"0001"_s, u"甲"_s, u"正式职工"_s);
+    const qint64 second = home.addEmployee(u"0002"_s, u"乙"_s, u"正式职工"_s);
+    {
+        conn::Session cn;
+        cn->execute(u"DELETE FROM 基础档案表 WHERE zgid = ?"_s, {second});
+    }
+    const QString backup = Backup::makeBackup(QDate(2026, 2, 1));
+    Backup::restore(backup, QDateTime(QDate(2026, 2, 2), QTime(8, 0)));
+    // A key once given is never given again, also after a backup and a restore.
+    const qint64 third = home.addEmployee(u"0003"_s, u"丙"_s, u"正式职工"_s);
+    QVERIFY(third > second);
+    QVERIFY(first < second);
+}
+
+void TestDataSafety::interruptedCreationLeavesNoDatabase()
+{
+    TestHome home(TestHome::Empty);
+    QString problem;
+    QVERIFY(ProgramHome::ensureFolders(&problem));
+    const pid_t child = fork();
+    if (child == 0) {
+        DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(),
+                            {60000, 2, QDate(2026, 6, 30)});
+        _exit(0);
+    }
+    QTest::qWait(300);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    // Either the creation finished whole, or there is no database and the home is free.
+    if (QFile::exists(ProgramHome::dataFile())) {
+        QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()), QString());
+    } else {
+        DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {5, 1, QDate(2026, 6, 30)});
+        QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()), QString());
+    }
+}
+
+void TestDataSafety::creationNeverReplacesADatabase()
+{
+    TestHome home;
+    home.addEmployee(u"0001"_s, u"甲"_s, u"正式职工"_s);
+    conn::closeConnection();
+    const QByteArray before = home.databaseBytes();
+    QVERIFY_THROWS_EXCEPTION(conn::DbError, DemoCompany::create(ProgramHome::dataFile(),
+                                                                ProgramHome::databasePassword(), {5, 1, QDate(2026, 1, 1)}));
+    QCOMPARE(home.databaseBytes(), before);
+    const QStringList left = QDir(ProgramHome::dataDir()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left, QStringList{u"data.mdb"_s}); // nothing half-made stays behind
+}
+
+void TestDataSafety::emptyDatabasePasswordRefused()
+{
+    TestHome home(TestHome::Empty);
+    {
+        QFile settings(ProgramHome::settingsFile());
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[database]\npassword=\n");
+    }
+    QVERIFY_THROWS_EXCEPTION(conn::DbError, conn::programPassword());
+    try {
+        Schema::createDatabase(ProgramHome::dataFile(), conn::programPassword(), {u"甲厂"_s, u"admin"_s, u"x"_s});
+    } catch (const conn::DbError& e) {
+        QVERIFY(e.message().contains(u"密码"_s));
+    }
+    QVERIFY(!QFile::exists(ProgramHome::dataFile()));
+}
+
+void TestDataSafety::foldersAndFilesAreTheOwners()
+{
+    TestHome home;
+    for (const QString& dir : {ProgramHome::dataDir(), ProgramHome::backupDir(), ProgramHome::photosDir(),
+                               ProgramHome::exportsDir()})
+        QVERIFY2(ownerOnly(dir), qPrintable(dir));
+    QVERIFY(ownerOnly(ProgramHome::dataFile()));
+    QVERIFY(ownerOnly(Backup::makeBackup(QDate(2026, 3, 3))));
+    const QString safety = Backup::restore(Backup::backupFileName(QDate(2026, 3, 3)), QDateTime(QDate(2026, 3, 4), {}));
+    QVERIFY(ownerOnly(safety));
+    QVERIFY(ownerOnly(ProgramHome::dataFile()));
+}
+
+void TestDataSafety::staleLocks_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of a lock file left behind
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("unreadable") << QByteArray("\xff\xfe garbage") << true;
+    QTest::newRow("another host") << QByteArray("1\nhrpay\nsome-other-host.example\n") << true;
+    QTest::newRow("a dead process here") << ("999999\nhrpay\n" + QSysInfo::machineHostName().toUtf8() + "\n") << true;
+}
+
+void TestDataSafety::staleLocks()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, taken);
+    TestHome home;
+    {
+        QFile lock(ProgramHome::lockFile());
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(content);
+    }
+    const auto lock = HomeLock::acquire();
+    QCOMPARE(bool(lock), taken);
+    // A lock that is really held is never taken over.
+    QVERIFY(!HomeLock::acquire());
+}
+
+void TestDataSafety::loginDelays_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("first try") << 0 << 0;
+    QTest::newRow("three wrong") << 3 << 1000;
+    QTest::newRow("two wrong") << 2 << 0;
+    QTest::newRow("four wrong") << 4 << 2000;
+    QTest::newRow("five wrong") << 5 << 4000;
+    QTest::newRow("many wrong") << 40 << 60000;
+}
+
+void TestDataSafety::loginDelays()
+{
+    QFETCH(int, failures);
+    QFETCH(int, delay);
+    LoginThrottle throttle;
+    for (int i = 0; i < failures; ++i)
+        throttle.recordFailure();
+    QCOMPARE(throttle.delayBeforeAnswerMs(), delay);
+    throttle.recordSuccess();
+    QCOMPARE(throttle.delayBeforeAnswerMs(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDataSafety)
+#include "TestDataSafety.moc"
