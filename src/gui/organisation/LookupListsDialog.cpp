@@ -58,10 +58,7 @@ void LookupListsDialog::loadValues(const QString& item)
 void LookupListsDialog::showChosenList()
 {
     m_ui->listNameEdit->setText(m_tabs->tabText(m_tabs->currentIndex()));
-    m_ui->valueEdit->clear();
-    loadValues(m_ui->listNameEdit->text());
-    markClean();
-    watchInputs({m_ui->valueEdit});
+    showValuesAfresh();
 }
 
 void LookupListsDialog::takeChosenValue()
@@ -87,10 +84,7 @@ void LookupListsDialog::addValue()
         Messages::warn(this, u"提示"_s, e.message());
         return;
     }
-    m_ui->valueEdit->clear();
-    loadValues(m_ui->listNameEdit->text());
-    markClean();
-    watchInputs({m_ui->valueEdit});
+    showValuesAfresh();
 }
 
 void LookupListsDialog::deleteValue()
@@ -106,8 +100,12 @@ void LookupListsDialog::deleteValue()
         Messages::warn(this, u"提示"_s, e.message());
         return;
     }
+    showValuesAfresh();
+}
+
+void LookupListsDialog::showValuesAfresh()
+{
     m_ui->valueEdit->clear();
     loadValues(m_ui->listNameEdit->text());
     markClean();
-    watchInputs({m_ui->valueEdit});
 }

@@ -25,6 +25,9 @@ public Q_SLOTS:
     void deleteValue();
 
 private:
+    // Empties the entry box and reads the list again, as after an add or a delete.
+    void showValuesAfresh();
+
     QScopedPointer<Ui::LookupListsDialog> m_ui;
     QTabBar* m_tabs;
 };
