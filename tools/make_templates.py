@@ -28,6 +28,38 @@ TEMPLATES = {
             ("备注", 24, "t"), ("建档人", 9, "t"),
         ],
     },
+    "gzff.xltx": {
+        "title": "{公司名称}工资发放表",
+        "subtitle": "月度：{月度}　　导出时间：{导出时间}",
+        "first_data_row": 4,
+        "columns": [
+            ("姓名", 9, "t"), ("职务", 10, "t"), ("月度", 8, "t"), ("单位", 14, "t"), ("部门", 12, "t"),
+            ("开户银行", 14, "t"), ("银行帐号", 22, "t"), ("岗位工资", 11, "n"), ("补贴", 10, "n"),
+            ("加班工资", 10, "n"), ("效益工资", 10, "n"), ("其它应发", 10, "n"), ("应发合计", 12, "n"),
+            ("养老金", 10, "n"), ("失业金", 9, "n"), ("医保金", 9, "n"), ("公积金", 10, "n"), ("房水电", 9, "n"),
+            ("其它应扣", 10, "n"), ("代扣税", 10, "n"), ("应扣合计", 12, "n"), ("实发工资", 12, "n"),
+            ("记录人", 9, "t"), ("备注", 16, "t"),
+        ],
+    },
+    "dagz.xltx": {
+        "title": "{公司名称}职工工资档案",
+        "subtitle": "导出时间：{导出时间}",
+        "first_data_row": 4,
+        "columns": [
+            ("姓名", 9, "t"), ("职务", 10, "t"), ("单位", 14, "t"), ("部门", 12, "t"), ("开户银行", 14, "t"),
+            ("银行帐号", 22, "t"), ("岗位工资", 11, "n"), ("补贴", 10, "n"), ("加班工资", 10, "n"),
+            ("效益工资", 10, "n"), ("其它应发", 10, "n"), ("养老金", 10, "n"), ("失业金", 9, "n"),
+            ("医保金", 9, "n"), ("公积金", 10, "n"), ("房水电", 9, "n"), ("其它应扣", 10, "n"), ("代扣税", 10, "n"),
+        ],
+    },
+    # The yearly summary: its heading row (row 3) is written by the program, one column per month.
+    "ndhz.xltx": {
+        "title": "{公司名称}{年度}年度实发工资汇总",
+        "subtitle": "{汇总方式}　　导出时间：{导出时间}",
+        "first_data_row": 4,
+        "blank_headings": True,
+        "columns": [("", 16, "t")] + [("", 12, "n")] * 39,
+    },
 }
 
 STYLES = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
@@ -84,7 +116,10 @@ def sheet(layout):
     heading_row = first - 1
     if heading_row > 2:
         rows.append(f'<row r="2">{inline("A2", layout["subtitle"], 5)}</row>')
-    heads = "".join(inline(f"{column_name(i)}{heading_row}", name, 2) for i, (name, _, _) in enumerate(cols, 1))
+    if layout.get("blank_headings"):
+        heads = "".join(f'<c r="{column_name(i)}{heading_row}" s="2"/>' for i in range(1, len(cols) + 1))
+    else:
+        heads = "".join(inline(f"{column_name(i)}{heading_row}", name, 2) for i, (name, _, _) in enumerate(cols, 1))
     rows.append(f'<row r="{heading_row}" ht="20" customHeight="1">{heads}</row>')
     sample = "".join(f'<c r="{column_name(i)}{first}" s="{3 if kind == "t" else 4}"/>' for i, (_, _, kind) in enumerate(cols, 1))
     rows.append(f'<row r="{first}">{sample}</row>')

@@ -7,6 +7,7 @@
 #include "core/ProgramHome.h"
 #include "core/users/OperatorsDb.h"
 #include "export/ArchiveExport.h"
+#include "export/PayrollExport.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -31,11 +32,15 @@ Options parse(const QStringList& arguments)
     const QCommandLineOption user(u"user"_s, u"Operator (password on standard input)."_s, u"NAME"_s);
     const QCommandLineOption backup(u"backup"_s, u"Back up the database into backup/."_s);
     const QCommandLineOption restore(u"restore"_s, u"Restore the database from a backup."_s, u"FILE"_s);
-    const QCommandLineOption exportWhat(u"export"_s, u"Export a list (archive) to a workbook."_s, u"WHAT"_s);
+    const QCommandLineOption exportWhat(u"export"_s, u"Export archive, payments, salaries or summary."_s, u"WHAT"_s);
+    const QCommandLineOption month(u"month"_s, u"Month of the payments export (yyyymm)."_s, u"YYYYMM"_s);
+    const QCommandLineOption year(u"year"_s, u"Year of the summary export."_s, u"YYYY"_s);
+    const QCommandLineOption by(u"by"_s, u"Summary per unit or per employee."_s, u"unit|employee"_s);
     const QCommandLineOption type(u"type"_s, u"Employee type of the archive export."_s, u"TYPE"_s);
     const QCommandLineOption out(u"out"_s, u"Workbook the export writes."_s, u"FILE"_s);
     const QCommandLineOption force(u"force"_s, u"Let the export replace an existing workbook."_s);
-    parser.addOptions({home, version, initDemo, employees, months, user, backup, restore, exportWhat, type, out, force});
+    parser.addOptions(
+        {home, version, initDemo, employees, months, user, backup, restore, exportWhat, type, month, year, by, out, force});
 
     Options options;
     if (!parser.parse(arguments)) {
@@ -57,6 +62,9 @@ Options parse(const QStringList& arguments)
     options.exportWhat = parser.value(exportWhat);
     options.type = parser.value(type);
     options.out = parser.value(out);
+    options.month = parser.value(month);
+    options.year = parser.value(year);
+    options.byEmployee = parser.value(by) == u"employee"_s;
     options.force = parser.isSet(force);
     if (parser.isSet(home) && options.home.trimmed().isEmpty())
         fail(u"--home 不能为空"_s);
@@ -84,17 +92,34 @@ Options parse(const QStringList& arguments)
     const bool needsUser = options.backup || parser.isSet(restore) || parser.isSet(exportWhat);
     if (parser.isSet(user) && !needsUser)
         fail(u"--user 只能与 --backup、--restore 或 --export 一起使用"_s);
-    if ((parser.isSet(type) || parser.isSet(out) || parser.isSet(force)) && !parser.isSet(exportWhat))
-        fail(u"--type、--out 和 --force 只能与 --export 一起使用"_s);
+    if ((parser.isSet(out) || parser.isSet(force)) && !parser.isSet(exportWhat))
+        fail(u"--out 和 --force 只能与 --export 一起使用"_s);
     if (needsUser && options.user.isEmpty())
         fail(u"%1 需要用 --user 指定操作员"_s.arg(commands.value(0)));
     if (parser.isSet(restore) && options.restore.isEmpty())
         fail(u"--restore 需要备份文件"_s);
     if (parser.isSet(exportWhat)) {
-        if (options.exportWhat != u"archive"_s)
-            fail(u"--export 只支持 archive"_s);
+        static const QStringList kinds{u"archive"_s, u"payments"_s, u"salaries"_s, u"summary"_s};
+        if (!kinds.contains(options.exportWhat))
+            fail(u"--export 只支持 archive、payments、salaries 和 summary"_s);
         else if (options.out.isEmpty())
             fail(u"--export 需要 --out"_s);
+    }
+    auto onlyWith = [&](const QCommandLineOption& option, const QString& kind) {
+        if (parser.isSet(option) && options.exportWhat != kind)
+            fail(u"--%1 只能与 --export %2 一起使用"_s.arg(option.names().first(), kind));
+    };
+    onlyWith(type, u"archive"_s);
+    onlyWith(month, u"payments"_s);
+    onlyWith(year, u"summary"_s);
+    onlyWith(by, u"summary"_s);
+    if (options.exportWhat == u"payments"_s && !PayrollDb::isMonth(options.month))
+        fail(u"--export payments 需要 --month，格式为四位年份加两位月份，如：200701"_s);
+    if (options.exportWhat == u"summary"_s) {
+        if (!parser.isSet(year))
+            fail(u"--export summary 需要 --year"_s);
+        if (parser.isSet(by) && parser.value(by) != u"unit"_s && parser.value(by) != u"employee"_s)
+            fail(u"--by 只能是 unit 或 employee"_s);
     }
     if (!parser.positionalArguments().isEmpty())
         fail(u"无法识别的参数：%1"_s.arg(parser.positionalArguments().join(u' ')));
@@ -222,20 +247,29 @@ int restore(const Options& options, QTextStream& in, QTextStream& out, QTextStre
     return 0;
 }
 
-int exportArchive(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, bool fromTerminal)
+int exportWorkbook(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, bool fromTerminal)
 {
     if (const QString refused = refuseTarget(options.out, options.force); !refused.isEmpty()) {
         err << refused << Qt::endl;
         return 2;
     }
-    if (const int refused = authorise(options, 1, in, err, fromTerminal))
+    // The archive needs the first right (基础档案), the payroll the second (工资管理).
+    const bool archive = options.exportWhat == u"archive"_s;
+    if (const int refused = authorise(options, archive ? 1 : 2, in, err, fromTerminal))
         return refused;
-    const QString type = options.type.isEmpty() ? u"全部"_s : options.type;
-    // Checked again now that the password is in: the path is the one to write.
     const QFileInfo given(options.out);
     const QString target = QFileInfo(given.absolutePath()).canonicalFilePath() + u'/' + given.fileName();
+    const QDateTime now = QDateTime::currentDateTime();
     try {
-        ArchiveExport::write(type, target, QDateTime::currentDateTime());
+        if (archive)
+            ArchiveExport::write(options.type.isEmpty() ? u"全部"_s : options.type, target, now);
+        else if (options.exportWhat == u"payments"_s)
+            PayrollExport::writeMonth(options.month, target, now);
+        else if (options.exportWhat == u"salaries"_s)
+            PayrollExport::writeSalaryRecords(target, now);
+        else
+            PayrollExport::writeSummary(PayrollDb::summarise(options.year, options.byEmployee), options.year, target,
+                                        now);
     } catch (const AppError& e) {
         err << u"导出失败："_s << e.message() << Qt::endl;
         return 1;
@@ -274,7 +308,7 @@ int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QText
         return 0;
     }
     if (!options.exportWhat.isEmpty())
-        return exportArchive(options, in, out, err, inputIsTerminal);
+        return exportWorkbook(options, in, out, err, inputIsTerminal);
     return 0;
 }
 

@@ -20,8 +20,11 @@ struct Options {
     QString user;        // operator for commands that need one; the password comes on standard input
     bool backup = false;
     QString restore;     // backup file to restore
-    QString exportWhat;  // "archive"
+    QString exportWhat;  // "archive", "payments", "salaries" or "summary"
     QString type;        // employee type for the archive export; empty: 全部
+    QString month;       // yyyymm of the payments export
+    QString year;        // year of the summary export
+    bool byEmployee = false; // the summary per unit and employee rather than per unit
     QString out;         // file the export writes
     bool force = false;  // the export may replace an existing workbook
     QString error;       // set when the arguments cannot be used

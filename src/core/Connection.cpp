@@ -519,7 +519,8 @@ Connection* currentConnection()
     return g_connection.get();
 }
 
-QString likeContains(const QString& text)
+namespace {
+QString likeEscaped(const QString& text)
 {
     QString escaped;
     escaped.reserve(text.size() + 4);
@@ -528,7 +529,18 @@ QString likeContains(const QString& text)
             escaped += u'\\';
         escaped += c;
     }
-    return u'%' + escaped + u'%';
+    return escaped;
+}
+} // namespace
+
+QString likeContains(const QString& text)
+{
+    return u'%' + likeEscaped(text) + u'%';
+}
+
+QString likeStartsWith(const QString& text)
+{
+    return likeEscaped(text) + u'%';
 }
 
 } // namespace conn

@@ -164,5 +164,7 @@ private:
 
 // "%text%" with %, _ and the escape character itself taken literally; use with ESCAPE '\'.
 QString likeContains(const QString& text);
+// "text%" in the same way.
+QString likeStartsWith(const QString& text);
 
 } // namespace conn

@@ -34,6 +34,15 @@ std::optional<Money> Money::parse(const QString& input)
     return Money(negative ? -cents : cents);
 }
 
+QString Money::toCurrency() const
+{
+    const qint64 magnitude = m_cents < 0 ? -m_cents : m_cents;
+    QString whole = QString::number(magnitude / 100);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, u',');
+    return (m_cents < 0 ? u"-¥"_s : u"¥"_s) + whole + u'.' + QString::number(magnitude % 100).rightJustified(2, u'0');
+}
+
 QString Money::toString() const
 {
     const qint64 magnitude = m_cents < 0 ? -m_cents : m_cents;

@@ -19,6 +19,8 @@ public:
     constexpr qint64 cents() const { return m_cents; }
     // "0.00" form: "1234.50", "-0.05".
     QString toString() const;
+    // The Chinese currency form: "¥1,234.50", "-¥1,234.50" (a minus sign, never parentheses).
+    QString toCurrency() const;
 
     constexpr Money operator+(Money other) const { return Money(m_cents + other.m_cents); }
     constexpr Money operator-(Money other) const { return Money(m_cents - other.m_cents); }

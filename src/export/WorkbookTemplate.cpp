@@ -262,10 +262,11 @@ void WorkbookTemplate::startRows(int firstRow)
             const int number = reader.attributes().value(u"r"_s).toInt();
             currentRow = number > 0 ? number : previousRow + 1;
             previousRow = currentRow;
-        } else if (token == QXmlStreamReader::StartElement && reader.name() == u"c"_s && currentRow == firstRow) {
+        } else if (token == QXmlStreamReader::StartElement && reader.name() == u"c"_s && currentRow >= firstRow) {
             const auto attributes = reader.attributes();
             if (attributes.hasAttribute(u"s"_s))
-                m_styles.insert(columnNumber(attributes.value(u"r"_s)), attributes.value(u"s"_s).toString());
+                m_rowStyles[currentRow].insert(columnNumber(attributes.value(u"r"_s)), attributes.value(u"s"_s).toString());
+            m_lastStyledRow = std::max(m_lastStyledRow, currentRow);
         } else if (token == QXmlStreamReader::EndElement && reader.name() == u"row"_s) {
             if (currentRow > 0 && currentRow < firstRow)
                 kept += xml.mid(rowStart, reader.characterOffset() - rowStart);
@@ -314,13 +315,16 @@ void WorkbookTemplate::flushRow()
     if (m_row == 0 || m_cells.empty())
         return;
     const QString& p = m_prefix;
+    // A row takes the cell styles of the template's row of the same number; rows past the
+    // template's last one take the styles of that last row (its sample data row).
+    const QHash<int, QString> styles = m_rowStyles.value(std::min(m_row, m_lastStyledRow));
     QString xml = u'<' + p + u"row r=\""_s + QString::number(m_row) + u"\">"_s;
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         const Cell& c = m_cells[i];
         if (!c.set)
             continue;
         const int column = int(i) + 1;
-        const QString style = m_styles.value(column);
+        const QString style = styles.value(column);
         xml += u'<' + p + u"c r=\""_s + columnName(column) + QString::number(m_row) + u'"';
         if (!style.isEmpty())
             xml += u" s=\""_s + style + u'"';

@@ -27,9 +27,9 @@ public:
 // The first worksheet of a workbook made from a template. Rows are written from top to bottom
 // and are compressed into the new workbook as they come, so a long export needs little memory and
 // no sheet ever lies on disk in the clear. The workbook grows in the program home's private
-// temporary folder until saveAs() moves it to its place. The template's rows
-// above the first row written stay; its row at the first row written lends its cell styles to the
-// data, column by column; its rows further down give way to the data.
+// temporary folder until saveAs() moves it to its place. The template's rows above the first row
+// written stay; from there on its rows give way to the data but lend their cell styles, column by
+// column, to the rows written in their place, and its last row to every row after it.
 class WorkbookTemplate final {
 public:
     // Opens the template: the home's xlt/ copy when there is one, otherwise the built-in one.
@@ -68,7 +68,8 @@ private:
 
     std::unique_ptr<QTemporaryFile> m_file;
     std::unique_ptr<ZipWriter> m_zip;
-    QHash<int, QString> m_styles;
+    QHash<int, QHash<int, QString>> m_rowStyles; // template row → column → cell style
+    int m_lastStyledRow = 0;
     int m_row = 0;
     std::vector<Cell> m_cells;
     QString m_tail;

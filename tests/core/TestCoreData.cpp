@@ -119,6 +119,12 @@ void TestCoreData::moneyIsExact()
     QCOMPARE(sum.toString(), u"10.00"_s);
     QCOMPARE(Money::fromCents(-5).toString(), u"-0.05"_s);
     QCOMPARE(Money::fromCents(123456789).toString(), u"1234567.89"_s);
+    // Currency: grouped, a minus sign for negatives, never parentheses.
+    QCOMPARE(Money::fromCents(123450).toCurrency(), u"¥1,234.50"_s);
+    QCOMPARE(Money::fromCents(-123450).toCurrency(), u"-¥1,234.50"_s);
+    QCOMPARE(Money::fromCents(-5).toCurrency(), u"-¥0.05"_s);
+    QCOMPARE(Money::fromCents(100000000).toCurrency(), u"¥1,000,000.00"_s);
+    QCOMPARE(Money::fromCents(99999).toCurrency(), u"¥999.99"_s);
 }
 
 void TestCoreData::demoCompany()

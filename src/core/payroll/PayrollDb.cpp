@@ -1,0 +1,400 @@
+#include "core/payroll/PayrollDb.h"
+
+#include <QMap>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace PayrollDb {
+namespace {
+
+const QString kEscape = u" ESCAPE '\\'"_s;
+const QString kNet = u"((岗位工资 + 补贴 + 加班工资 + 效益工资 + 其它应发) - "
+                     u"(养老金 + 失业金 + 医保金 + 公积金 + 房水电 + 其它应扣 + 代扣税))"_s;
+const QString kPaymentListHead =
+    u"SELECT ffid, 月度, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, "_s + kNet + u" FROM 工资发放表"_s;
+const QString kSalaryListHead = u"SELECT gzid, gzgid, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号 FROM 工资管理表"_s;
+const QString kItemColumns = u"岗位工资, 补贴, 加班工资, 效益工资, 其它应发, 养老金, 失业金, 医保金, 公积金, 房水电, "
+                             u"其它应扣, 代扣税"_s;
+const QString kPaymentColumns =
+    u"ffid, fzgid, 月度, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, 记录人, 备注, "_s + kItemColumns;
+const QString kSalaryColumns = u"gzid, gzgid, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, "_s + kItemColumns;
+
+// The payments of a month come in the order they were entered.
+const QString kByKey = u" ORDER BY ffid"_s;
+
+template <typename Row>
+Amounts amountsFrom(const Row& row, int first)
+{
+    Amounts amounts;
+    for (int i = 0; i < kItems; ++i)
+        amounts.items[std::size_t(i)] = Money::fromCents(row.integer(first + i));
+    return amounts;
+}
+
+QVariantList centsOf(const Amounts& amounts)
+{
+    QVariantList cents;
+    for (const Money m : amounts.items)
+        cents << m.cents();
+    return cents;
+}
+
+Payment paymentFrom(const conn::StreamRow& row)
+{
+    Payment p;
+    p.ffid = row.integer(0);
+    p.employeeId = row.integer(1);
+    p.month = row.text(2);
+    p.name = row.text(3);
+    p.duty = row.text(4);
+    p.unit = row.text(5);
+    p.department = row.text(6);
+    p.bank = row.text(7);
+    p.account = row.text(8);
+    p.recorder = row.text(9);
+    p.remark = row.text(10);
+    p.amounts = amountsFrom(row, 11);
+    return p;
+}
+
+SalaryRecord salaryFrom(const conn::StreamRow& row)
+{
+    SalaryRecord r;
+    r.gzid = row.integer(0);
+    r.employeeId = row.integer(1);
+    r.name = row.text(2);
+    r.duty = row.text(3);
+    r.unit = row.text(4);
+    r.department = row.text(5);
+    r.bank = row.text(6);
+    r.account = row.text(7);
+    r.amounts = amountsFrom(row, 8);
+    return r;
+}
+
+TextTableModel::Rows textRows(const QString& sql, const QVariantList& params, int columns)
+{
+    TextTableModel::Rows rows;
+    conn::Session cn;
+    QStringList texts;
+    cn->stream(sql, params, [&](const conn::StreamRow& row) {
+        texts.clear();
+        for (int i = 0; i < columns; ++i)
+            texts << row.text(i);
+        rows.push_back(TextTableModel::makeRow(row.integer(1), texts));
+    });
+    return rows;
+}
+
+} // namespace
+
+const QStringList& itemNames()
+{
+    static const QStringList names = kItemColumns.split(u", "_s);
+    return names;
+}
+
+Money Amounts::earnings() const
+{
+    Money sum;
+    for (int i = 0; i < kEarnings; ++i)
+        sum += items[std::size_t(i)];
+    return sum;
+}
+
+Money Amounts::deductions() const
+{
+    Money sum;
+    for (int i = kEarnings; i < kItems; ++i)
+        sum += items[std::size_t(i)];
+    return sum;
+}
+
+// ---- Payments ----
+
+const QStringList& paymentHeaders()
+{
+    static const QStringList headers{u"月度"_s, u"FFID"_s, u"姓名"_s,     u"职务"_s,     u"单位"_s,
+                                     u"部门"_s, u"开户银行"_s, u"银行帐号"_s, u"实发工资"_s};
+    return headers;
+}
+
+QString monthOf(const QDate& day)
+{
+    return day.toString(u"yyyyMM"_s);
+}
+
+bool isMonth(const QString& text)
+{
+    static const QRegularExpression form(u"^\\d{4}(0[1-9]|1[0-2])$"_s);
+    return form.match(text).hasMatch();
+}
+
+QStringList months(const QDate& today)
+{
+    const QString current = monthOf(today);
+    QStringList result{current};
+    conn::Session cn;
+    cn->stream(u"SELECT DISTINCT 月度 FROM 工资发放表 ORDER BY 月度 DESC"_s, {}, [&](const conn::StreamRow& row) {
+        const QString month = row.text(0);
+        if (month != current)
+            result << month;
+    });
+    return result;
+}
+
+conn::Query paymentsOfMonth(const QString& month)
+{
+    return {kPaymentListHead + u" WHERE 月度 = ?"_s + kByKey, {month}};
+}
+
+conn::Query paymentsByName(const QString& text)
+{
+    return {kPaymentListHead + u" WHERE 姓名 LIKE ?"_s + kEscape + kByKey, {conn::likeContains(text)}};
+}
+
+conn::Query paymentsByNode(const OrgFilter& node, const QString& month)
+{
+    switch (node.kind) {
+    case OrgFilter::Company:
+        return paymentsOfMonth(month);
+    case OrgFilter::Unit:
+        return {kPaymentListHead + u" WHERE 单位 = ? AND 月度 = ?"_s + kByKey, {node.unit, month}};
+    case OrgFilter::Department:
+        return {kPaymentListHead + u" WHERE 单位 = ? AND 部门 = ? AND 月度 = ?"_s + kByKey,
+                {node.unit, node.department, month}};
+    default:
+        return {};
+    }
+}
+
+TextTableModel::Rows loadPayments(const conn::Query& query)
+{
+    TextTableModel::Rows rows;
+    conn::Session cn;
+    QStringList texts;
+    cn->stream(query.sql, query.params, [&](const conn::StreamRow& row) {
+        texts.clear();
+        texts << row.text(1) << QString::number(row.integer(0));
+        for (int i = 2; i < 9; ++i)
+            texts << row.text(i);
+        rows.push_back(TextTableModel::makeRow(row.integer(0), texts));
+    });
+    return rows;
+}
+
+std::optional<Payment> payment(qint64 ffid)
+{
+    std::optional<Payment> found;
+    conn::Session cn;
+    cn->stream(u"SELECT "_s + kPaymentColumns + u" FROM 工资发放表 WHERE ffid = ?"_s, {ffid},
+               [&](const conn::StreamRow& row) { found = paymentFrom(row); });
+    return found;
+}
+
+qint64 addPayment(const Payment& p)
+{
+    conn::Session cn;
+    cn->execute(u"INSERT INTO 工资发放表 (fzgid, 月度, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, 记录人, 备注, "_s +
+                    kItemColumns + u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                QVariantList{p.employeeId, p.month, p.name, p.duty, p.unit, p.department, p.bank, p.account,
+                             p.recorder, p.remark} +
+                    centsOf(p.amounts));
+    return cn->lastInsertId();
+}
+
+void deletePayment(qint64 ffid)
+{
+    conn::Session cn;
+    cn->execute(u"DELETE FROM 工资发放表 WHERE ffid = ?"_s, {ffid});
+}
+
+void streamPayments(const QString& month, const std::function<void(const Payment&)>& each)
+{
+    conn::Session cn;
+    cn->stream(u"SELECT "_s + kPaymentColumns + u" FROM 工资发放表 WHERE 月度 = ?"_s + kByKey, {month},
+               [&](const conn::StreamRow& row) { each(paymentFrom(row)); });
+}
+
+// ---- Standing salary records ----
+
+const QStringList& salaryHeaders()
+{
+    static const QStringList headers{u"序号"_s, u"gzid"_s,     u"gzgid"_s,     u"姓名"_s,    u"职务"_s,
+                                     u"单位"_s, u"部门"_s,     u"开户银行"_s, u"银行帐号"_s};
+    return headers;
+}
+
+conn::Query allSalaryRecords()
+{
+    return {kSalaryListHead + u" ORDER BY gzid"_s, {}};
+}
+
+conn::Query salaryRecordsWhere(const QString& column, const QString& text)
+{
+    // The column is one of three fixed names, never outside text.
+    static const QStringList searchable{u"姓名"_s, u"单位"_s, u"部门"_s};
+    const QString searched = searchable.contains(column) ? column : searchable.first();
+    return {kSalaryListHead + u" WHERE "_s + searched + u" LIKE ?"_s + kEscape + u" ORDER BY gzid"_s,
+            {conn::likeContains(text)}};
+}
+
+TextTableModel::Rows loadSalaryRecords(const conn::Query& query)
+{
+    TextTableModel::Rows rows;
+    conn::Session cn;
+    QStringList texts;
+    int number = 0;
+    cn->stream(query.sql, query.params, [&](const conn::StreamRow& row) {
+        texts.clear();
+        texts << QString::number(++number) << QString::number(row.integer(0)) << QString::number(row.integer(1));
+        for (int i = 2; i < 8; ++i)
+            texts << row.text(i);
+        rows.push_back(TextTableModel::makeRow(row.integer(0), texts));
+    });
+    return rows;
+}
+
+std::optional<SalaryRecord> salaryRecord(qint64 gzid)
+{
+    std::optional<SalaryRecord> found;
+    conn::Session cn;
+    cn->stream(u"SELECT "_s + kSalaryColumns + u" FROM 工资管理表 WHERE gzid = ?"_s, {gzid},
+               [&](const conn::StreamRow& row) { found = salaryFrom(row); });
+    return found;
+}
+
+qint64 saveSalaryRecord(const SalaryRecord& r)
+{
+    const QVariantList texts{r.employeeId, r.name, r.duty, r.unit, r.department, r.bank, r.account};
+    conn::Session cn;
+    if (r.gzid == 0) {
+        cn->execute(u"INSERT INTO 工资管理表 (gzgid, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, "_s + kItemColumns +
+                        u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                    texts + centsOf(r.amounts));
+        return cn->lastInsertId();
+    }
+    QString assignments = u"gzgid = ?, 姓名 = ?, 职务 = ?, 单位 = ?, 部门 = ?, 开户银行 = ?, 银行帐号 = ?"_s;
+    for (const QString& item : itemNames())
+        assignments += u", "_s + item + u" = ?"_s;
+    cn->execute(u"UPDATE 工资管理表 SET "_s + assignments + u" WHERE gzid = ?"_s,
+                texts + centsOf(r.amounts) + QVariantList{r.gzid});
+    return r.gzid;
+}
+
+void deleteSalaryRecord(qint64 gzid)
+{
+    conn::Session cn;
+    cn->execute(u"DELETE FROM 工资管理表 WHERE gzid = ?"_s, {gzid});
+}
+
+void streamSalaryRecords(const std::function<void(const SalaryRecord&)>& each)
+{
+    conn::Session cn;
+    cn->stream(u"SELECT "_s + kSalaryColumns + u" FROM 工资管理表 ORDER BY gzid"_s, {},
+               [&](const conn::StreamRow& row) { each(salaryFrom(row)); });
+}
+
+// ---- Pickers ----
+
+const QStringList& employeePickerHeaders()
+{
+    static const QStringList headers{u"姓名"_s, u"ZGID"_s, u"职务"_s, u"单位"_s, u"部门"_s};
+    return headers;
+}
+
+TextTableModel::Rows employeesNamed(const QString& text)
+{
+    return textRows(u"SELECT 姓名, zgid, 职务, 单位, 部门 FROM 基础档案表 WHERE 姓名 LIKE ?"_s + kEscape +
+                        u" ORDER BY 编号, zgid"_s,
+                    {conn::likeContains(text)}, 5);
+}
+
+const QStringList& salaryPickerHeaders()
+{
+    static const QStringList headers{u"姓名"_s, u"GZID"_s, u"职务"_s, u"单位"_s, u"部门"_s};
+    return headers;
+}
+
+TextTableModel::Rows salaryRecordsNamed(const QString& text)
+{
+    return textRows(u"SELECT 姓名, gzid, 职务, 单位, 部门 FROM 工资管理表 WHERE 姓名 LIKE ?"_s + kEscape +
+                        u" ORDER BY gzid"_s,
+                    {conn::likeContains(text)}, 5);
+}
+
+// ---- Banks ----
+
+QStringList bankNames()
+{
+    QStringList names;
+    conn::Session cn;
+    cn->stream(u"SELECT 银行名称 FROM 银行设置 ORDER BY rowid"_s, {},
+               [&](const conn::StreamRow& row) { names << row.text(0); });
+    return names;
+}
+
+void addBank(const QString& name)
+{
+    conn::Session cn;
+    cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES (?)"_s, {name});
+}
+
+bool deleteBank(const QString& name)
+{
+    conn::Session cn;
+    return cn->execute(u"DELETE FROM 银行设置 WHERE rowid = (SELECT rowid FROM 银行设置 WHERE 银行名称 = ? LIMIT 1)"_s,
+                       {name}) > 0;
+}
+
+// ---- The yearly summary ----
+
+YearSummary summarise(const QString& year, bool byEmployee)
+{
+    YearSummary summary;
+    summary.keyHeadings = byEmployee ? QStringList{u"单位"_s, u"姓名"_s} : QStringList{u"单位"_s};
+    const int keys = int(summary.keyHeadings.size());
+    const QString grouping = summary.keyHeadings.join(u", "_s);
+    // One grouped read; the pivot into month columns is done here. A plain scan reads a year
+    // faster than a walk through the month index.
+    const QString sql = u"SELECT "_s + grouping + u", 月度, SUM("_s + kNet +
+                        u") FROM 工资发放表 NOT INDEXED WHERE 月度 LIKE ?"_s + kEscape + u" GROUP BY "_s + grouping +
+                        u", 月度 ORDER BY "_s + grouping + u", 月度"_s;
+    struct Cell {
+        qsizetype row;
+        QString month;
+        Money sum;
+    };
+    std::vector<Cell> cells;
+    QMap<QString, int> monthColumns;
+    {
+        conn::Session cn;
+        QStringList previous;
+        QStringList current;
+        cn->stream(sql, {conn::likeStartsWith(year)}, [&](const conn::StreamRow& row) {
+            current.clear();
+            for (int k = 0; k < keys; ++k)
+                current << row.text(k);
+            if (summary.rows.empty() || current != previous) {
+                summary.rows.push_back({current, {}});
+                previous = current;
+            }
+            const QString month = row.text(keys);
+            monthColumns.insert(month, 0);
+            cells.push_back({qsizetype(summary.rows.size()) - 1, month, Money::fromCents(row.integer(keys + 1))});
+        });
+    }
+    int column = 0;
+    for (auto it = monthColumns.begin(); it != monthColumns.end(); ++it) {
+        it.value() = column++;
+        summary.months << it.key();
+    }
+    for (YearSummary::Row& row : summary.rows)
+        row.cells.resize(std::size_t(column));
+    for (const Cell& cell : cells)
+        summary.rows[std::size_t(cell.row)].cells[std::size_t(monthColumns.value(cell.month))] = cell.sum;
+    return summary;
+}
+
+} // namespace PayrollDb

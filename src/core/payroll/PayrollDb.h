@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/Connection.h"
+#include "core/Money.h"
+#include "core/TextTableModel.h"
+#include "core/organisation/OrgFilter.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+// The statements of the payroll: standing salary records (工资管理表), monthly payments (工资发放表),
+// the banks and the yearly summary. Amounts are whole cents.
+namespace PayrollDb {
+
+// The twelve salary items in their fixed order: five earnings, then seven deductions.
+constexpr int kItems = 12;
+constexpr int kEarnings = 5;
+const QStringList& itemNames();
+
+struct Amounts {
+    std::array<Money, kItems> items{};
+    Money earnings() const;
+    Money deductions() const;
+    Money net() const { return earnings() - deductions(); }
+};
+
+// ---- Payments ----
+// The browser's list: 月度, the hidden ffid, 姓名 … 银行帐号, 实发工资 (whole cents as text).
+const QStringList& paymentHeaders();
+constexpr int kPaymentKeyColumn = 1;
+constexpr int kPaymentNetColumn = 8;
+
+// "yyyymm" of a day.
+QString monthOf(const QDate& day);
+// Six digits: a four-digit year and a real month, 01 to 12.
+bool isMonth(const QString& text);
+// The current month first, then every month that holds payments, newest first.
+QStringList months(const QDate& today);
+
+conn::Query paymentsOfMonth(const QString& month);
+conn::Query paymentsByName(const QString& text); // part of the name, taken literally, over all months
+conn::Query paymentsByNode(const OrgFilter& node, const QString& month);
+TextTableModel::Rows loadPayments(const conn::Query& query);
+
+struct Payment {
+    qint64 ffid = 0;
+    qint64 employeeId = 0; // fzgid
+    QString month, name, duty, unit, department, bank, account, recorder, remark;
+    Amounts amounts;
+};
+std::optional<Payment> payment(qint64 ffid);
+qint64 addPayment(const Payment& payment);
+void deletePayment(qint64 ffid);
+// Every payment of a month in the table's order, for the export.
+void streamPayments(const QString& month, const std::function<void(const Payment&)>& each);
+
+// ---- Standing salary records ----
+// The settings' list: 序号, the hidden gzid and gzgid, 姓名 … 银行帐号.
+const QStringList& salaryHeaders();
+constexpr int kSalaryKeyColumn = 1;
+conn::Query allSalaryRecords();
+// Records whose 姓名, 单位 or 部门 (`column`) contains the text, taken literally.
+conn::Query salaryRecordsWhere(const QString& column, const QString& text);
+TextTableModel::Rows loadSalaryRecords(const conn::Query& query);
+
+struct SalaryRecord {
+    qint64 gzid = 0;       // 0: not stored yet
+    qint64 employeeId = 0; // gzgid
+    QString name, duty, unit, department, bank, account;
+    Amounts amounts;
+};
+std::optional<SalaryRecord> salaryRecord(qint64 gzid);
+// Adds the record (gzid 0) or changes the stored one; returns its gzid.
+qint64 saveSalaryRecord(const SalaryRecord& record);
+void deleteSalaryRecord(qint64 gzid);
+void streamSalaryRecords(const std::function<void(const SalaryRecord&)>& each);
+
+// ---- Pickers ----
+// Employees of the archive whose name contains the text: 姓名, the hidden zgid, 职务, 单位, 部门.
+const QStringList& employeePickerHeaders();
+TextTableModel::Rows employeesNamed(const QString& text);
+// Standing records whose name contains the text: 姓名, the hidden gzid, 职务, 单位, 部门; the key of
+// a row is its gzid.
+const QStringList& salaryPickerHeaders();
+TextTableModel::Rows salaryRecordsNamed(const QString& text);
+
+// ---- Banks ----
+QStringList bankNames();
+void addBank(const QString& name);
+// Deletes one row holding the name; false when none does.
+bool deleteBank(const QString& name);
+
+// ---- The yearly summary ----
+struct YearSummary {
+    QStringList keyHeadings; // 单位, or 单位 and 姓名
+    QStringList months;      // ascending
+    struct Row {
+        QStringList keys;
+        std::vector<std::optional<Money>> cells; // one per month; empty where nothing was paid
+    };
+    std::vector<Row> rows; // ascending by unit, then name
+};
+// Net pay of the payments whose 月度 begins with `year`, per unit (and name) and month.
+YearSummary summarise(const QString& year, bool byEmployee);
+
+} // namespace PayrollDb

@@ -1,0 +1,96 @@
+#include "export/PayrollExport.h"
+
+#include "core/organisation/OrganisationDb.h"
+#include "export/WorkbookTemplate.h"
+
+using namespace Qt::StringLiterals;
+
+namespace PayrollExport {
+namespace {
+
+std::unique_ptr<Workbook::WorkbookTemplate> openTemplate(const QString& name, const QDateTime& now)
+{
+    auto sheet = Workbook::WorkbookTemplate::open(name);
+    sheet->setPlaceholder(u"{公司名称}"_s, OrganisationDb::companyName());
+    sheet->setPlaceholder(u"{导出时间}"_s, now.toString(u"yyyy-MM-dd hh:mm"_s));
+    return sheet;
+}
+
+} // namespace
+
+QString monthBaseName(const QString& month)
+{
+    return u"工资发放 "_s + month;
+}
+
+QString salaryRecordsBaseName()
+{
+    return u"职工工资档案"_s;
+}
+
+QString summaryBaseName(const QString& year, bool byEmployee)
+{
+    return u"工资汇总 "_s + year + (byEmployee ? u" 按职工"_s : u" 按单位"_s);
+}
+
+void writeMonth(const QString& month, const QString& path, const QDateTime& now)
+{
+    const auto sheet = openTemplate(u"gzff.xltx"_s, now);
+    sheet->setPlaceholder(u"{月度}"_s, month);
+    int row = 4;
+    PayrollDb::streamPayments(month, [&](const PayrollDb::Payment& p) {
+        const QStringList texts{p.name, p.duty, p.month, p.unit, p.department, p.bank, p.account};
+        for (int c = 0; c < texts.size(); ++c)
+            sheet->setText(row, c + 1, texts.at(c));
+        for (int i = 0; i < PayrollDb::kEarnings; ++i)
+            sheet->setNumber(row, 8 + i, p.amounts.items[std::size_t(i)]);
+        sheet->setNumber(row, 13, p.amounts.earnings());
+        for (int i = PayrollDb::kEarnings; i < PayrollDb::kItems; ++i)
+            sheet->setNumber(row, 9 + i, p.amounts.items[std::size_t(i)]);
+        sheet->setNumber(row, 21, p.amounts.deductions());
+        sheet->setNumber(row, 22, p.amounts.net());
+        sheet->setText(row, 23, p.recorder);
+        sheet->setText(row, 24, p.remark);
+        ++row;
+    });
+    sheet->saveAs(path);
+}
+
+void writeSalaryRecords(const QString& path, const QDateTime& now)
+{
+    const auto sheet = openTemplate(u"dagz.xltx"_s, now);
+    int row = 4;
+    PayrollDb::streamSalaryRecords([&](const PayrollDb::SalaryRecord& r) {
+        const QStringList texts{r.name, r.duty, r.unit, r.department, r.bank, r.account};
+        for (int c = 0; c < texts.size(); ++c)
+            sheet->setText(row, c + 1, texts.at(c));
+        for (int i = 0; i < PayrollDb::kItems; ++i)
+            sheet->setNumber(row, 7 + i, r.amounts.items[std::size_t(i)]);
+        ++row;
+    });
+    sheet->saveAs(path);
+}
+
+void writeSummary(const PayrollDb::YearSummary& summary, const QString& year, const QString& path,
+                  const QDateTime& now)
+{
+    const auto sheet = openTemplate(u"ndhz.xltx"_s, now);
+    sheet->setPlaceholder(u"{年度}"_s, year);
+    sheet->setPlaceholder(u"{汇总方式}"_s, summary.keyHeadings.size() > 1 ? u"按职工统计"_s : u"按单位统计"_s);
+    const int keys = int(summary.keyHeadings.size());
+    const QStringList headings = summary.keyHeadings + summary.months;
+    for (int c = 0; c < headings.size(); ++c)
+        sheet->setText(3, c + 1, headings.at(c));
+    int row = 4;
+    for (const PayrollDb::YearSummary::Row& r : summary.rows) {
+        for (int k = 0; k < keys; ++k)
+            sheet->setText(row, k + 1, r.keys.at(k));
+        for (std::size_t m = 0; m < r.cells.size(); ++m)
+            if (r.cells[m])
+                sheet->setNumber(row, keys + int(m) + 1, *r.cells[m]);
+        ++row;
+    }
+    sheet->saveAs(path);
+}
+
+} // namespace PayrollExport
