@@ -9,7 +9,7 @@ class QWidget;
 // Message boxes, file dialogs and starting desktop programs all pass through here, so tests can
 // answer them and see what the operator would have seen.
 
-enum class MessageIcon { Information, Warning, Critical };
+enum class MessageIcon { Information, Warning, Critical, None };
 
 struct ShownMessage {
     MessageIcon icon;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/Connection.h"
+#include "core/Operator.h"
+#include "core/TextTableModel.h"
+
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// What the archive and salary browsers share: a toolbar with the filters at its right (grid lines,
+// a choice box, a name search), a side panel with counters over the organisation tree, the list
+// of rows, and a busy notice while the list loads. The list reruns its last statement on reload.
+class BrowserWindow : public QWidget {
+    Q_OBJECT
+public:
+    struct Counter {
+        QString caption;    // "当前记录："
+        QString objectName;
+    };
+    BrowserWindow(const Operator& who, const QString& objectName, const QList<Counter>& counters,
+                  const QStringList& headers, QWidget* parent);
+
+    // Runs the list's current statement again.
+    void reloadList();
+    const conn::Query& currentQuery() const { return m_query; }
+    TextTableModel* model() const { return m_model; }
+
+public Q_SLOTS:
+    virtual void searchByName() = 0;
+    virtual void filterByNode(QTreeWidgetItem* node) = 0;
+    virtual void openChosenRow() = 0;
+    virtual void runToolbarButton(QAction* button) = 0;
+
+protected:
+    // Runs `query` for the list and shows the number of rows.
+    virtual TextTableModel::Rows loadRows(const conn::Query& query) = 0;
+    virtual QString countText(int rows) const = 0;
+    // Column widths in twips: 0 hides a column, -1 keeps the default.
+    void setColumnWidths(const QList<int>& widthsTwips);
+    void showQuery(const conn::Query& query);
+    // The key of the list's current row, or 0 when there is none.
+    qint64 currentKey() const;
+    bool nameSearchIsEmpty();
+    void showFailure(const QString& message);
+    void resizeEvent(QResizeEvent* event) override;
+
+    Operator m_operator;
+    QToolBar* m_toolbar;
+    QCheckBox* m_gridLines;
+    QComboBox* m_choice;
+    QLineEdit* m_nameSearch;
+    QPushButton* m_searchButton;
+    QList<QLabel*> m_counters;
+    QCheckBox* m_expandAll;
+    QTreeWidget* m_orgTree;
+    QTableView* m_list;
+    QLabel* m_busyPanel;
+    QWidget* m_sidePanel;
+    TextTableModel* m_model;
+    conn::Query m_query;
+};

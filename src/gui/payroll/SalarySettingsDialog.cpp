@@ -1,0 +1,350 @@
+#include "gui/payroll/SalarySettingsDialog.h"
+#include "ui_SalarySettingsDialog.h"
+
+#include "core/payroll/PayrollDb.h"
+#include "export/PayrollExport.h"
+#include "export/WorkbookTemplate.h"
+#include "gui/FormParts.h"
+#include "gui/Services.h"
+#include "gui/Twips.h"
+#include "gui/WorkbookViewer.h"
+#include "gui/payroll/AmountBoxes.h"
+#include "gui/payroll/BanksDialog.h"
+#include "gui/payroll/RecordPicker.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolBar>
+
+using namespace Qt::StringLiterals;
+
+SalarySettingsDialog::SalarySettingsDialog(QWidget* parent)
+    : FormDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::SalarySettingsDialog)
+{
+    m_ui->setupUi(this);
+    FormParts::setUpDialog(this, u"SalarySettingsDialog"_s, u"工资设置"_s, twipsSize(11400, 8160));
+
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(u"toolbar"_s);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QStyle* s = style();
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogNewFolder), u"新增"_s);
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogDetailedView), u"修改"_s);
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogSaveButton), u"保存"_s);
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_TrashIcon), u"删除"_s);
+    m_toolbar->addSeparator();
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_DriveHDIcon), u"银行设置"_s);
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogSaveButton), u"导出Excel"_s);
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogCloseButton), u"退出"_s);
+    connect(m_toolbar, &QToolBar::actionTriggered, this, &SalarySettingsDialog::runToolbarButton);
+
+    auto* searchBar = new QWidget(this);
+    m_searchColumn = new QComboBox(searchBar);
+    m_searchColumn->setObjectName(u"searchColumn"_s);
+    m_searchColumn->setAccessibleName(u"查找项目"_s);
+    m_searchColumn->addItems({u"姓名"_s, u"单位"_s, u"部门"_s});
+    m_searchEdit = new QLineEdit(searchBar);
+    m_searchEdit->setObjectName(u"searchEdit"_s);
+    m_searchEdit->setAccessibleName(u"查找内容"_s);
+    auto* searchButton = new QPushButton(u"查"_s, searchBar);
+    searchButton->setObjectName(u"searchButton"_s);
+    searchButton->setAutoDefault(false);
+    auto* searchRow = new QHBoxLayout(searchBar);
+    searchRow->setContentsMargins(0, 0, 8, 0);
+    searchRow->addWidget(m_searchColumn);
+    searchRow->addWidget(m_searchEdit);
+    searchRow->addWidget(searchButton);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_toolbar);
+    top->addStretch();
+    top->addWidget(searchBar);
+    m_ui->layout->insertLayout(0, top);
+    m_ui->layout->setStretchFactor(m_ui->body, 1);
+    m_ui->body->setStretchFactor(m_ui->listColumn, 3);
+    m_ui->body->setStretchFactor(m_ui->editGroup, 2);
+
+    m_model = new TextTableModel(PayrollDb::salaryHeaders(), this);
+    QTableView* list = m_ui->salaryList;
+    list->setModel(m_model);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->verticalHeader()->hide();
+    list->setColumnWidth(0, twips(1000));
+    list->setColumnHidden(1, true);
+    list->setColumnHidden(2, true);
+    list->setColumnWidth(8, twips(2500));
+
+    m_amounts = new AmountBoxes({m_ui->postPayEdit, m_ui->allowanceEdit, m_ui->overtimeEdit, m_ui->bonusEdit,
+                                 m_ui->otherEarningsEdit, m_ui->pensionEdit, m_ui->unemploymentEdit,
+                                 m_ui->medicalEdit, m_ui->housingFundEdit, m_ui->utilitiesEdit,
+                                 m_ui->otherDeductionsEdit, m_ui->taxEdit},
+                                this);
+    connect(m_amounts, &AmountBoxes::changed, this, &SalarySettingsDialog::showTotals);
+    connect(m_ui->nameEdit, &QLineEdit::textChanged, this, &SalarySettingsDialog::nameChanged);
+    connect(m_ui->pickButton, &QPushButton::clicked, this, &SalarySettingsDialog::pickEmployee);
+    connect(list, &QTableView::clicked, this, &SalarySettingsDialog::showChosenRecord);
+    connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &SalarySettingsDialog::showChosenRecord);
+    connect(searchButton, &QPushButton::clicked, this, &SalarySettingsDialog::search);
+    connect(m_searchEdit, &QLineEdit::returnPressed, this, &SalarySettingsDialog::search);
+
+    loadBanks();
+    m_ui->editGroup->setEnabled(false);
+    setButtons(true, false, false, false);
+    m_query = PayrollDb::allSalaryRecords();
+    reloadList();
+    QList<QWidget*> inputs{m_ui->nameEdit, m_ui->bankCombo, m_ui->accountEdit};
+    for (QLineEdit* box : m_ui->editGroup->findChildren<QLineEdit*>())
+        if (!inputs.contains(box) && !box->isReadOnly())
+            inputs << box;
+    watchInputs(inputs);
+    m_searchEdit->setFocus();
+}
+
+SalarySettingsDialog::~SalarySettingsDialog() = default;
+
+QAction* SalarySettingsDialog::button(int position) const
+{
+    return m_toolbar->actions().value(position - 1);
+}
+
+void SalarySettingsDialog::setButtons(bool add, bool edit, bool save, bool remove)
+{
+    button(1)->setEnabled(add);
+    button(2)->setEnabled(edit);
+    button(3)->setEnabled(save);
+    button(4)->setEnabled(remove);
+}
+
+void SalarySettingsDialog::loadBanks()
+{
+    try {
+        m_ui->bankCombo->addItems(PayrollDb::bankNames());
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+    }
+    m_ui->bankCombo->setCurrentIndex(-1);
+}
+
+void SalarySettingsDialog::reloadList()
+{
+    try {
+        m_model->setRows(PayrollDb::loadSalaryRecords(m_query));
+    } catch (const conn::DbError& e) {
+        m_model->clear();
+        Messages::warn(this, u"提示"_s, e.message());
+    }
+    m_ui->countLabel->setText(u"符合条件记录： %1 条"_s.arg(m_model->rowCount()));
+}
+
+void SalarySettingsDialog::search()
+{
+    m_query = PayrollDb::salaryRecordsWhere(m_searchColumn->currentText(), m_searchEdit->text());
+    reloadList();
+}
+
+void SalarySettingsDialog::runToolbarButton(QAction* action)
+{
+    switch (m_toolbar->actions().indexOf(action) + 1) {
+    case 1:
+        startAdding();
+        break;
+    case 2:
+        startEditing();
+        break;
+    case 3:
+        save();
+        break;
+    case 4:
+        remove();
+        break;
+    case 6:
+        openBanks();
+        break;
+    case 7:
+        exportRecords();
+        break;
+    case 8:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void SalarySettingsDialog::showChosenRecord()
+{
+    const QModelIndex current = m_ui->salaryList->currentIndex();
+    if (m_model->rowCount() == 0 || !current.isValid())
+        return;
+    setButtons(true, true, false, true);
+    m_ui->editGroup->setEnabled(false);
+    m_gzid = m_model->keyAt(current.row());
+    std::optional<PayrollDb::SalaryRecord> record;
+    try {
+        record = PayrollDb::salaryRecord(m_gzid);
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+        return;
+    }
+    if (!record) {
+        Messages::warn(this, u"提示"_s, u"该记录已不存在，可能已被删除。"_s);
+        return;
+    }
+    m_recordEmployee = record->employeeId;
+    m_ui->nameEdit->setText(record->name);
+    m_ui->dutyEdit->setText(record->duty);
+    m_ui->unitEdit->setText(record->unit);
+    m_ui->departmentEdit->setText(record->department);
+    m_ui->bankCombo->setEditText(record->bank);
+    m_ui->accountEdit->setText(record->account);
+    m_amounts->setAmounts(record->amounts);
+    markClean();
+}
+
+void SalarySettingsDialog::nameChanged()
+{
+    // A changed name drops the employee picked for it.
+    m_ui->dutyEdit->clear();
+    m_ui->unitEdit->clear();
+    m_ui->departmentEdit->clear();
+    m_pickedEmployee = 0;
+}
+
+void SalarySettingsDialog::showTotals()
+{
+    const PayrollDb::Amounts amounts = m_amounts->amounts();
+    m_ui->earningsTotal->setText(u"应发合计："_s + amounts.earnings().toString());
+    m_ui->deductionsTotal->setText(u"应扣合计："_s + amounts.deductions().toString());
+}
+
+void SalarySettingsDialog::pickEmployee()
+{
+    TextTableModel::Rows rows;
+    try {
+        rows = PayrollDb::employeesNamed(m_ui->nameEdit->text());
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+        return;
+    }
+    RecordPicker picker({{u"姓名"_s, -1}, {u"ZGID"_s, 0}, {u"职务"_s, -1}, {u"单位"_s, 1900}, {u"部门"_s, 1900}},
+                        std::move(rows), {7455, 5460}, this);
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    const QStringList texts = picker.chosenTexts();
+    m_ui->nameEdit->setText(texts.value(0));
+    m_pickedEmployee = picker.chosenKey();
+    m_ui->dutyEdit->setText(texts.value(2));
+    m_ui->unitEdit->setText(texts.value(3));
+    m_ui->departmentEdit->setText(texts.value(4));
+}
+
+void SalarySettingsDialog::clearBoxes()
+{
+    m_ui->nameEdit->clear();
+    m_ui->accountEdit->clear();
+    m_ui->bankCombo->setCurrentIndex(-1);
+    m_ui->bankCombo->clearEditText();
+    m_amounts->setAllZero();
+}
+
+void SalarySettingsDialog::startAdding()
+{
+    m_gzid = 0;
+    clearBoxes();
+    m_ui->editGroup->setEnabled(true);
+    setButtons(false, false, true, false);
+    showTotals();
+    markClean();
+    m_ui->nameEdit->setFocus();
+}
+
+void SalarySettingsDialog::startEditing()
+{
+    m_ui->editGroup->setEnabled(true);
+    setButtons(false, false, true, false);
+    m_ui->nameEdit->setFocus();
+}
+
+void SalarySettingsDialog::save()
+{
+    if (m_ui->nameEdit->text().isEmpty()) {
+        Messages::warn(this, u"提示"_s, u"保存失败，姓名不能为空！"_s);
+        return;
+    }
+    if (m_ui->unitEdit->text().isEmpty() || m_ui->departmentEdit->text().isEmpty()) {
+        Messages::warn(this, u"提示"_s, u"保存失败，请选择单位和部门！"_s);
+        return;
+    }
+    PayrollDb::SalaryRecord record;
+    record.gzid = m_gzid;
+    record.employeeId = m_gzid != 0 ? m_recordEmployee : m_pickedEmployee;
+    record.name = m_ui->nameEdit->text();
+    record.duty = m_ui->dutyEdit->text();
+    record.unit = m_ui->unitEdit->text();
+    record.department = m_ui->departmentEdit->text();
+    record.bank = m_ui->bankCombo->currentText();
+    record.account = m_ui->accountEdit->text();
+    record.amounts = m_amounts->amounts();
+    try {
+        m_gzid = PayrollDb::saveSalaryRecord(record);
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, u"保存失败，"_s + e.message());
+        return;
+    }
+    Messages::info(this, u"提示"_s, u"保存成功！"_s);
+    clearBoxes();
+    m_ui->editGroup->setEnabled(false);
+    markClean();
+    search();
+    setButtons(true, false, false, false);
+}
+
+void SalarySettingsDialog::remove()
+{
+    if (m_gzid == 0) {
+        Messages::warn(this, u"提示"_s, u"请选择要删除的记录！"_s);
+        return;
+    }
+    if (!Messages::ask(this, u"询问"_s, u"确定要删除该记录吗？"_s))
+        return;
+    try {
+        PayrollDb::deleteSalaryRecord(m_gzid);
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+        return;
+    }
+    search();
+    clearBoxes();
+    markClean();
+    setButtons(true, false, false, false);
+    m_gzid = 0;
+}
+
+void SalarySettingsDialog::openBanks()
+{
+    BanksDialog banks(this);
+    connect(&banks, &BanksDialog::bankAdded, m_ui->bankCombo, [this](const QString& name) {
+        m_ui->bankCombo->addItem(name);
+    });
+    banks.exec();
+}
+
+void SalarySettingsDialog::exportRecords()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QString path;
+    try {
+        path = Workbook::newExportPath(PayrollExport::salaryRecordsBaseName(), now);
+        PayrollExport::writeSalaryRecords(path, now);
+    } catch (const AppError& e) {
+        Messages::warn(this, u"提示"_s, u"导出失败："_s + e.message());
+        return;
+    }
+    showWorkbook(this, path);
+}

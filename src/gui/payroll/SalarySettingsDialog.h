@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/Connection.h"
+#include "gui/FormDialog.h"
+
+#include <QScopedPointer>
+
+class AmountBoxes;
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QToolBar;
+class TextTableModel;
+
+namespace Ui {
+class SalarySettingsDialog;
+}
+
+// The standing salary records: each employee's post, unit, bank, account and twelve amounts, from
+// which the monthly payments are entered.
+class SalarySettingsDialog final : public FormDialog {
+    Q_OBJECT
+public:
+    explicit SalarySettingsDialog(QWidget* parent = nullptr);
+    ~SalarySettingsDialog() override;
+    void reloadList();
+    TextTableModel* model() const { return m_model; }
+
+public Q_SLOTS:
+    void runToolbarButton(QAction* button);
+    void showChosenRecord();
+    void search();
+    void pickEmployee();
+
+private:
+    void startAdding();
+    void startEditing();
+    void save();
+    void remove();
+    void exportRecords();
+    void openBanks();
+    void nameChanged();
+    void showTotals();
+    void clearBoxes();
+    void setButtons(bool add, bool edit, bool save, bool remove);
+    void loadBanks();
+    QAction* button(int position) const;
+
+    QScopedPointer<Ui::SalarySettingsDialog> m_ui;
+    QToolBar* m_toolbar;
+    QComboBox* m_searchColumn;
+    QLineEdit* m_searchEdit;
+    AmountBoxes* m_amounts;
+    TextTableModel* m_model;
+    conn::Query m_query;
+    qint64 m_gzid = 0;             // the record shown; 0: a save adds a new one
+    qint64 m_recordEmployee = 0;   // gzgid of the record shown
+    qint64 m_pickedEmployee = 0;   // zgid chosen in the picker; 0 after any change of the name
+};
