@@ -14,6 +14,7 @@
 #include "gui/organisation/CompanyDialog.h"
 #include "gui/organisation/LookupListsDialog.h"
 #include "gui/organisation/UnitsDialog.h"
+#include "gui/payroll/SalaryBrowser.h"
 #include "gui/users/OperatorsDialog.h"
 #include "gui/users/PasswordDialog.h"
 
@@ -390,11 +391,9 @@ void MainWindow::openDocument(Document which)
         archive->load();
         document = archive;
     } else {
-        // The salary browser takes this place; until it exists an empty document window stands in.
-        document = new QWidget;
-        document->setObjectName(u"salaryBrowser"_s);
-        document->setWindowTitle(appTitle());
-        document->setAttribute(Qt::WA_DeleteOnClose);
+        auto* salary = new SalaryBrowser(m_operator, QDate::currentDate());
+        salary->load();
+        document = salary;
     }
     QMdiSubWindow* window = m_area->addSubWindow(document);
     window->setAttribute(Qt::WA_DeleteOnClose);

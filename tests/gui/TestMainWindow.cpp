@@ -223,7 +223,7 @@ void TestMainWindow::atMostOneDocumentWindow()
 
     window->findChild<QToolBar*>(u"toolbar"_s)->actions().at(2)->trigger(); // 工资管理 by position
     QCOMPARE(area->subWindowList().size(), 1);
-    QCOMPARE(window->activeDocument()->objectName(), u"salaryBrowser"_s);
+    QCOMPARE(window->activeDocument()->objectName(), u"SalaryBrowser"_s);
 
     QPointer<QWidget> first = window->activeDocument();
     window->findChild<QAction*>(u"payrollAction"_s)->trigger(); // the same browser opens afresh

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "gui/BrowserWindow.h"
+
+#include <QDate>
+#include <QPointer>
+
+class YearSummaryWindow;
+
+// The payroll workspace: the payments of a month (or of a unit, a department, a name) with their
+// net pay, and the way to the salary settings, the payment screen, the yearly summary and the
+// month's export.
+class SalaryBrowser final : public BrowserWindow {
+    Q_OBJECT
+public:
+    // `today` decides the current month.
+    SalaryBrowser(const Operator& who, const QDate& today, QWidget* parent = nullptr);
+    // Reads the tree and the months and lists the current month; false (after a message) when the
+    // database fails.
+    bool load();
+
+public Q_SLOTS:
+    void filterByMonth();
+    void searchByName() override;
+    void filterByNode(QTreeWidgetItem* node) override;
+    void openChosenRow() override;
+    void runToolbarButton(QAction* button) override;
+    void exportMonth();
+
+protected:
+    TextTableModel::Rows loadRows(const conn::Query& query) override;
+    QString countText(int rows) const override;
+
+private:
+    void openPayment(qint64 ffid);
+    // Adds months first used since the browser opened, keeping the one chosen.
+    void refreshMonths();
+
+    QDate m_today;
+    QPointer<YearSummaryWindow> m_summary;
+};
