@@ -203,7 +203,7 @@ void TestCoreData::headlessArguments_data()
     QTest::newRow("demo and backup") << QStringList{u"--init-demo"_s, u"--backup"_s} << 2 << u"一次只能执行一个命令"_s;
     QTest::newRow("empty home") << QStringList{u"--home"_s, QString(), u"--init-demo"_s} << 2 << u"--home 不能为空"_s;
     QTest::newRow("user without command") << QStringList{u"--user"_s, u"admin"_s} << 2 << u"--user 只能"_s;
-    QTest::newRow("out without export") << QStringList{u"--out"_s, u"x.xlsx"_s} << 2 << u"--type、--out"_s;
+    QTest::newRow("out without export") << QStringList{u"--out"_s, u"x.xlsx"_s} << 2 << u"--out 和 --force 只能"_s;
     QTest::newRow("restore without user") << QStringList{u"--restore"_s, u"x.bak"_s} << 2 << u"--restore 需要用 --user"_s;
 }
 
