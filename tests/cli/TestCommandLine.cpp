@@ -4,6 +4,7 @@
 #include "core/Connection.h"
 #include "core/HomeLock.h"
 #include "core/ProgramHome.h"
+#include "core/payroll/PayrollDb.h"
 #include "export/WorkbookTemplate.h"
 #include "support/TestHome.h"
 
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void exportTargets();
     void restore_data();
     void restore();
+    void payrollExports_data();
+    void payrollExports();
 };
 
 void TestCommandLine::exportTargets_data()
@@ -157,6 +160,57 @@ void TestCommandLine::restore()
         QVERIFY(!result.err.isEmpty());
         QVERIFY(QDir(ProgramHome::backupDir()).entryList({u"*还原前自动保存.bak"_s}, QDir::Files).isEmpty());
     }
+}
+
+void TestCommandLine::payrollExports_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after --export
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("cell"); // row 4, column 1 of the workbook when written
+    QTest::newRow("payments") << QStringList{u"payments"_s, u"--month"_s, u"202603"_s} << u"admin"_s << 0 << u"甲"_s;
+    QTest::newRow("payments without the payroll right")
+        << QStringList{u"payments"_s, u"--month"_s, u"202603"_s} << u"录入员"_s << 2 << QString();
+    QTest::newRow("no such month") << QStringList{u"payments"_s, u"--month"_s, u"202613"_s} << u"admin"_s << 2
+                                   << QString();
+    QTest::newRow("month missing") << QStringList{u"payments"_s} << u"admin"_s << 2 << QString();
+    QTest::newRow("salaries") << QStringList{u"salaries"_s} << u"admin"_s << 0 << u"乙"_s;
+    QTest::newRow("summary by unit") << QStringList{u"summary"_s, u"--year"_s, u"2026"_s} << u"admin"_s << 0
+                                     << u"总厂"_s;
+    QTest::newRow("summary by employee")
+        << QStringList{u"summary"_s, u"--year"_s, u"2026"_s, u"--by"_s, u"employee"_s} << u"admin"_s << 0 << u"总厂"_s;
+    QTest::newRow("summary of a quote") << QStringList{u"summary"_s, u"--year"_s, u"20'6"_s} << u"admin"_s << 0
+                                        << QString();
+    QTest::newRow("summary by nonsense")
+        << QStringList{u"summary"_s, u"--year"_s, u"2026"_s, u"--by"_s, u"colour"_s} << u"admin"_s << 2 << QString();
+}
+
+void TestCommandLine::payrollExports()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, user);
+    QFETCH(int, status);
+    QFETCH(QString, cell);
+    TestHome home;
+    home.addOperator(u"录入员"_s, u"pw"_s, u"101111"_s);
+    PayrollDb::Payment payment;
+    payment.month = u"202603"_s;
+    payment.name = u"甲"_s;
+    payment.unit = u"总厂"_s;
+    payment.amounts.items[0] = Money::fromCents(123456);
+    PayrollDb::addPayment(payment);
+    PayrollDb::SalaryRecord record;
+    record.name = u"乙"_s;
+    PayrollDb::saveSalaryRecord(record);
+    const QString out = home.file(u"payroll.xlsx"_s);
+    const Run result = run(QStringList{u"--user"_s, user, u"--export"_s} + arguments + QStringList{u"--out"_s, out},
+                           user == u"admin"_s ? u"secret1"_s : u"pw"_s);
+    QCOMPARE(result.status, status);
+    QCOMPARE(QFile::exists(out), status == 0);
+    if (status == 0)
+        QCOMPARE(Workbook::readFirstSheet(out).value(4).value(1).text, cell);
+    else
+        QVERIFY(!result.err.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,0 +1,239 @@
+// The payroll's statements: filters, months, the yearly summary, banks, and texts that are matched
+// as typed.
+#include "core/Connection.h"
+#include "core/payroll/PayrollDb.h"
+#include "support/TestHome.h"
+
+#include <QtTest>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+PayrollDb::Payment paymentOf(const QString& month, const QString& name, const QString& unit,
+                             const QString& department, const QString& postPay, const QString& tax = u"0"_s)
+{
+    PayrollDb::Payment p;
+    p.month = month;
+    p.name = name;
+    p.unit = unit;
+    p.department = department;
+    p.amounts.items[0] = *Money::parse(postPay);
+    p.amounts.items[11] = *Money::parse(tax);
+    return p;
+}
+
+QStringList column(const TextTableModel::Rows& rows, const QStringList& headers, const QString& heading)
+{
+    TextTableModel model(headers);
+    model.setRows(rows);
+    QStringList out;
+    const int c = int(headers.indexOf(heading));
+    for (int r = 0; r < model.rowCount(); ++r)
+        out << model.textAt(r, c);
+    return out;
+}
+
+} // namespace
+
+class TestPayrollDb : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void monthsNewestFirstAfterTheCurrent();
+    void filters();
+    void textsMatchedAsTyped_data();
+    void textsMatchedAsTyped();
+    void summaryCellByCell();
+    void summaryOfNothing();
+    void standingRecordRoundTrip();
+    void banksDeleteOneRowAtATime();
+};
+
+void TestPayrollDb::monthsNewestFirstAfterTheCurrent()
+{
+    TestHome home;
+    for (const QString& month : {u"202603"_s, u"202512"_s, u"202604"_s, u"202603"_s})
+        PayrollDb::addPayment(paymentOf(month, u"甲"_s, u"总厂"_s, u"一车间"_s, u"1"_s));
+    QCOMPARE(PayrollDb::months(QDate(2026, 4, 20)), (QStringList{u"202604"_s, u"202603"_s, u"202512"_s}));
+    QCOMPARE(PayrollDb::months(QDate(2026, 7, 1)),
+             (QStringList{u"202607"_s, u"202604"_s, u"202603"_s, u"202512"_s}));
+}
+
+void TestPayrollDb::filters()
+{
+    TestHome home;
+    PayrollDb::addPayment(paymentOf(u"202603"_s, u"王小明"_s, u"总厂"_s, u"一车间"_s, u"3000"_s, u"100.5"_s));
+    PayrollDb::addPayment(paymentOf(u"202603"_s, u"李明"_s, u"总厂"_s, u"二车间"_s, u"100"_s, u"200"_s));
+    PayrollDb::addPayment(paymentOf(u"202603"_s, u"赵四"_s, u"分厂"_s, u"一车间"_s, u"1"_s));
+    PayrollDb::addPayment(paymentOf(u"202604"_s, u"王小明"_s, u"总厂"_s, u"一车间"_s, u"2"_s));
+    const QStringList& h = PayrollDb::paymentHeaders();
+    auto names = [&](const conn::Query& q) { return column(PayrollDb::loadPayments(q), h, u"姓名"_s); };
+    QCOMPARE(names(PayrollDb::paymentsOfMonth(u"202603"_s)), (QStringList{u"王小明"_s, u"李明"_s, u"赵四"_s}));
+    QCOMPARE(names(PayrollDb::paymentsByNode({OrgFilter::Unit, u"总厂"_s, {}}, u"202603"_s)),
+             (QStringList{u"王小明"_s, u"李明"_s}));
+    QCOMPARE(names(PayrollDb::paymentsByNode({OrgFilter::Department, u"总厂"_s, u"一车间"_s}, u"202603"_s)),
+             QStringList{u"王小明"_s}); // not 分厂's 一车间
+    QCOMPARE(names(PayrollDb::paymentsByNode({OrgFilter::Company, {}, {}}, u"202604"_s)), QStringList{u"王小明"_s});
+    QCOMPARE(names(PayrollDb::paymentsByName(u"明"_s)), (QStringList{u"王小明"_s, u"李明"_s, u"王小明"_s}));
+    // Net pay in whole cents, negative where the deductions are larger.
+    QCOMPARE(column(PayrollDb::loadPayments(PayrollDb::paymentsOfMonth(u"202603"_s)), h, u"实发工资"_s),
+             (QStringList{u"289950"_s, u"-10000"_s, u"100"_s}));
+}
+
+void TestPayrollDb::textsMatchedAsTyped_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("quote") << u"O'Neil"_s;
+    QTest::newRow("percent") << u"100%"_s;
+    QTest::newRow("underscore") << u"a_b"_s;
+    QTest::newRow("backslash") << u"a\\b"_s;
+    QTest::newRow("unicode") << u"𠀀李"_s;
+}
+
+void TestPayrollDb::textsMatchedAsTyped()
+{
+    QFETCH(QString, name);
+    TestHome home;
+    PayrollDb::addPayment(paymentOf(u"202601"_s, name, name, name, u"1"_s));
+    PayrollDb::addPayment(paymentOf(u"202601"_s, u"axb 100x a\\\\b"_s, u"其他"_s, u"其他"_s, u"1"_s));
+    const QStringList& h = PayrollDb::paymentHeaders();
+    QCOMPARE(column(PayrollDb::loadPayments(PayrollDb::paymentsByName(name)), h, u"姓名"_s), QStringList{name});
+    QCOMPARE(column(PayrollDb::loadPayments(PayrollDb::paymentsByNode({OrgFilter::Department, name, name}, u"202601"_s)),
+                    h, u"姓名"_s),
+             QStringList{name});
+    // A year box holding such a text finds nothing and fails nothing.
+    QVERIFY(PayrollDb::summarise(name.left(4), false).rows.empty());
+}
+
+void TestPayrollDb::summaryCellByCell()
+{
+    TestHome home;
+    struct Entry {
+        const char16_t* month;
+        const char16_t* name;
+        const char16_t* unit;
+        const char16_t* amount; // 岗位工资
+        const char16_t* tax;
+    };
+    const Entry entries[] = {
+        {u"202601", u"张三", u"总厂", u"0.10", u"0"},    {u"202601", u"张三", u"总厂", u"0.20", u"0"},
+        {u"202601", u"张三", u"总厂", u"1000", u"0.01"}, // a namesake in the same unit: one row by employee
+        {u"202602", u"李四", u"总厂", u"2500.55", u"12.3"}, {u"202603", u"李四", u"分厂", u"300", u"0"},
+        {u"202603", u"王五", u"分厂", u"10", u"20"},    {u"202512", u"张三", u"总厂", u"999", u"0"},
+        {u"202703", u"张三", u"总厂", u"999", u"0"},
+    };
+    // The sums, computed here independently in cents.
+    std::map<std::pair<QString, QString>, std::map<QString, qint64>> byEmployee;
+    std::map<QString, std::map<QString, qint64>> byUnit;
+    for (const Entry& e : entries) {
+        PayrollDb::addPayment(paymentOf(QString::fromUtf16(e.month), QString::fromUtf16(e.name),
+                                        QString::fromUtf16(e.unit), u"科"_s, QString::fromUtf16(e.amount),
+                                        QString::fromUtf16(e.tax)));
+        const QString month = QString::fromUtf16(e.month);
+        if (!month.startsWith(u"2026"_s))
+            continue;
+        const qint64 net = Money::parse(QString::fromUtf16(e.amount))->cents() - Money::parse(QString::fromUtf16(e.tax))->cents();
+        byEmployee[{QString::fromUtf16(e.unit), QString::fromUtf16(e.name)}][month] += net;
+        byUnit[QString::fromUtf16(e.unit)][month] += net;
+    }
+    const QStringList months{u"202601"_s, u"202602"_s, u"202603"_s};
+
+    const PayrollDb::YearSummary employees = PayrollDb::summarise(u"2026"_s, true);
+    QCOMPARE(employees.keyHeadings, (QStringList{u"单位"_s, u"姓名"_s}));
+    QCOMPARE(employees.months, months);
+    QCOMPARE(employees.rows.size(), byEmployee.size());
+    auto expectedRow = byEmployee.begin();
+    for (const auto& row : employees.rows) {
+        QCOMPARE(row.keys, (QStringList{expectedRow->first.first, expectedRow->first.second}));
+        for (int m = 0; m < months.size(); ++m) {
+            const auto found = expectedRow->second.find(months.at(m));
+            if (found == expectedRow->second.end())
+                QVERIFY(!row.cells[std::size_t(m)]); // empty, not 0
+            else
+                QCOMPARE(row.cells[std::size_t(m)]->cents(), found->second);
+        }
+        ++expectedRow;
+    }
+    // 0.10 + 0.20 + 1000 - 0.01 to the cent.
+    const auto zhang = std::find_if(employees.rows.begin(), employees.rows.end(), [](const auto& row) {
+        return row.keys == QStringList{u"总厂"_s, u"张三"_s};
+    });
+    QVERIFY(zhang != employees.rows.end() && zhang->cells[0]);
+    QCOMPARE(zhang->cells[0]->toString(), u"1000.29"_s);
+
+    const PayrollDb::YearSummary units = PayrollDb::summarise(u"2026"_s, false);
+    QCOMPARE(units.rows.size(), byUnit.size());
+    auto expectedUnit = byUnit.begin();
+    for (const auto& row : units.rows) {
+        QCOMPARE(row.keys, QStringList{expectedUnit->first});
+        for (int m = 0; m < months.size(); ++m) {
+            const auto found = expectedUnit->second.find(months.at(m));
+            QCOMPARE(bool(row.cells[std::size_t(m)]), found != expectedUnit->second.end());
+            if (found != expectedUnit->second.end())
+                QCOMPARE(row.cells[std::size_t(m)]->cents(), found->second);
+        }
+        ++expectedUnit;
+    }
+    // An empty year: every month of every year, side by side.
+    QCOMPARE(PayrollDb::summarise(QString(), false).months,
+             (QStringList{u"202512"_s, u"202601"_s, u"202602"_s, u"202603"_s, u"202703"_s}));
+}
+
+void TestPayrollDb::summaryOfNothing()
+{
+    TestHome home;
+    const PayrollDb::YearSummary summary = PayrollDb::summarise(u"2026"_s, true);
+    QCOMPARE(summary.keyHeadings.size(), 2);
+    QVERIFY(summary.months.isEmpty() && summary.rows.empty());
+}
+
+void TestPayrollDb::standingRecordRoundTrip()
+{
+    TestHome home;
+    PayrollDb::SalaryRecord record;
+    record.employeeId = 7;
+    record.name = u"O'Neil"_s;
+    record.unit = u"总厂"_s;
+    record.department = u"一车间"_s;
+    record.account = u"6222000011112222333"_s;
+    for (int i = 0; i < PayrollDb::kItems; ++i)
+        record.amounts.items[std::size_t(i)] = Money::fromCents(101 * (i + 1));
+    record.gzid = PayrollDb::saveSalaryRecord(record);
+    QVERIFY(record.gzid > 0);
+    auto read = PayrollDb::salaryRecord(record.gzid);
+    QVERIFY(read);
+    QCOMPARE(read->name, record.name);
+    QCOMPARE(read->account, record.account);
+    QCOMPARE(read->employeeId, 7);
+    for (int i = 0; i < PayrollDb::kItems; ++i)
+        QCOMPARE(read->amounts.items[std::size_t(i)].cents(), 101 * (i + 1));
+    record.duty = u"主管"_s;
+    QCOMPARE(PayrollDb::saveSalaryRecord(record), record.gzid); // changed in place
+    QCOMPARE(PayrollDb::salaryRecord(record.gzid)->duty, u"主管"_s);
+    const QStringList& h = PayrollDb::salaryHeaders();
+    QCOMPARE(column(PayrollDb::loadSalaryRecords(PayrollDb::salaryRecordsWhere(u"姓名"_s, u"'N"_s)), h, u"姓名"_s),
+             QStringList{u"O'Neil"_s});
+    QVERIFY(PayrollDb::loadSalaryRecords(PayrollDb::salaryRecordsWhere(u"单位"_s, u"分"_s)).empty());
+    PayrollDb::deleteSalaryRecord(record.gzid);
+    QVERIFY(!PayrollDb::salaryRecord(record.gzid));
+}
+
+void TestPayrollDb::banksDeleteOneRowAtATime()
+{
+    TestHome home;
+    const qsizetype seeded = PayrollDb::bankNames().size();
+    PayrollDb::addBank(u"O'Bank"_s);
+    PayrollDb::addBank(u"O'Bank"_s);
+    PayrollDb::addBank(u"  "_s);
+    QCOMPARE(PayrollDb::bankNames().size(), seeded + 3);
+    QVERIFY(PayrollDb::deleteBank(u"O'Bank"_s));
+    QCOMPARE(PayrollDb::bankNames().count(u"O'Bank"_s), 1);
+    QVERIFY(PayrollDb::deleteBank(u"O'Bank"_s));
+    QVERIFY(!PayrollDb::deleteBank(u"O'Bank"_s));
+    QCOMPARE(PayrollDb::bankNames().last(), u"  "_s);
+}
+
+QTEST_GUILESS_MAIN(TestPayrollDb)
+#include "TestPayrollDb.moc"
