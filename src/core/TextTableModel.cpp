@@ -61,10 +61,13 @@ QVariant TextTableModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
+    if (m_roles) {
+        const QVariant provided = m_roles(*this, index.row(), index.column(), role);
+        if (provided.isValid())
+            return provided;
+    }
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return textAt(index.row(), index.column());
-    if (m_roles)
-        return m_roles(*this, index.row(), index.column(), role);
     return {};
 }
 

@@ -17,7 +17,8 @@ public:
     };
     using Rows = std::vector<Row>;
     static Row makeRow(qint64 key, const QStringList& texts);
-    // Extra roles for a row (an icon, say), given the row and the role.
+    // Roles for a row (an icon, a display form of the stored text), given the row and the role; an
+    // invalid value leaves the stored text.
     using RoleProvider = std::function<QVariant(const TextTableModel&, int row, int column, int role)>;
 
     explicit TextTableModel(QStringList headers, QObject* parent = nullptr);

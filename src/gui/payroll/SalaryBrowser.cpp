@@ -42,7 +42,7 @@ SalaryBrowser::SalaryBrowser(const Operator& who, const QDate& today, QWidget* p
     m_model->setRoleProvider([](const TextTableModel& model, int row, int column, int role) -> QVariant {
         if (column != PayrollDb::kPaymentNetColumn)
             return {};
-        if (role == Qt::DisplayRole)
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return Money::fromCents(model.textAt(row, column).toLongLong()).toCurrency();
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,0 +1,431 @@
+// The payroll screens driven as a clerk does: the salary browser's filters, the standing records,
+// the payment screen and the banks.
+#include "core/AppInfo.h"
+#include "core/Connection.h"
+#include "core/payroll/PayrollDb.h"
+#include "gui/Services.h"
+#include "gui/payroll/BanksDialog.h"
+#include "gui/payroll/PaymentDialog.h"
+#include "gui/payroll/SalaryBrowser.h"
+#include "gui/payroll/SalarySettingsDialog.h"
+#include "support/TestHome.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const Operator kAdmin{u"admin"_s, u"111111"_s, u"测试公司"_s};
+const QDate kToday(2026, 4, 20);
+
+void addPayment(const QString& month, const QString& name, const QString& unit, const QString& department,
+                qint64 postPay, qint64 tax = 0)
+{
+    PayrollDb::Payment p;
+    p.month = month;
+    p.name = name;
+    p.unit = unit;
+    p.department = department;
+    p.amounts.items[0] = Money::fromCents(postPay);
+    p.amounts.items[11] = Money::fromCents(tax);
+    PayrollDb::addPayment(p);
+}
+
+qint64 addStandingRecord(const QString& name, qint64 employeeId, qint64 postPay)
+{
+    PayrollDb::SalaryRecord r;
+    r.employeeId = employeeId;
+    r.name = name;
+    r.duty = u"主管"_s;
+    r.unit = u"总厂"_s;
+    r.department = u"一车间"_s;
+    r.bank = u"中国银行"_s;
+    r.account = u"6217000011112222333"_s;
+    r.amounts.items[0] = Money::fromCents(postPay);
+    r.amounts.items[5] = Money::fromCents(12345);
+    return PayrollDb::saveSalaryRecord(r);
+}
+
+qint64 count(const QString& sql)
+{
+    conn::Session cn;
+    return cn->read(sql).integer(0);
+}
+
+QStringList column(QTableView* view, const QString& heading)
+{
+    QStringList out;
+    const QAbstractItemModel* model = view->model();
+    int c = 0;
+    while (c < model->columnCount() && model->headerData(c, Qt::Horizontal).toString() != heading)
+        ++c;
+    for (int r = 0; r < model->rowCount(); ++r)
+        out << model->index(r, c).data().toString();
+    return out;
+}
+
+QAction* toolbarButton(QWidget* screen, int position)
+{
+    return screen->findChild<QToolBar*>(u"toolbar"_s)->actions().at(position - 1);
+}
+
+QList<bool> enabledButtons(QWidget* screen, const QList<int>& positions)
+{
+    QList<bool> out;
+    for (int p : positions)
+        out << toolbarButton(screen, p)->isEnabled();
+    return out;
+}
+
+// Answers the next picker by double-clicking its first row.
+void pickFirstRowOfNextPicker()
+{
+    whenModal([](QWidget* picker) {
+        QVERIFY(clickTableRow(picker->findChild<QTableView*>(u"pickerList"_s), 0, true));
+    });
+}
+
+ShownMessage lastMessage()
+{
+    return Messages::shown().isEmpty() ? ShownMessage{MessageIcon::Critical, {}, u"(none)"_s} : Messages::shown().last();
+}
+
+} // namespace
+
+class TestPayroll : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Messages::setTestMode(true); }
+    void browserFilters();
+    void browserOpensAPaymentOnce();
+    void paymentMonthMessages();
+    void paymentFromStandingRecord();
+    void paymentShownThenDeleted();
+    void settingsStatesAndRefusals();
+    void settingsDeleteAsks();
+    void banksReachTheSettings();
+    void amountBoxes();
+};
+
+void TestPayroll::browserFilters()
+{
+    TestHome home;
+    addPayment(u"202603"_s, u"王小明"_s, u"总厂"_s, u"一车间"_s, 300000, 10050);
+    addPayment(u"202603"_s, u"李明"_s, u"分厂"_s, u"一车间"_s, 10000, 20050);
+    addPayment(u"202512"_s, u"王小明"_s, u"总厂"_s, u"一车间"_s, 100);
+
+    {
+        conn::Session cn;
+        cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES ('总厂', '总厂', 0), ('总厂', '一车间', 1), "
+                    u"('分厂', '分厂', 0), ('分厂', '一车间', 1)"_s);
+    }
+    SalaryBrowser browser(kAdmin, kToday);
+    QAbstractItemModelTester tester(browser.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(browser.load());
+    browser.show();
+    auto* months = browser.findChild<QComboBox*>(u"monthFilter"_s);
+    auto* list = browser.findChild<QTableView*>(u"paymentList"_s);
+    auto* counter = browser.findChild<QLabel*>(u"listedCount"_s);
+    QCOMPARE(months->count(), 3);
+    QCOMPARE(months->itemText(0), u"202604"_s); // the current month, with nothing paid yet
+    QCOMPARE(months->itemText(1), u"202603"_s);
+    QCOMPARE(months->itemText(2), u"202512"_s);
+    QCOMPARE(list->model()->rowCount(), 0);
+    QCOMPARE(counter->text(), u"0"_s);
+
+    auto chooseMonth = [&](int index) {
+        months->setCurrentIndex(index);
+        Q_EMIT months->activated(index);
+    };
+    chooseMonth(1);
+    QCOMPARE(column(list, u"姓名"_s), (QStringList{u"王小明"_s, u"李明"_s}));
+    QCOMPARE(column(list, u"实发工资"_s), (QStringList{u"¥2,899.50"_s, u"-¥100.50"_s}));
+    QCOMPARE(counter->text(), u"2"_s);
+
+    // A unit keeps the month; a department is its unit's only.
+    auto* tree = browser.findChild<QTreeWidget*>(u"orgTree"_s);
+    QVERIFY(clickTreeRow(tree, 0, u"分厂"_s));
+    QCOMPARE(column(list, u"姓名"_s), QStringList{u"李明"_s});
+    tree->expandAll();
+    const QTreeWidgetItem* mainDepartment = tree->findItems(u"总厂"_s, Qt::MatchExactly | Qt::MatchRecursive).first()->child(0);
+    browser.filterByNode(const_cast<QTreeWidgetItem*>(mainDepartment));
+    QCOMPARE(column(list, u"姓名"_s), QStringList{u"王小明"_s});
+    QCOMPARE(column(list, u"月度"_s), QStringList{u"202603"_s});
+    // Choosing a month drops the unit.
+    chooseMonth(1);
+    QCOMPARE(list->model()->rowCount(), 2);
+    // The name search covers every month; an empty one is refused.
+    typeInto(browser.findChild<QLineEdit*>(u"nameSearch"_s), u"小明"_s);
+    QTest::keyClick(browser.findChild<QLineEdit*>(u"nameSearch"_s), Qt::Key_Return);
+    QCOMPARE(column(list, u"月度"_s), (QStringList{u"202603"_s, u"202512"_s}));
+    typeInto(browser.findChild<QLineEdit*>(u"nameSearch"_s), u"  "_s);
+    QTest::mouseClick(browser.findChild<QPushButton*>(u"searchButton"_s), Qt::LeftButton);
+    QCOMPARE(lastMessage().text, u"请输入要查找的职工姓名！"_s);
+    QCOMPARE(list->model()->rowCount(), 2);
+}
+
+void TestPayroll::browserOpensAPaymentOnce()
+{
+    TestHome home;
+    addPayment(u"202604"_s, u"甲"_s, u"总厂"_s, u"一车间"_s, 100);
+    SalaryBrowser browser(kAdmin, kToday);
+    QVERIFY(browser.load());
+    browser.show();
+    int opened = 0;
+    whenModal([&](QWidget* modal) {
+        auto* payment = qobject_cast<PaymentDialog*>(modal);
+        QVERIFY(payment);
+        ++opened;
+        QCOMPARE(payment->findChild<QLineEdit*>(u"nameEdit"_s)->text(), u"甲"_s);
+        Messages::setNextAnswer(true);
+        toolbarButton(payment, 3)->trigger(); // delete: closes and reloads the browser
+    });
+    QVERIFY(clickTableRow(browser.findChild<QTableView*>(u"paymentList"_s), 0, true));
+    QCOMPARE(opened, 1);
+    QCOMPARE(browser.model()->rowCount(), 0);
+    QCOMPARE(count(u"SELECT count(*) FROM 工资发放表"_s), 0);
+}
+
+void TestPayroll::paymentMonthMessages()
+{
+    TestHome home;
+    PaymentDialog payment(kAdmin, 0, kToday);
+    QVERIFY(payment.load());
+    payment.show();
+    auto* month = payment.findChild<QLineEdit*>(u"monthEdit"_s);
+    QCOMPARE(month->text(), u"202604"_s);
+    QCOMPARE(payment.findChild<QLineEdit*>(u"recorderEdit"_s)->text(), u"admin"_s);
+    QVERIFY(!month->isEnabled());
+    QCOMPARE(enabledButtons(&payment, {1, 2, 3}), (QList<bool>{true, false, false}));
+    toolbarButton(&payment, 1)->trigger();
+    QCOMPARE(enabledButtons(&payment, {1, 2, 3}), (QList<bool>{false, true, false}));
+    QVERIFY(month->isEnabled());
+
+    month->selectAll();
+    QTest::keyClick(month, Qt::Key_Backspace); // emptied: told at once
+    ShownMessage shown = lastMessage();
+    QCOMPARE(shown.text, u"格式为四位年份加两位月份，如：200701"_s);
+    QCOMPARE(shown.title, appTitle());
+    QCOMPARE(shown.icon, MessageIcon::None);
+    QTest::keyClicks(month, u"20264"_s);
+    Messages::clearShown();
+    toolbarButton(&payment, 2)->trigger();
+    QCOMPARE(lastMessage().text, u"格式不对，请重新填写月度！"_s);
+    QCOMPARE(lastMessage().title, appTitle());
+    QTest::keyClicks(month, u"3"_s);
+    toolbarButton(&payment, 2)->trigger();
+    QCOMPARE(lastMessage().text, u"请选择职工！"_s);
+    QCOMPARE(lastMessage().icon, MessageIcon::Warning);
+    QCOMPARE(count(u"SELECT count(*) FROM 工资发放表"_s), 0);
+}
+
+void TestPayroll::paymentFromStandingRecord()
+{
+    TestHome home;
+    addStandingRecord(u"张三"_s, 42, 500000);
+    PaymentDialog payment(kAdmin, 0, kToday);
+    QSignalSpy changed(&payment, &PaymentDialog::paymentsChanged);
+    payment.show();
+    for (int round = 1; round <= 2; ++round) { // two payments of one employee in one month are both kept
+        toolbarButton(&payment, 1)->trigger();
+        typeInto(payment.findChild<QLineEdit*>(u"nameEdit"_s), u"张"_s);
+        pickFirstRowOfNextPicker();
+        QTest::mouseClick(payment.findChild<QPushButton*>(u"pickButton"_s), Qt::LeftButton);
+        QCOMPARE(payment.findChild<QLineEdit*>(u"nameEdit"_s)->text(), u"张三"_s);
+        QCOMPARE(payment.findChild<QLineEdit*>(u"unitEdit"_s)->text(), u"总厂"_s);
+        QCOMPARE(payment.findChild<QLineEdit*>(u"accountEdit"_s)->text(), u"6217000011112222333"_s);
+        QCOMPARE(payment.findChild<QLineEdit*>(u"postPayEdit"_s)->text(), u"5000.00"_s);
+        QCOMPARE(payment.findChild<QLineEdit*>(u"pensionEdit"_s)->text(), u"123.45"_s);
+        QCOMPARE(payment.findChild<QLabel*>(u"earningsTotal"_s)->text(), u"5000.00"_s);
+        QCOMPARE(payment.findChild<QLabel*>(u"deductionsTotal"_s)->text(), u"123.45"_s);
+        QCOMPARE(payment.findChild<QLabel*>(u"netPay"_s)->text(), u"¥4,876.55"_s);
+        typeInto(payment.findChild<QLineEdit*>(u"overtimeEdit"_s), u"0.1"_s); // this payment only
+        toolbarButton(&payment, 2)->trigger();
+        QCOMPARE(lastMessage().text, u"记录添加成功！"_s);
+        QCOMPARE(lastMessage().icon, MessageIcon::Information);
+        QCOMPARE(changed.count(), round);
+    }
+    QCOMPARE(count(u"SELECT count(*) FROM 工资发放表 WHERE fzgid = 42 AND 月度 = '202604' AND 加班工资 = 10"_s), 2);
+    QCOMPARE(count(u"SELECT 加班工资 FROM 工资管理表"_s), 0); // the standing record is untouched
+
+    // Typing into the name after picking drops the employee and the amounts.
+    toolbarButton(&payment, 1)->trigger();
+    pickFirstRowOfNextPicker();
+    QTest::mouseClick(payment.findChild<QPushButton*>(u"pickButton"_s), Qt::LeftButton);
+    QTest::keyClicks(payment.findChild<QLineEdit*>(u"nameEdit"_s), u"x"_s);
+    QVERIFY(payment.findChild<QLineEdit*>(u"unitEdit"_s)->text().isEmpty());
+    QCOMPARE(payment.findChild<QLineEdit*>(u"postPayEdit"_s)->text(), u"0"_s);
+    toolbarButton(&payment, 2)->trigger();
+    QCOMPARE(lastMessage().text, u"请选择职工！"_s);
+}
+
+void TestPayroll::paymentShownThenDeleted()
+{
+    TestHome home;
+    addPayment(u"202603"_s, u"甲"_s, u"总厂"_s, u"一车间"_s, 100, 200);
+    const qint64 ffid = count(u"SELECT ffid FROM 工资发放表"_s);
+    PaymentDialog payment(kAdmin, ffid, kToday);
+    QSignalSpy changed(&payment, &PaymentDialog::paymentsChanged);
+    QVERIFY(payment.load());
+    payment.show();
+    QCOMPARE(payment.findChild<QLineEdit*>(u"monthEdit"_s)->text(), u"202603"_s);
+    QCOMPARE(payment.findChild<QLabel*>(u"netPay"_s)->text(), u"-¥1.00"_s);
+    QCOMPARE(enabledButtons(&payment, {1, 2, 3}), (QList<bool>{false, false, true}));
+    QVERIFY(!payment.findChild<QLineEdit*>(u"nameEdit"_s)->isEnabled());
+    Messages::setNextAnswer(false);
+    toolbarButton(&payment, 3)->trigger();
+    QCOMPARE(lastMessage().text, u"确定要删除该记录吗？"_s);
+    QCOMPARE(lastMessage().title, u"提示"_s);
+    QVERIFY(payment.isVisible());
+    QCOMPARE(changed.count(), 0);
+    Messages::setNextAnswer(true);
+    toolbarButton(&payment, 3)->trigger();
+    QVERIFY(!payment.isVisible());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(count(u"SELECT count(*) FROM 工资发放表"_s), 0);
+}
+
+void TestPayroll::settingsStatesAndRefusals()
+{
+    TestHome home;
+    const qint64 zgid = home.addEmployee(u"0001"_s, u"O'Neil 张"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
+    addStandingRecord(u"李四"_s, 9, 300000);
+    SalarySettingsDialog settings;
+    settings.show();
+    auto* list = settings.findChild<QTableView*>(u"salaryList"_s);
+    auto* name = settings.findChild<QLineEdit*>(u"nameEdit"_s);
+    QCOMPARE(settings.findChild<QLabel*>(u"countLabel"_s)->text(), u"符合条件记录： 1 条"_s);
+    QCOMPARE(column(list, u"姓名"_s), QStringList{u"李四"_s});
+    QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, false, false, false}));
+    QVERIFY(settings.findChild<QLabel*>(u"earningsTotal"_s)->text().isEmpty());
+
+    QVERIFY(clickTableRow(list, 0)); // showing
+    QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, true, false, true}));
+    QCOMPARE(name->text(), u"李四"_s);
+    QCOMPARE(settings.findChild<QLabel*>(u"earningsTotal"_s)->text(), u"应发合计：3000.00"_s);
+    QCOMPARE(settings.findChild<QLabel*>(u"deductionsTotal"_s)->text(), u"应扣合计：123.45"_s);
+
+    toolbarButton(&settings, 1)->trigger(); // adding
+    QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{false, false, true, false}));
+    QVERIFY(name->text().isEmpty());
+    QCOMPARE(settings.findChild<QLineEdit*>(u"taxEdit"_s)->text(), u"0"_s);
+    QCOMPARE(settings.findChild<QLabel*>(u"earningsTotal"_s)->text(), u"应发合计：0.00"_s);
+    QCOMPARE(settings.findChild<QLabel*>(u"deductionsTotal"_s)->text(), u"应扣合计：0.00"_s);
+    toolbarButton(&settings, 3)->trigger();
+    QCOMPARE(lastMessage().text, u"保存失败，姓名不能为空！"_s);
+    typeInto(name, u"O'Neil"_s);
+    toolbarButton(&settings, 3)->trigger();
+    QCOMPARE(lastMessage().text, u"保存失败，请选择单位和部门！"_s);
+    pickFirstRowOfNextPicker(); // the picker lists the employees whose name holds "O'Neil"
+    QTest::mouseClick(settings.findChild<QPushButton*>(u"pickButton"_s), Qt::LeftButton);
+    QCOMPARE(name->text(), u"O'Neil 张"_s);
+    QCOMPARE(settings.findChild<QLineEdit*>(u"unitEdit"_s)->text(), u"总厂"_s);
+    QTest::keyClicks(name, u"x"_s); // a changed name drops the pick
+    QVERIFY(settings.findChild<QLineEdit*>(u"unitEdit"_s)->text().isEmpty());
+    toolbarButton(&settings, 3)->trigger();
+    QCOMPARE(lastMessage().text, u"保存失败，请选择单位和部门！"_s);
+    QCOMPARE(lastMessage().title, u"提示"_s);
+
+    typeInto(name, u"张"_s);
+    pickFirstRowOfNextPicker();
+    QTest::mouseClick(settings.findChild<QPushButton*>(u"pickButton"_s), Qt::LeftButton);
+    typeInto(settings.findChild<QLineEdit*>(u"postPayEdit"_s), u"4500.5"_s);
+    settings.findChild<QComboBox*>(u"bankCombo"_s)->setEditText(u"自填银行"_s);
+    toolbarButton(&settings, 3)->trigger();
+    QCOMPARE(lastMessage().text, u"保存成功！"_s);
+    QCOMPARE(lastMessage().icon, MessageIcon::Information);
+    QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, false, false, false}));
+    QCOMPARE(column(list, u"姓名"_s), (QStringList{u"李四"_s, u"O'Neil 张"_s}));
+    QCOMPARE(count(u"SELECT gzgid FROM 工资管理表 WHERE 姓名 = 'O''Neil 张'"_s), zgid);
+    QCOMPARE(count(u"SELECT 岗位工资 FROM 工资管理表 WHERE 姓名 = 'O''Neil 张'"_s), 450050);
+    QCOMPARE(count(u"SELECT count(*) FROM 工资管理表 WHERE 开户银行 = '自填银行'"_s), 1);
+}
+
+void TestPayroll::settingsDeleteAsks()
+{
+    TestHome home;
+    addStandingRecord(u"李四"_s, 9, 300000);
+    SalarySettingsDialog settings;
+    settings.show();
+    toolbarButton(&settings, 4)->setEnabled(true); // as if a record had been shown and then dropped
+    toolbarButton(&settings, 4)->trigger();
+    QCOMPARE(lastMessage().text, u"请选择要删除的记录！"_s);
+    QVERIFY(clickTableRow(settings.findChild<QTableView*>(u"salaryList"_s), 0));
+    Messages::setNextAnswer(false);
+    toolbarButton(&settings, 4)->trigger();
+    QCOMPARE(lastMessage().title, u"询问"_s);
+    QCOMPARE(lastMessage().text, u"确定要删除该记录吗？"_s);
+    QCOMPARE(count(u"SELECT count(*) FROM 工资管理表"_s), 1);
+    Messages::setNextAnswer(true);
+    toolbarButton(&settings, 4)->trigger();
+    QCOMPARE(count(u"SELECT count(*) FROM 工资管理表"_s), 0);
+    QCOMPARE(settings.model()->rowCount(), 0);
+    QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, false, false, false}));
+}
+
+void TestPayroll::banksReachTheSettings()
+{
+    TestHome home;
+    SalarySettingsDialog settings;
+    settings.show();
+    auto* banks = settings.findChild<QComboBox*>(u"bankCombo"_s);
+    const int before = banks->count();
+    whenModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<BanksDialog*>(modal);
+        QVERIFY(dialog);
+        auto* name = dialog->findChild<QLineEdit*>(u"nameEdit"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"addButton"_s), Qt::LeftButton);
+        QCOMPARE(lastMessage().text, u"银行名称不能为空！"_s);
+        for (int i = 0; i < 2; ++i) {
+            typeInto(name, u"O'Bank 村镇银行"_s);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(u"addButton"_s), Qt::LeftButton);
+        }
+        typeInto(name, u"无此银行"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"deleteButton"_s), Qt::LeftButton);
+        QCOMPARE(lastMessage().text, u"没有找到有以删除的记录！"_s);
+        QCOMPARE(name->text(), u"无此银行"_s);
+        QVERIFY(clickListItem(dialog->findChild<QListWidget*>(u"bankList"_s), u"O'Bank 村镇银行"_s));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"deleteButton"_s), Qt::LeftButton);
+        QVERIFY(name->text().isEmpty());
+        dialog->reject();
+    });
+    toolbarButton(&settings, 6)->trigger();
+    QCOMPARE(banks->count(), before + 2); // each add offered at once, the delete not taken back
+    QCOMPARE(banks->itemText(before), u"O'Bank 村镇银行"_s);
+    QCOMPARE(PayrollDb::bankNames().count(u"O'Bank 村镇银行"_s), 1);
+}
+
+void TestPayroll::amountBoxes()
+{
+    TestHome home;
+    PaymentDialog payment(kAdmin, 0, kToday);
+    payment.show();
+    toolbarButton(&payment, 1)->trigger();
+    auto* box = payment.findChild<QLineEdit*>(u"bonusEdit"_s);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, u"12.345"_s);
+    QCOMPARE(box->text(), u"12.34"_s); // the third decimal is refused as typed
+    box->selectAll();
+    QTest::keyClicks(box, u"1a,2"_s);
+    QCOMPARE(box->text(), u"12"_s);
+    box->setText(u"-"_s);
+    QCOMPARE(box->text(), u"0"_s); // no number: 0
+    box->setText(u"-7.5"_s);
+    QCOMPARE(payment.findChild<QLabel*>(u"netPay"_s)->text(), u"-¥7.50"_s);
+}
+
+QTEST_MAIN(TestPayroll)
+#include "TestPayroll.moc"
