@@ -10,6 +10,9 @@
 #include "gui/organisation/CompanyDialog.h"
 #include "gui/organisation/LookupListsDialog.h"
 #include "gui/organisation/UnitsDialog.h"
+#include "gui/payroll/PaymentDialog.h"
+#include "gui/payroll/SalarySettingsDialog.h"
+#include "gui/payroll/YearSummaryWindow.h"
 #include "gui/users/OperatorsDialog.h"
 #include "gui/users/PasswordDialog.h"
 
@@ -31,6 +34,10 @@ int main(int argc, char** argv)
     main.openDocument(MainWindow::Document::Archive);
     app.processEvents();
     main.grab().save(out + QStringLiteral("main.png"));
+
+    main.openDocument(MainWindow::Document::Salary);
+    app.processEvents();
+    main.grab().save(out + QStringLiteral("salary.png"));
 
     EmployeeEditor editor(admin, 3);
     editor.load();
@@ -55,5 +62,13 @@ int main(int argc, char** argv)
     shoot(operators, "operators.png");
     PasswordDialog password(admin.name);
     shoot(password, "password.png");
+    SalarySettingsDialog settings;
+    shoot(settings, "settings.png");
+    PaymentDialog payment(admin, 0, QDate::currentDate());
+    shoot(payment, "payment.png");
+    YearSummaryWindow summary(QDate::currentDate());
+    summary.resize(1100, 700);
+    summary.summarise(false);
+    shoot(summary, "summary.png");
     return 0;
 }

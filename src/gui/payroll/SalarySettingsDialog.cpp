@@ -64,8 +64,11 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent)
     top->addWidget(searchBar);
     m_ui->layout->insertLayout(0, top);
     m_ui->layout->setStretchFactor(m_ui->body, 1);
-    m_ui->body->setStretchFactor(m_ui->listColumn, 3);
-    m_ui->body->setStretchFactor(m_ui->editGroup, 2);
+    m_ui->body->setStretchFactor(m_ui->listColumn, 1);
+    m_ui->body->setStretchFactor(m_ui->editGroup, 1);
+    m_ui->editGrid->setColumnStretch(1, 1);
+    m_ui->editGrid->setColumnStretch(3, 1);
+    m_ui->pickButton->setFixedWidth(m_ui->pickButton->fontMetrics().horizontalAdvance(u"..."_s) + 16);
 
     m_model = new TextTableModel(PayrollDb::salaryHeaders(), this);
     QTableView* list = m_ui->salaryList;
@@ -74,7 +77,8 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent)
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->verticalHeader()->hide();
-    list->setColumnWidth(0, twips(1000));
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
+    list->setColumnWidth(0, twips(600));
     list->setColumnHidden(1, true);
     list->setColumnHidden(2, true);
     list->setColumnWidth(8, twips(2500));
