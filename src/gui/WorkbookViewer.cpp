@@ -1,6 +1,11 @@
 #include "gui/WorkbookViewer.h"
 
+#include "core/AppError.h"
+#include "export/WorkbookTemplate.h"
+#include "gui/FormParts.h"
 #include "gui/Services.h"
+
+#include <optional>
 
 #include <QDir>
 
@@ -15,4 +20,22 @@ void showWorkbook(QWidget* parent, const QString& path)
     Messages::info(parent, u"提示"_s,
                        u"数据已导出到：%1\n没有找到电子表格程序，请用电子表格软件打开该文件。"_s.arg(
                            QDir::toNativeSeparators(path)));
+}
+
+void exportAndShow(QWidget* parent, const QString& baseName,
+                   const std::function<void(const QString& path, const QDateTime& now)>& write, QWidget* busyPanel)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QString path;
+    try {
+        std::optional<FormParts::BusyNotice> busy;
+        if (busyPanel)
+            busy.emplace(busyPanel);
+        path = Workbook::newExportPath(baseName, now);
+        write(path, now);
+    } catch (const AppError& e) {
+        Messages::warn(parent, u"提示"_s, u"导出失败："_s + e.message());
+        return;
+    }
+    showWorkbook(parent, path);
 }

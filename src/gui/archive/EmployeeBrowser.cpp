@@ -156,15 +156,7 @@ void EmployeeBrowser::runToolbarButton(QAction* button)
 void EmployeeBrowser::exportToExcel()
 {
     const QString type = m_choice->currentText();
-    const QDateTime now = QDateTime::currentDateTime();
-    QString path;
-    try {
-        const FormParts::BusyNotice busy(m_busyPanel);
-        path = Workbook::newExportPath(ArchiveExport::baseName(type), now);
-        ArchiveExport::write(type, path, now);
-    } catch (const AppError& e) {
-        showFailure(u"导出失败："_s + e.message());
-        return;
-    }
-    showWorkbook(this, path);
+    exportAndShow(
+        this, ArchiveExport::baseName(type),
+        [&type](const QString& path, const QDateTime& now) { ArchiveExport::write(type, path, now); }, m_busyPanel);
 }

@@ -156,15 +156,8 @@ void SalaryBrowser::runToolbarButton(QAction* button)
 void SalaryBrowser::exportMonth()
 {
     const QString month = m_choice->currentText();
-    const QDateTime now = QDateTime::currentDateTime();
-    QString path;
-    try {
-        const FormParts::BusyNotice busy(m_busyPanel);
-        path = Workbook::newExportPath(PayrollExport::monthBaseName(month), now);
-        PayrollExport::writeMonth(month, path, now);
-    } catch (const AppError& e) {
-        showFailure(u"导出失败："_s + e.message());
-        return;
-    }
-    showWorkbook(this, path);
+    exportAndShow(
+        this, PayrollExport::monthBaseName(month),
+        [&month](const QString& path, const QDateTime& now) { PayrollExport::writeMonth(month, path, now); },
+        m_busyPanel);
 }

@@ -341,14 +341,5 @@ void SalarySettingsDialog::openBanks()
 
 void SalarySettingsDialog::exportRecords()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    QString path;
-    try {
-        path = Workbook::newExportPath(PayrollExport::salaryRecordsBaseName(), now);
-        PayrollExport::writeSalaryRecords(path, now);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, u"导出失败："_s + e.message());
-        return;
-    }
-    showWorkbook(this, path);
+    exportAndShow(this, PayrollExport::salaryRecordsBaseName(), PayrollExport::writeSalaryRecords);
 }

@@ -170,14 +170,8 @@ void YearSummaryWindow::exportGrid()
         Messages::warn(this, u"提示"_s, u"请先选择按职工统计或按单位统计。"_s);
         return;
     }
-    const QDateTime now = QDateTime::currentDateTime();
-    QString path;
-    try {
-        path = Workbook::newExportPath(PayrollExport::summaryBaseName(m_year, m_summary.keyHeadings.size() > 1), now);
-        PayrollExport::writeSummary(m_summary, m_year, path, now);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, u"导出失败："_s + e.message());
-        return;
-    }
-    showWorkbook(this, path);
+    exportAndShow(this, PayrollExport::summaryBaseName(m_year, m_summary.keyHeadings.size() > 1),
+                  [this](const QString& path, const QDateTime& now) {
+                      PayrollExport::writeSummary(m_summary, m_year, path, now);
+                  });
 }
