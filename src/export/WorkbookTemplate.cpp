@@ -66,6 +66,13 @@ int columnNumber(QStringView reference)
 
 QString escaped(const QString& text)
 {
+    // Most texts need nothing: they are kept as they are, without a copy.
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u != u'&' && u != u'<' && u != u'>' && u != u'"' && u != 0xFFFE && u != 0xFFFF;
+    });
+    if (plain)
+        return text;
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
@@ -318,14 +325,19 @@ void WorkbookTemplate::flushRow()
     // A row takes the cell styles of the template's row of the same number; rows past the
     // template's last one take the styles of that last row (its sample data row).
     const QHash<int, QString> styles = m_rowStyles.value(std::min(m_row, m_lastStyledRow));
-    QString xml = u'<' + p + u"row r=\""_s + QString::number(m_row) + u"\">"_s;
+    const QString rowNumber = QString::number(m_row);
+    while (m_columnNames.size() < m_cells.size())
+        m_columnNames.push_back(columnName(int(m_columnNames.size()) + 1));
+    QString xml;
+    xml.reserve(qsizetype(m_cells.size()) * 64);
+    xml += u'<' + p + u"row r=\""_s + rowNumber + u"\">"_s;
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         const Cell& c = m_cells[i];
         if (!c.set)
             continue;
         const int column = int(i) + 1;
         const QString style = styles.value(column);
-        xml += u'<' + p + u"c r=\""_s + columnName(column) + QString::number(m_row) + u'"';
+        xml += u'<' + p + u"c r=\""_s + m_columnNames[i] + rowNumber + u'"';
         if (!style.isEmpty())
             xml += u" s=\""_s + style + u'"';
         if (c.number)

@@ -72,6 +72,7 @@ private:
     int m_lastStyledRow = 0;
     int m_row = 0;
     std::vector<Cell> m_cells;
+    std::vector<QString> m_columnNames; // A, B, … as far as rows have reached
     QString m_tail;
 };
 
