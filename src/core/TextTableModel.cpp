@@ -21,6 +21,20 @@ TextTableModel::Row TextTableModel::makeRow(qint64 key, const QStringList& texts
     return row;
 }
 
+TextTableModel::Rows TextTableModel::read(const conn::Query& query,
+                                          const std::function<qint64(const conn::StreamRow&, QStringList&)>& fill)
+{
+    Rows rows;
+    QStringList texts;
+    conn::Session cn;
+    cn->stream(query.sql, query.params, [&](const conn::StreamRow& row) {
+        texts.clear();
+        const qint64 key = fill(row, texts);
+        rows.push_back(makeRow(key, texts));
+    });
+    return rows;
+}
+
 TextTableModel::TextTableModel(QStringList headers, QObject* parent)
     : QAbstractTableModel(parent), m_headers(std::move(headers))
 {

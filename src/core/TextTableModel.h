@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Connection.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 
@@ -17,6 +19,8 @@ public:
     };
     using Rows = std::vector<Row>;
     static Row makeRow(qint64 key, const QStringList& texts);
+    // Reads the rows of a statement: `fill` appends one result row's texts and returns its key.
+    static Rows read(const conn::Query& query, const std::function<qint64(const conn::StreamRow&, QStringList&)>& fill);
     // Roles for a row (an icon, a display form of the stored text), given the row and the role; an
     // invalid value leaves the stored text.
     using RoleProvider = std::function<QVariant(const TextTableModel&, int row, int column, int role)>;

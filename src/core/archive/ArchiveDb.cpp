@@ -61,17 +61,12 @@ conn::Query listByNode(const OrgFilter& node, const QString& typePart)
 
 TextTableModel::Rows loadList(const conn::Query& query)
 {
-    TextTableModel::Rows rows;
-    conn::Session cn;
-    QStringList texts;
-    cn->stream(query.sql, query.params, [&](const conn::StreamRow& row) {
-        texts.clear();
+    return TextTableModel::read(query, [](const conn::StreamRow& row, QStringList& texts) {
         texts << row.text(1) << QString::number(row.integer(0));
         for (int i = 2; i < 17; ++i)
             texts << row.text(i);
-        rows.push_back(TextTableModel::makeRow(row.integer(0), texts));
+        return row.integer(0);
     });
-    return rows;
 }
 
 qint64 employeeCount()
@@ -173,13 +168,10 @@ conn::Query pickerByName(const QString& pattern)
 
 TextTableModel::Rows loadPicker(const conn::Query& query)
 {
-    TextTableModel::Rows rows;
-    conn::Session cn;
-    cn->stream(query.sql, query.params, [&](const conn::StreamRow& row) {
-        rows.push_back(TextTableModel::makeRow(
-            row.integer(0), {QString::number(row.integer(0)), row.text(1), row.text(2), row.text(3), row.text(4)}));
+    return TextTableModel::read(query, [](const conn::StreamRow& row, QStringList& texts) {
+        texts << QString::number(row.integer(0)) << row.text(1) << row.text(2) << row.text(3) << row.text(4);
+        return row.integer(0);
     });
-    return rows;
 }
 
 TextTableModel::Rows entries(const SubRecordKind& kind, qint64 zgid, const QStringList& columns)
@@ -189,15 +181,12 @@ TextTableModel::Rows entries(const SubRecordKind& kind, qint64 zgid, const QStri
         selected << quotedColumn(column);
     const QString sql = u"SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4"_s.arg(
         selected.join(u", "_s), quotedColumn(kind.table), quotedColumn(kind.linkColumn), quotedColumn(kind.keyColumn));
-    TextTableModel::Rows rows;
-    conn::Session cn;
-    cn->stream(sql, {zgid}, [&](const conn::StreamRow& row) {
-        QStringList texts{QString::number(row.integer(0)), QString::number(row.integer(1))};
+    return TextTableModel::read({sql, {zgid}}, [&columns](const conn::StreamRow& row, QStringList& texts) {
+        texts << QString::number(row.integer(0)) << QString::number(row.integer(1));
         for (int i = 0; i < columns.size(); ++i)
             texts << row.text(i + 2);
-        rows.push_back(TextTableModel::makeRow(row.integer(0), texts));
+        return row.integer(0);
     });
-    return rows;
 }
 
 void addEntry(const SubRecordKind& kind, qint64 zgid, const QString& employeeName, const QStringList& values)

@@ -73,18 +73,14 @@ SalaryRecord salaryFrom(const conn::StreamRow& row)
     return r;
 }
 
-TextTableModel::Rows textRows(const QString& sql, const QVariantList& params, int columns)
+// Pickers: five texts, the key in the second.
+TextTableModel::Rows pickerRows(const QString& sql, const QString& name)
 {
-    TextTableModel::Rows rows;
-    conn::Session cn;
-    QStringList texts;
-    cn->stream(sql, params, [&](const conn::StreamRow& row) {
-        texts.clear();
-        for (int i = 0; i < columns; ++i)
+    return TextTableModel::read({sql, {conn::likeContains(name)}}, [](const conn::StreamRow& row, QStringList& texts) {
+        for (int i = 0; i < 5; ++i)
             texts << row.text(i);
-        rows.push_back(TextTableModel::makeRow(row.integer(1), texts));
+        return row.integer(1);
     });
-    return rows;
 }
 
 } // namespace
@@ -171,17 +167,12 @@ conn::Query paymentsByNode(const OrgFilter& node, const QString& month)
 
 TextTableModel::Rows loadPayments(const conn::Query& query)
 {
-    TextTableModel::Rows rows;
-    conn::Session cn;
-    QStringList texts;
-    cn->stream(query.sql, query.params, [&](const conn::StreamRow& row) {
-        texts.clear();
+    return TextTableModel::read(query, [](const conn::StreamRow& row, QStringList& texts) {
         texts << row.text(1) << QString::number(row.integer(0));
         for (int i = 2; i < 9; ++i)
             texts << row.text(i);
-        rows.push_back(TextTableModel::makeRow(row.integer(0), texts));
+        return row.integer(0);
     });
-    return rows;
 }
 
 std::optional<Payment> payment(qint64 ffid)
@@ -242,18 +233,13 @@ conn::Query salaryRecordsWhere(const QString& column, const QString& text)
 
 TextTableModel::Rows loadSalaryRecords(const conn::Query& query)
 {
-    TextTableModel::Rows rows;
-    conn::Session cn;
-    QStringList texts;
     int number = 0;
-    cn->stream(query.sql, query.params, [&](const conn::StreamRow& row) {
-        texts.clear();
+    return TextTableModel::read(query, [&number](const conn::StreamRow& row, QStringList& texts) {
         texts << QString::number(++number) << QString::number(row.integer(0)) << QString::number(row.integer(1));
         for (int i = 2; i < 8; ++i)
             texts << row.text(i);
-        rows.push_back(TextTableModel::makeRow(row.integer(0), texts));
+        return row.integer(0);
     });
-    return rows;
 }
 
 std::optional<SalaryRecord> salaryRecord(qint64 gzid)
@@ -306,9 +292,9 @@ const QStringList& employeePickerHeaders()
 
 TextTableModel::Rows employeesNamed(const QString& text)
 {
-    return textRows(u"SELECT 姓名, zgid, 职务, 单位, 部门 FROM 基础档案表 WHERE 姓名 LIKE ?"_s + kEscape +
-                        u" ORDER BY 编号, zgid"_s,
-                    {conn::likeContains(text)}, 5);
+    return pickerRows(u"SELECT 姓名, zgid, 职务, 单位, 部门 FROM 基础档案表 WHERE 姓名 LIKE ?"_s + kEscape +
+                          u" ORDER BY 编号, zgid"_s,
+                      text);
 }
 
 const QStringList& salaryPickerHeaders()
@@ -319,9 +305,9 @@ const QStringList& salaryPickerHeaders()
 
 TextTableModel::Rows salaryRecordsNamed(const QString& text)
 {
-    return textRows(u"SELECT 姓名, gzid, 职务, 单位, 部门 FROM 工资管理表 WHERE 姓名 LIKE ?"_s + kEscape +
-                        u" ORDER BY gzid"_s,
-                    {conn::likeContains(text)}, 5);
+    return pickerRows(u"SELECT 姓名, gzid, 职务, 单位, 部门 FROM 工资管理表 WHERE 姓名 LIKE ?"_s + kEscape +
+                          u" ORDER BY gzid"_s,
+                      text);
 }
 
 // ---- Banks ----
