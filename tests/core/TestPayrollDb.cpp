@@ -2,6 +2,7 @@
 // as typed.
 #include "core/Connection.h"
 #include "core/payroll/PayrollDb.h"
+#include "core/payroll/WageTax.h"
 #include "support/TestHome.h"
 
 #include <QtTest>
@@ -49,6 +50,10 @@ private Q_SLOTS:
     void summaryOfNothing();
     void standingRecordRoundTrip();
     void banksDeleteOneRowAtATime();
+    void wageTax_data();
+    void wageTax();
+    void monthRunPaysEveryRecordOnce();
+    void monthRunComputesTheTax();
 };
 
 void TestPayrollDb::monthsNewestFirstAfterTheCurrent()
@@ -233,6 +238,119 @@ void TestPayrollDb::banksDeleteOneRowAtATime()
     QVERIFY(PayrollDb::deleteBank(u"O'Bank"_s));
     QVERIFY(!PayrollDb::deleteBank(u"O'Bank"_s));
     QCOMPARE(PayrollDb::bankNames().last(), u"  "_s);
+}
+
+void TestPayrollDb::wageTax_data()
+{
+    // Each row: the monthly taxed income (earnings less the four insurances) of the paid months,
+    // "-" for a month without pay, the special deduction a month, and the tax of each paid month.
+    QTest::addColumn<QStringList>("incomes");
+    QTest::addColumn<QString>("special");
+    QTest::addColumn<QStringList>("taxes");
+    QTest::newRow("under the allowance") << QStringList{u"4800"_s, u"5000"_s} << u"0"_s
+                                         << QStringList{u"0.00"_s, u"0.00"_s};
+    QTest::newRow("3 % each month") << QStringList{u"10000"_s, u"10000"_s, u"10000"_s} << u"0"_s
+                                    << QStringList{u"150.00"_s, u"150.00"_s, u"150.00"_s};
+    QTest::newRow("special deduction") << QStringList{u"10000"_s, u"10000"_s} << u"2000"_s
+                                       << QStringList{u"90.00"_s, u"90.00"_s};
+    // 30,000 a month: 25,000 taxable a month, crossing 36,000, 144,000 within the year.
+    QTest::newRow("high earner crossing brackets")
+        << QStringList{u"30000"_s, u"30000"_s, u"30000"_s, u"30000"_s, u"30000"_s, u"30000"_s} << u"0"_s
+        << QStringList{u"750.00"_s, u"1730.00"_s, u"2500.00"_s, u"2500.00"_s, u"2500.00"_s, u"3100.00"_s};
+    // No pay in February: its allowance still counts in March, and March's tax is not negative.
+    QTest::newRow("a month without pay") << QStringList{u"8000"_s, u"-"_s, u"8000"_s} << u"0"_s
+                                         << QStringList{u"90.00"_s, u"-"_s, u"0.00"_s};
+    QTest::newRow("half a cent rounds up") << QStringList{u"5000.50"_s} << u"0"_s << QStringList{u"0.02"_s};
+    QTest::newRow("a third of a cent rounds down") << QStringList{u"5000.11"_s} << u"0"_s << QStringList{u"0.00"_s};
+}
+
+void TestPayrollDb::wageTax()
+{
+    QFETCH(QStringList, incomes);
+    QFETCH(QString, special);
+    QFETCH(QStringList, taxes);
+    Money income, earlierTax;
+    int first = -1;
+    for (int m = 0; m < incomes.size(); ++m) {
+        if (incomes.at(m) == u"-"_s)
+            continue;
+        if (first < 0)
+            first = m;
+        income += *Money::parse(incomes.at(m));
+        const Money tax = WageTax::monthTax({income, m - first + 1, earlierTax}, *Money::parse(special));
+        QCOMPARE(tax.toString(), taxes.at(m));
+        earlierTax += tax;
+    }
+}
+
+void TestPayrollDb::monthRunPaysEveryRecordOnce()
+{
+    TestHome home;
+    for (int i = 1; i <= 3; ++i) {
+        PayrollDb::SalaryRecord r;
+        r.employeeId = 100 + i;
+        r.name = u"职工%1"_s.arg(i);
+        r.unit = u"总厂"_s;
+        r.account = u"62%1"_s.arg(i);
+        r.amounts.items[0] = Money::fromCents(i * 100000);
+        r.amounts.items[10] = Money::fromCents(i == 3 ? 400000 : 0); // the third ends up below zero
+        PayrollDb::saveSalaryRecord(r);
+    }
+    const PayrollDb::RunPreview preview = PayrollDb::previewRun(u"202605"_s);
+    QCOMPARE(preview.records, 3);
+    QCOMPARE(preview.totalNet.toString(), u"2000.00"_s);
+    QCOMPARE(preview.existing, 0);
+    QList<int> progress;
+    const PayrollDb::RunResult result =
+        PayrollDb::runMonth(u"202605"_s, u"admin"_s, false, [&](int done, int) { progress << done; });
+    QCOMPARE(result.payments, 3);
+    QCOMPARE(result.totalNet.toString(), u"2000.00"_s);
+    QCOMPARE(result.negative, QStringList{u"职工3"_s});
+    QCOMPARE(progress.last(), 3);
+    auto value = [](const QString& sql) {
+        conn::Session cn;
+        return cn->read(sql).text(0);
+    };
+    QCOMPARE(value(u"SELECT count(DISTINCT fzgid) FROM 工资发放表 WHERE 月度 = '202605' AND 记录人 = 'admin'"_s), u"3"_s);
+    QCOMPARE(value(u"SELECT 银行帐号 FROM 工资发放表 WHERE fzgid = 102"_s), u"622"_s);
+    // A second run of the month is refused and changes nothing.
+    QVERIFY_THROWS_EXCEPTION(PayrollDb::RunRefused, PayrollDb::runMonth(u"202605"_s, u"admin"_s, false));
+    QCOMPARE(value(u"SELECT count(*) FROM 工资发放表"_s), u"3"_s);
+    QCOMPARE(PayrollDb::previewRun(u"202605"_s).existing, 3);
+}
+
+void TestPayrollDb::monthRunComputesTheTax()
+{
+    TestHome home;
+    PayrollDb::SalaryRecord r;
+    r.employeeId = 7;
+    r.name = u"高薪"_s;
+    r.amounts.items[0] = Money::fromCents(3200000); // 32,000 earned
+    r.amounts.items[5] = Money::fromCents(200000);  // 2,000 pension: 30,000 taxed a month
+    r.amounts.items[9] = Money::fromCents(50000);   // 房水电 does not lower the tax
+    r.amounts.items[11] = Money::fromCents(99);     // the standing 代扣税 is replaced
+    PayrollDb::saveSalaryRecord(r);
+    PayrollDb::setSpecialDeduction(7, Money::fromCents(0));
+    QVERIFY(!PayrollDb::taxByDefault());
+    PayrollDb::setTaxByDefault(true);
+    QVERIFY(PayrollDb::taxByDefault());
+    const QStringList expected{u"750.00"_s, u"1730.00"_s, u"2500.00"_s};
+    for (int m = 1; m <= 3; ++m) {
+        const QString month = u"20260%1"_s.arg(m);
+        try {
+            PayrollDb::runMonth(month, u"admin"_s, true);
+        } catch (const AppError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        conn::Session cn;
+        QCOMPARE(Money::fromCents(cn->read(u"SELECT 代扣税 FROM 工资发放表 WHERE 月度 = ?"_s, {month}).integer(0)).toString(),
+                 expected.at(m - 1));
+    }
+    // The payment screen's button computes the same for a fourth month.
+    QCOMPARE(PayrollDb::taxFor(7, u"202604"_s, r.amounts).toString(), u"2500.00"_s);
+    // A special deduction of 2,000 a month lowers April's tax.
+    PayrollDb::setSpecialDeduction(7, Money::fromCents(200000));
+    QVERIFY(PayrollDb::taxFor(7, u"202604"_s, r.amounts) < Money::fromCents(250000));
 }
 
 QTEST_GUILESS_MAIN(TestPayrollDb)

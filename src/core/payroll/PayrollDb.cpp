@@ -1,5 +1,8 @@
 #include "core/payroll/PayrollDb.h"
 
+#include "core/payroll/WageTax.h"
+
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -332,6 +335,165 @@ bool deleteBank(const QString& name)
     conn::Session cn;
     return cn->execute(u"DELETE FROM 银行设置 WHERE rowid = (SELECT rowid FROM 银行设置 WHERE 银行名称 = ? LIMIT 1)"_s,
                        {name}) > 0;
+}
+
+// ---- The month's payroll run ----
+
+namespace {
+
+const QString kTaxedIncome = u"(岗位工资 + 补贴 + 加班工资 + 效益工资 + 其它应发 - 养老金 - 失业金 - 医保金 - 公积金)"_s;
+
+void ensureExtraTables(conn::Connection& cn)
+{
+    cn.execute(u"CREATE TABLE IF NOT EXISTS 专项附加扣除 (zgid INTEGER PRIMARY KEY, 每月金额 INTEGER NOT NULL DEFAULT 0)"_s);
+    cn.execute(u"CREATE TABLE IF NOT EXISTS 程序设置 (名称 TEXT PRIMARY KEY, 值 TEXT NOT NULL DEFAULT '')"_s);
+}
+
+bool hasTable(conn::Connection& cn, const QString& name)
+{
+    return cn.read(u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {name}).integer(0) > 0;
+}
+
+// Months from `first` to `month` inclusive, both "yyyymm" of one year.
+int monthsBetween(const QString& first, const QString& month)
+{
+    return month.mid(4, 2).toInt() - first.mid(4, 2).toInt() + 1;
+}
+
+Money taxedIncome(const Amounts& a)
+{
+    Money income = a.earnings();
+    for (int i = kEarnings; i < kEarnings + 4; ++i)
+        income -= a.items[std::size_t(i)];
+    return income;
+}
+
+struct EarlierInYear {
+    Money income;
+    Money tax;
+    QString firstMonth;
+};
+
+// Per employee: this year's payments before `month`.
+QHash<qint64, EarlierInYear> earlierInYear(conn::Connection& cn, const QString& month, const QVariant& employee = {})
+{
+    QHash<qint64, EarlierInYear> result;
+    const QString year = month.left(4);
+    QString sql = u"SELECT fzgid, SUM("_s + kTaxedIncome + u"), SUM(代扣税), MIN(月度) FROM 工资发放表 "
+                  u"WHERE 月度 >= ? AND 月度 < ?"_s;
+    QVariantList params{QString(year + u"01"_s), month};
+    if (employee.isValid()) {
+        sql += u" AND fzgid = ?"_s;
+        params << employee;
+    }
+    cn.stream(sql + u" GROUP BY fzgid"_s, params, [&](const conn::StreamRow& row) {
+        result.insert(row.integer(0), {Money::fromCents(row.integer(1)), Money::fromCents(row.integer(2)), row.text(3)});
+    });
+    return result;
+}
+
+Money taxOf(const EarlierInYear& earlier, const QString& month, const Amounts& amounts, Money special)
+{
+    const QString first = earlier.firstMonth.isEmpty() ? month : earlier.firstMonth;
+    return WageTax::monthTax({earlier.income + taxedIncome(amounts), monthsBetween(first, month), earlier.tax}, special);
+}
+
+QHash<qint64, Money> specialDeductions(conn::Connection& cn)
+{
+    QHash<qint64, Money> result;
+    if (!hasTable(cn, u"专项附加扣除"_s))
+        return result;
+    cn.stream(u"SELECT zgid, 每月金额 FROM 专项附加扣除"_s, {},
+              [&](const conn::StreamRow& row) { result.insert(row.integer(0), Money::fromCents(row.integer(1))); });
+    return result;
+}
+
+} // namespace
+
+Money specialDeduction(qint64 employeeId)
+{
+    conn::Session cn;
+    return specialDeductions(*cn).value(employeeId);
+}
+
+void setSpecialDeduction(qint64 employeeId, Money monthly)
+{
+    conn::Session cn;
+    ensureExtraTables(*cn);
+    cn->execute(u"INSERT OR REPLACE INTO 专项附加扣除 (zgid, 每月金额) VALUES (?, ?)"_s, {employeeId, monthly.cents()});
+}
+
+bool taxByDefault()
+{
+    conn::Session cn;
+    if (!hasTable(*cn, u"程序设置"_s))
+        return false;
+    conn::Recordset rs = cn->read(u"SELECT 值 FROM 程序设置 WHERE 名称 = '计算个税'"_s);
+    return !rs.eof() && rs.text(0) == u"1"_s;
+}
+
+void setTaxByDefault(bool on)
+{
+    conn::Session cn;
+    ensureExtraTables(*cn);
+    cn->execute(u"INSERT OR REPLACE INTO 程序设置 (名称, 值) VALUES ('计算个税', ?)"_s, {on ? u"1"_s : u"0"_s});
+}
+
+RunPreview previewRun(const QString& month)
+{
+    RunPreview preview;
+    conn::Session cn;
+    conn::Recordset rs = cn->read(u"SELECT count(*), COALESCE(SUM("_s + kNet + u"), 0) FROM 工资管理表"_s);
+    preview.records = int(rs.integer(0));
+    preview.totalNet = Money::fromCents(rs.integer(1));
+    preview.existing = int(cn->read(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = ?"_s, {month}).integer(0));
+    return preview;
+}
+
+RunResult runMonth(const QString& month, const QString& recorder, bool computeTax,
+                   const std::function<void(int, int)>& progress)
+{
+    RunResult result;
+    conn::Session cn;
+    cn->inTransaction([&] {
+        // Checked inside the transaction, so two runs of one month cannot both pay.
+        const qint64 existing = cn->read(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = ?"_s, {month}).integer(0);
+        if (existing > 0)
+            throw RunRefused(u"%1 月已有 %2 条发放记录，未做任何改动。如确需再发，请在工资发放中逐条录入。"_s.arg(month).arg(existing));
+        QHash<qint64, EarlierInYear> earlier;
+        QHash<qint64, Money> special;
+        if (computeTax) {
+            earlier = earlierInYear(*cn, month);
+            special = specialDeductions(*cn);
+        }
+        std::vector<SalaryRecord> records;
+        cn->stream(u"SELECT "_s + kSalaryColumns + u" FROM 工资管理表 ORDER BY gzid"_s, {},
+                   [&](const conn::StreamRow& row) { records.push_back(salaryFrom(row)); });
+        conn::Prepared insert(*cn, u"INSERT INTO 工资发放表 (fzgid, 月度, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, 记录人, "
+                                   u"备注, "_s + kItemColumns +
+                                       u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        const int total = int(records.size());
+        for (SalaryRecord& r : records) {
+            if (computeTax)
+                r.amounts.items[kItems - 1] = taxOf(earlier.value(r.employeeId), month, r.amounts, special.value(r.employeeId));
+            insert.run(QVariantList{r.employeeId, month, r.name, r.duty, r.unit, r.department, r.bank, r.account, recorder} +
+                       centsOf(r.amounts));
+            ++result.payments;
+            result.totalNet += r.amounts.net();
+            if (r.amounts.net() < Money())
+                result.negative << r.name;
+            if (progress && (result.payments % 500 == 0 || result.payments == total))
+                progress(result.payments, total);
+        }
+    });
+    return result;
+}
+
+Money taxFor(qint64 employeeId, const QString& month, const Amounts& amounts)
+{
+    conn::Session cn;
+    const EarlierInYear earlier = earlierInYear(*cn, month, employeeId).value(employeeId);
+    return taxOf(earlier, month, amounts, specialDeductions(*cn).value(employeeId));
 }
 
 // ---- The yearly summary ----

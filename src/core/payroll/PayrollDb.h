@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppError.h"
 #include "core/Connection.h"
 #include "core/Money.h"
 #include "core/TextTableModel.h"
@@ -93,6 +94,39 @@ QStringList bankNames();
 void addBank(const QString& name);
 // Deletes one row holding the name; false when none does.
 bool deleteBank(const QString& name);
+
+// ---- The month's payroll run ----
+// Two tables beyond the eleven, made when first written: each employee's special additional
+// deduction (专项附加扣除) a month, and the company's settings (whether a run computes the tax).
+Money specialDeduction(qint64 employeeId);
+void setSpecialDeduction(qint64 employeeId, Money monthly);
+bool taxByDefault();
+void setTaxByDefault(bool on);
+
+struct RunPreview {
+    int records = 0;     // standing records to pay
+    Money totalNet;      // their net pay as the records stand (before any tax computed)
+    int existing = 0;    // payments the month already holds
+};
+RunPreview previewRun(const QString& month);
+
+struct RunResult {
+    int payments = 0;
+    Money totalNet;
+    QStringList negative; // names of those whose net pay is negative
+};
+// Pays every standing record for `month` in one transaction: texts and amounts as the records stand,
+// 代扣税 computed by cumulative withholding when `computeTax`. Throws conn::DbError; refuses
+// (RunRefused) a month that already holds payments. `progress` (done, total) may be empty.
+class RunRefused : public AppError {
+public:
+    using AppError::AppError;
+};
+RunResult runMonth(const QString& month, const QString& recorder, bool computeTax,
+                   const std::function<void(int, int)>& progress = {});
+
+// The tax of one employee's payment for `month` with the given amounts, by the same rule.
+Money taxFor(qint64 employeeId, const QString& month, const Amounts& amounts);
 
 // ---- The yearly summary ----
 struct YearSummary {
