@@ -33,14 +33,18 @@ Options parse(const QStringList& arguments)
     const QCommandLineOption backup(u"backup"_s, u"Back up the database into backup/."_s);
     const QCommandLineOption restore(u"restore"_s, u"Restore the database from a backup."_s, u"FILE"_s);
     const QCommandLineOption exportWhat(u"export"_s, u"Export archive, payments, salaries or summary."_s, u"WHAT"_s);
-    const QCommandLineOption month(u"month"_s, u"Month of the payments export (yyyymm)."_s, u"YYYYMM"_s);
+    const QCommandLineOption month(u"month"_s, u"Month of the payroll run or the payments export (yyyymm)."_s,
+                                   u"YYYYMM"_s);
+    const QCommandLineOption payroll(u"payroll"_s, u"Pay every standing salary record for a month."_s);
+    const QCommandLineOption incomeTax(u"income-tax"_s, u"Compute the wage tax in the payroll run."_s);
     const QCommandLineOption year(u"year"_s, u"Year of the summary export."_s, u"YYYY"_s);
     const QCommandLineOption by(u"by"_s, u"Summary per unit or per employee."_s, u"unit|employee"_s);
     const QCommandLineOption type(u"type"_s, u"Employee type of the archive export."_s, u"TYPE"_s);
     const QCommandLineOption out(u"out"_s, u"Workbook the export writes."_s, u"FILE"_s);
     const QCommandLineOption force(u"force"_s, u"Let the export replace an existing workbook."_s);
     parser.addOptions(
-        {home, version, initDemo, employees, months, user, backup, restore, exportWhat, type, month, year, by, out, force});
+        {home, version, initDemo, employees, months, user, backup, restore, payroll, incomeTax, exportWhat, type, month,
+         year, by, out, force});
 
     Options options;
     if (!parser.parse(arguments)) {
@@ -59,6 +63,8 @@ Options parse(const QStringList& arguments)
     options.user = parser.value(user);
     options.backup = parser.isSet(backup);
     options.restore = parser.value(restore);
+    options.payroll = parser.isSet(payroll);
+    options.incomeTax = parser.isSet(incomeTax);
     options.exportWhat = parser.value(exportWhat);
     options.type = parser.value(type);
     options.out = parser.value(out);
@@ -82,16 +88,20 @@ Options parse(const QStringList& arguments)
     number(months, 1, 120, options.months);
 
     QStringList commands;
-    for (const QCommandLineOption* command : {&version, &initDemo, &backup, &restore, &exportWhat})
+    for (const QCommandLineOption* command : {&version, &initDemo, &backup, &restore, &payroll, &exportWhat})
         if (parser.isSet(*command))
             commands << u"--"_s + command->names().first();
     if (commands.size() > 1)
         fail(u"一次只能执行一个命令，不能同时使用 %1"_s.arg(commands.join(u"、"_s)));
     if ((parser.isSet(employees) || parser.isSet(months)) && !options.initDemo)
         fail(u"--employees 和 --months 只能与 --init-demo 一起使用"_s);
-    const bool needsUser = options.backup || parser.isSet(restore) || parser.isSet(exportWhat);
+    const bool needsUser = options.backup || options.payroll || parser.isSet(restore) || parser.isSet(exportWhat);
     if (parser.isSet(user) && !needsUser)
-        fail(u"--user 只能与 --backup、--restore 或 --export 一起使用"_s);
+        fail(u"--user 只能与 --backup、--restore、--payroll 或 --export 一起使用"_s);
+    if (options.incomeTax && !options.payroll)
+        fail(u"--income-tax 只能与 --payroll 一起使用"_s);
+    if (options.payroll && !PayrollDb::isMonth(options.month))
+        fail(u"--payroll 需要 --month，格式为四位年份加两位月份，如：200701"_s);
     if ((parser.isSet(out) || parser.isSet(force)) && !parser.isSet(exportWhat))
         fail(u"--out 和 --force 只能与 --export 一起使用"_s);
     if (needsUser && options.user.isEmpty())
@@ -110,7 +120,8 @@ Options parse(const QStringList& arguments)
             fail(u"--%1 只能与 --export %2 一起使用"_s.arg(option.names().first(), kind));
     };
     onlyWith(type, u"archive"_s);
-    onlyWith(month, u"payments"_s);
+    if (parser.isSet(month) && options.exportWhat != u"payments"_s && !options.payroll)
+        fail(u"--month 只能与 --payroll 或 --export payments 一起使用"_s);
     onlyWith(year, u"summary"_s);
     onlyWith(by, u"summary"_s);
     if (options.exportWhat == u"payments"_s && !PayrollDb::isMonth(options.month))
@@ -247,6 +258,26 @@ int restore(const Options& options, QTextStream& in, QTextStream& out, QTextStre
     return 0;
 }
 
+int runPayroll(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, bool fromTerminal)
+{
+    if (const int refused = authorise(options, 2, in, err, fromTerminal))
+        return refused;
+    try {
+        const PayrollDb::RunResult result = PayrollDb::runMonth(options.month, options.user, options.incomeTax);
+        out << u"%1 月工资已发放：%2 条，实发合计 %3"_s.arg(options.month).arg(result.payments).arg(result.totalNet.toCurrency())
+            << Qt::endl;
+        if (!result.negative.isEmpty())
+            out << u"实发工资为负数的职工：%1"_s.arg(result.negative.join(u"、"_s)) << Qt::endl;
+    } catch (const PayrollDb::RunRefused& e) {
+        err << e.message() << Qt::endl;
+        return 2;
+    } catch (const conn::DbError& e) {
+        err << u"工资发放失败，未做任何改动："_s << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
 int exportWorkbook(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, bool fromTerminal)
 {
     if (const QString refused = refuseTarget(options.out, options.force); !refused.isEmpty()) {
@@ -296,6 +327,8 @@ int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QText
         return initDemo(options, out, err, today);
     if (!options.restore.isEmpty())
         return restore(options, in, out, err, inputIsTerminal);
+    if (options.payroll)
+        return runPayroll(options, in, out, err, inputIsTerminal);
     if (options.backup) {
         if (const int refused = authorise(options, 6, in, err, inputIsTerminal))
             return refused;

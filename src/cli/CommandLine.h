@@ -20,6 +20,8 @@ struct Options {
     QString user;        // operator for commands that need one; the password comes on standard input
     bool backup = false;
     QString restore;     // backup file to restore
+    bool payroll = false;   // the month's payroll run
+    bool incomeTax = false; // the run computes the wage tax
     QString exportWhat;  // "archive", "payments", "salaries" or "summary"
     QString type;        // employee type for the archive export; empty: 全部
     QString month;       // yyyymm of the payments export
@@ -30,7 +32,8 @@ struct Options {
     QString error;       // set when the arguments cannot be used
     bool isHeadless() const
     {
-        return version || initDemo || backup || !restore.isEmpty() || !exportWhat.isEmpty() || !error.isEmpty();
+        return version || initDemo || backup || payroll || !restore.isEmpty() || !exportWhat.isEmpty() ||
+               !error.isEmpty();
     }
 };
 

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void restore();
     void payrollExports_data();
     void payrollExports();
+    void payrollRun();
 };
 
 void TestCommandLine::exportTargets_data()
@@ -211,6 +212,29 @@ void TestCommandLine::payrollExports()
         QCOMPARE(Workbook::readFirstSheet(out).value(4).value(1).text, cell);
     else
         QVERIFY(!result.err.isEmpty());
+}
+
+void TestCommandLine::payrollRun()
+{
+    TestHome home;
+    home.addOperator(u"录入员"_s, u"pw"_s, u"101111"_s);
+    PayrollDb::SalaryRecord record;
+    record.employeeId = 5;
+    record.name = u"甲"_s;
+    record.amounts.items[0] = Money::fromCents(1500000);
+    PayrollDb::saveSalaryRecord(record);
+    const QStringList pay{u"--user"_s, u"admin"_s, u"--payroll"_s, u"--month"_s, u"202601"_s, u"--income-tax"_s};
+    QCOMPARE(run({u"--user"_s, u"录入员"_s, u"--payroll"_s, u"--month"_s, u"202601"_s}, u"pw"_s).status, 2);
+    QCOMPARE(run({u"--user"_s, u"admin"_s, u"--payroll"_s, u"--month"_s, u"202600"_s}).status, 2);
+    Run result = run(pay);
+    QCOMPARE(result.status, 0);
+    // 15,000 earned: 10,000 taxable, 300.00 tax, 14,700.00 paid.
+    QCOMPARE(result.out.trimmed(), u"202601 月工资已发放：1 条，实发合计 ¥14,700.00"_s);
+    result = run(pay); // the month holds payments now
+    QCOMPARE(result.status, 2);
+    QVERIFY(result.err.contains(u"已有 1 条发放记录"_s));
+    conn::Session cn;
+    QCOMPARE(cn->read(u"SELECT count(*), SUM(代扣税) FROM 工资发放表"_s).text(1), u"30000"_s);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
