@@ -10,6 +10,7 @@
 #include "gui/payroll/RecordPicker.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
 
@@ -42,6 +43,12 @@ PaymentDialog::PaymentDialog(const Operator& who, qint64 ffid, const QDate& toda
     connect(m_ui->monthEdit, &QLineEdit::textEdited, this, &PaymentDialog::monthChanged);
     connect(m_ui->nameEdit, &QLineEdit::textChanged, this, &PaymentDialog::nameChanged);
     connect(m_ui->pickButton, &QPushButton::clicked, this, &PaymentDialog::pickEmployee);
+    auto* taxButton = new QPushButton(u"计算个税"_s, m_ui->amountsPanel);
+    taxButton->setObjectName(u"taxButton"_s);
+    taxButton->setAutoDefault(false);
+    taxButton->setToolTip(u"按累计预扣法计算本条发放的代扣税"_s);
+    m_ui->amountsGrid->addWidget(taxButton, 10, 2, 1, 2);
+    connect(taxButton, &QPushButton::clicked, this, &PaymentDialog::computeTax);
 
     m_ui->monthEdit->setText(PayrollDb::monthOf(today));
     m_ui->recorderEdit->setText(who.name);
@@ -187,6 +194,25 @@ void PaymentDialog::pickEmployee()
     m_ui->bankEdit->setText(record->bank);
     m_ui->accountEdit->setText(record->account);
     m_amounts->setAmounts(record->amounts);
+}
+
+void PaymentDialog::computeTax()
+{
+    if (m_ui->unitEdit->text().isEmpty() || m_ui->departmentEdit->text().isEmpty()) {
+        Messages::warn(this, u"提示"_s, u"请选择职工！"_s);
+        return;
+    }
+    if (!PayrollDb::isMonth(m_ui->monthEdit->text())) {
+        Messages::show(this, MessageIcon::None, messageTitle(), u"格式为四位年份加两位月份，如：200701"_s);
+        return;
+    }
+    try {
+        PayrollDb::Amounts amounts = m_amounts->amounts();
+        amounts.items[PayrollDb::kItems - 1] = PayrollDb::taxFor(m_employeeId, m_ui->monthEdit->text(), amounts);
+        m_amounts->setAmounts(amounts);
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+    }
 }
 
 void PaymentDialog::save()

@@ -28,6 +28,8 @@ public:
 public Q_SLOTS:
     void runToolbarButton(QAction* button);
     void pickEmployee();
+    // Fills 代扣税 by cumulative withholding for the picked employee and the month.
+    void computeTax();
 
 Q_SIGNALS:
     // Sent after each payment saved or deleted, so the browser reloads its list.

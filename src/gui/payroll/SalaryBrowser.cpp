@@ -6,6 +6,7 @@
 #include "gui/FormParts.h"
 #include "gui/WorkbookViewer.h"
 #include "gui/organisation/OrgTree.h"
+#include "gui/payroll/MonthRunDialog.h"
 #include "gui/payroll/PaymentDialog.h"
 #include "gui/payroll/SalarySettingsDialog.h"
 #include "gui/payroll/YearSummaryWindow.h"
@@ -31,6 +32,8 @@ SalaryBrowser::SalaryBrowser(const Operator& who, const QDate& today, QWidget* p
     m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogNewFolder), u"工资发放"_s);
     m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogListView), u"分类汇总"_s);
     m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogSaveButton), u"导出Excel"_s);
+    m_toolbar->addSeparator();
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_MediaPlay), u"发放本月工资"_s);
 
     m_choice->setObjectName(u"monthFilter"_s);
     m_choice->setToolTip(u"选择发放月度"_s);
@@ -148,9 +151,23 @@ void SalaryBrowser::runToolbarButton(QAction* button)
     case 5:
         exportMonth();
         break;
+    case 7:
+        runMonth();
+        break;
     default:
         break;
     }
+}
+
+void SalaryBrowser::runMonth()
+{
+    MonthRunDialog run(m_operator, m_today, this);
+    if (run.exec() != QDialog::Accepted)
+        return;
+    // The browser then shows the month just paid.
+    refreshMonths();
+    m_choice->setCurrentIndex(m_choice->findText(run.paidMonth()));
+    filterByMonth();
 }
 
 void SalaryBrowser::exportMonth()

@@ -26,6 +26,7 @@ public Q_SLOTS:
     void openChosenRow() override;
     void runToolbarButton(QAction* button) override;
     void exportMonth();
+    void runMonth();
 
 protected:
     TextTableModel::Rows loadRows(const conn::Query& query) override;

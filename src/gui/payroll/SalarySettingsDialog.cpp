@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QToolBar>
 
@@ -89,6 +90,16 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent)
                                  m_ui->otherDeductionsEdit, m_ui->taxEdit},
                                 this);
     connect(m_amounts, &AmountBoxes::changed, this, &SalarySettingsDialog::showTotals);
+    // The employee's special additional deduction a month, used when the wage tax is computed.
+    auto* specialLabel = new QLabel(u"专项附加扣除"_s, m_ui->editGroup);
+    m_special = new QLineEdit(u"0"_s, m_ui->editGroup);
+    m_special->setObjectName(u"specialDeductionEdit"_s);
+    m_special->setToolTip(u"每月专项附加扣除，计算个税时使用"_s);
+    m_special->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d{0,9}(\\.\\d{0,2})?"_s), m_special));
+    m_special->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FormParts::labelFor(specialLabel, m_special);
+    m_ui->editGrid->addWidget(specialLabel, 11, 0);
+    m_ui->editGrid->addWidget(m_special, 11, 1);
     connect(m_ui->nameEdit, &QLineEdit::textChanged, this, &SalarySettingsDialog::nameChanged);
     connect(m_ui->pickButton, &QPushButton::clicked, this, &SalarySettingsDialog::pickEmployee);
     connect(list, &QTableView::clicked, this, &SalarySettingsDialog::showChosenRecord);
@@ -102,7 +113,7 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent)
     setButtons(true, false, false, false);
     m_query = PayrollDb::allSalaryRecords();
     reloadList();
-    QList<QWidget*> inputs{m_ui->nameEdit, m_ui->bankCombo, m_ui->accountEdit};
+    QList<QWidget*> inputs{m_ui->nameEdit, m_ui->bankCombo, m_ui->accountEdit, m_special};
     for (QLineEdit* box : m_ui->editGroup->findChildren<QLineEdit*>())
         if (!inputs.contains(box) && !box->isReadOnly())
             inputs << box;
@@ -208,6 +219,11 @@ void SalarySettingsDialog::showChosenRecord()
     m_ui->bankCombo->setEditText(record->bank);
     m_ui->accountEdit->setText(record->account);
     m_amounts->setAmounts(record->amounts);
+    try {
+        m_special->setText(PayrollDb::specialDeduction(record->employeeId).toString());
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+    }
     markClean();
 }
 
@@ -255,6 +271,7 @@ void SalarySettingsDialog::clearBoxes()
     m_ui->bankCombo->setCurrentIndex(-1);
     m_ui->bankCombo->clearEditText();
     m_amounts->setAllZero();
+    m_special->setText(u"0"_s);
 }
 
 void SalarySettingsDialog::startAdding()
@@ -297,6 +314,8 @@ void SalarySettingsDialog::save()
     record.amounts = m_amounts->amounts();
     try {
         m_gzid = PayrollDb::saveSalaryRecord(record);
+        if (record.employeeId != 0)
+            PayrollDb::setSpecialDeduction(record.employeeId, Money::parse(m_special->text()).value_or(Money()));
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, u"保存失败，"_s + e.message());
         return;

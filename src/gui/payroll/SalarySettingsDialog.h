@@ -51,6 +51,7 @@ private:
     QComboBox* m_searchColumn;
     QLineEdit* m_searchEdit;
     AmountBoxes* m_amounts;
+    QLineEdit* m_special;
     TextTableModel* m_model;
     conn::Query m_query;
     qint64 m_gzid = 0;             // the record shown; 0: a save adds a new one

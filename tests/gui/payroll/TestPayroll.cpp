@@ -5,6 +5,7 @@
 #include "core/payroll/PayrollDb.h"
 #include "gui/Services.h"
 #include "gui/payroll/BanksDialog.h"
+#include "gui/payroll/MonthRunDialog.h"
 #include "gui/payroll/PaymentDialog.h"
 #include "gui/payroll/SalaryBrowser.h"
 #include "gui/payroll/SalarySettingsDialog.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +119,8 @@ private Q_SLOTS:
     void settingsDeleteAsks();
     void banksReachTheSettings();
     void amountBoxes();
+    void monthRunFromTheBrowser();
+    void taxButtonAndSpecialDeduction();
 };
 
 void TestPayroll::browserFilters()
@@ -425,6 +429,75 @@ void TestPayroll::amountBoxes()
     QCOMPARE(box->text(), u"0"_s); // no number: 0
     box->setText(u"-7.5"_s);
     QCOMPARE(payment.findChild<QLabel*>(u"netPay"_s)->text(), u"-¥7.50"_s);
+}
+
+void TestPayroll::monthRunFromTheBrowser()
+{
+    TestHome home;
+    addStandingRecord(u"张三"_s, 1, 500000);
+    addStandingRecord(u"李四"_s, 2, 300000);
+    SalaryBrowser browser(kAdmin, kToday);
+    QVERIFY(browser.load());
+    browser.show();
+    auto runFor = [&](const QString& month, bool tax) {
+        whenModal([=](QWidget* modal) {
+            auto* run = qobject_cast<MonthRunDialog*>(modal);
+            QVERIFY(run);
+            typeInto(run->findChild<QLineEdit*>(u"monthEdit"_s), month);
+            run->findChild<QCheckBox*>(u"taxBox"_s)->setChecked(tax);
+            QTest::mouseClick(run->findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+            if (run->isVisible())
+                run->done(QDialog::Rejected);
+        });
+        toolbarButton(&browser, 7)->trigger();
+    };
+    runFor(u"202613"_s, false);
+    QCOMPARE(lastMessage().text, u"月度应为四位年份加两位月份（01～12），如：200701"_s);
+    Messages::setNextAnswer(true);
+    runFor(u"202605"_s, true);
+    const QList<ShownMessage> shown = Messages::shown();
+    QVERIFY(shown.at(shown.size() - 2).question);
+    QVERIFY(shown.at(shown.size() - 2).text.startsWith(u"将为 2 份工资档案发放 202605 月工资，按档案计实发合计 ¥7,753.10"_s));
+    QCOMPARE(lastMessage().text, u"202605 月工资已发放：2 条，实发合计 ¥7,753.10。"_s); // no tax below 5,000 a month
+    QCOMPARE(browser.findChild<QComboBox*>(u"monthFilter"_s)->currentText(), u"202605"_s);
+    QCOMPARE(column(browser.findChild<QTableView*>(u"paymentList"_s), u"姓名"_s), (QStringList{u"张三"_s, u"李四"_s}));
+    QVERIFY(PayrollDb::taxByDefault()); // the tick is kept for the next run
+
+    Messages::clearShown();
+    runFor(u"202605"_s, false);
+    QCOMPARE(lastMessage().text,
+             u"202605 月已有 2 条发放记录，不能再整月发放。如确需再发，请在“工资发放”中逐条录入。"_s);
+    QCOMPARE(count(u"SELECT count(*) FROM 工资发放表"_s), 2);
+}
+
+void TestPayroll::taxButtonAndSpecialDeduction()
+{
+    TestHome home;
+    const qint64 zgid = home.addEmployee(u"0001"_s, u"高薪"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
+    // The special deduction is kept with the standing record's employee.
+    SalarySettingsDialog settings;
+    settings.show();
+    toolbarButton(&settings, 1)->trigger();
+    typeInto(settings.findChild<QLineEdit*>(u"nameEdit"_s), u"高薪"_s);
+    pickFirstRowOfNextPicker();
+    QTest::mouseClick(settings.findChild<QPushButton*>(u"pickButton"_s), Qt::LeftButton);
+    typeInto(settings.findChild<QLineEdit*>(u"postPayEdit"_s), u"30000"_s);
+    typeInto(settings.findChild<QLineEdit*>(u"specialDeductionEdit"_s), u"2000"_s);
+    toolbarButton(&settings, 3)->trigger();
+    QCOMPARE(lastMessage().text, u"保存成功！"_s);
+    QCOMPARE(PayrollDb::specialDeduction(zgid).toString(), u"2000.00"_s);
+
+    PaymentDialog payment(kAdmin, 0, QDate(2026, 1, 15));
+    payment.show();
+    toolbarButton(&payment, 1)->trigger();
+    QTest::mouseClick(payment.findChild<QPushButton*>(u"taxButton"_s), Qt::LeftButton);
+    QCOMPARE(lastMessage().text, u"请选择职工！"_s);
+    pickFirstRowOfNextPicker();
+    QTest::mouseClick(payment.findChild<QPushButton*>(u"pickButton"_s), Qt::LeftButton);
+    QTest::mouseClick(payment.findChild<QPushButton*>(u"taxButton"_s), Qt::LeftButton);
+    // January: 30,000 − 5,000 − 2,000 = 23,000 taxable at 3 %.
+    QCOMPARE(payment.findChild<QLineEdit*>(u"taxEdit"_s)->text(), u"690.00"_s);
+    QCOMPARE(payment.findChild<QLabel*>(u"netPay"_s)->text(), u"¥29,310.00"_s);
 }
 
 QTEST_MAIN(TestPayroll)
