@@ -7,6 +7,7 @@
 #include "core/ProgramHome.h"
 #include "core/users/OperatorsDb.h"
 #include "export/ArchiveExport.h"
+#include "export/BankListExport.h"
 #include "export/PayrollExport.h"
 
 #include <QCommandLineParser>
@@ -109,9 +110,9 @@ Options parse(const QStringList& arguments)
     if (parser.isSet(restore) && options.restore.isEmpty())
         fail(u"--restore 需要备份文件"_s);
     if (parser.isSet(exportWhat)) {
-        static const QStringList kinds{u"archive"_s, u"payments"_s, u"salaries"_s, u"summary"_s};
+        static const QStringList kinds{u"archive"_s, u"payments"_s, u"salaries"_s, u"summary"_s, u"bank"_s};
         if (!kinds.contains(options.exportWhat))
-            fail(u"--export 只支持 archive、payments、salaries 和 summary"_s);
+            fail(u"--export 只支持 archive、payments、salaries、summary 和 bank"_s);
         else if (options.out.isEmpty())
             fail(u"--export 需要 --out"_s);
     }
@@ -120,12 +121,13 @@ Options parse(const QStringList& arguments)
             fail(u"--%1 只能与 --export %2 一起使用"_s.arg(option.names().first(), kind));
     };
     onlyWith(type, u"archive"_s);
-    if (parser.isSet(month) && options.exportWhat != u"payments"_s && !options.payroll)
-        fail(u"--month 只能与 --payroll 或 --export payments 一起使用"_s);
+    const bool monthly = options.exportWhat == u"payments"_s || options.exportWhat == u"bank"_s;
+    if (parser.isSet(month) && !monthly && !options.payroll)
+        fail(u"--month 只能与 --payroll、--export payments 或 --export bank 一起使用"_s);
     onlyWith(year, u"summary"_s);
     onlyWith(by, u"summary"_s);
-    if (options.exportWhat == u"payments"_s && !PayrollDb::isMonth(options.month))
-        fail(u"--export payments 需要 --month，格式为四位年份加两位月份，如：200701"_s);
+    if (monthly && !PayrollDb::isMonth(options.month))
+        fail(u"--export %1 需要 --month，格式为四位年份加两位月份，如：200701"_s.arg(options.exportWhat));
     if (options.exportWhat == u"summary"_s) {
         if (!parser.isSet(year))
             fail(u"--export summary 需要 --year"_s);
@@ -296,6 +298,8 @@ int exportWorkbook(const Options& options, QTextStream& in, QTextStream& out, QT
             ArchiveExport::write(options.type.isEmpty() ? u"全部"_s : options.type, target, now);
         else if (options.exportWhat == u"payments"_s)
             PayrollExport::writeMonth(options.month, target, now);
+        else if (options.exportWhat == u"bank"_s)
+            BankListExport::write(options.month, target);
         else if (options.exportWhat == u"salaries"_s)
             PayrollExport::writeSalaryRecords(target, now);
         else

@@ -32,25 +32,36 @@ QString resolve(const QString& base, const QString& target)
     return QDir::cleanPath(base + u'/' + target);
 }
 
-// The path of the first worksheet named in the workbook.
-QString firstSheetPart(const Zip::Entries& parts)
+// The worksheets named in the workbook, in its order: name and part path.
+QList<std::pair<QString, QString>> sheetParts(const Zip::Entries& parts)
 {
-    QString firstId;
+    QList<std::pair<QString, QString>> sheets; // name, relationship id at first
     QXmlStreamReader workbook(part(parts, u"xl/workbook.xml"_s));
-    while (!workbook.atEnd() && firstId.isEmpty()) {
+    while (!workbook.atEnd()) {
         if (workbook.readNext() == QXmlStreamReader::StartElement && workbook.name() == u"sheet"_s) {
+            QString id;
             for (const QXmlStreamAttribute& a : workbook.attributes())
                 if (a.name() == u"id"_s)
-                    firstId = a.value().toString();
+                    id = a.value().toString();
+            sheets.append({workbook.attributes().value(u"name"_s).toString(), id});
         }
     }
+    QHash<QString, QString> targets;
     QXmlStreamReader rels(part(parts, u"xl/_rels/workbook.xml.rels"_s));
     while (!rels.atEnd()) {
-        if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == u"Relationship"_s &&
-            rels.attributes().value(u"Id"_s) == firstId)
-            return resolve(u"xl"_s, rels.attributes().value(u"Target"_s).toString());
+        if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == u"Relationship"_s)
+            targets.insert(rels.attributes().value(u"Id"_s).toString(),
+                           resolve(u"xl"_s, rels.attributes().value(u"Target"_s).toString()));
     }
-    return {};
+    for (auto& sheet : sheets)
+        sheet.second = targets.value(sheet.second);
+    return sheets;
+}
+
+QString firstSheetPart(const Zip::Entries& parts)
+{
+    const auto sheets = sheetParts(parts);
+    return sheets.isEmpty() ? QString() : sheets.first().second;
 }
 
 int columnNumber(QStringView reference)
@@ -377,7 +388,7 @@ QString newExportPath(const QString& what, const QDateTime& now)
     return path;
 }
 
-ReadSheet readFirstSheet(const QString& path)
+QList<std::pair<QString, ReadSheet>> readSheets(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -398,30 +409,40 @@ ReadSheet readFirstSheet(const QString& path)
         else if (token == QXmlStreamReader::EndElement && strings.name() == u"si"_s)
             shared << current;
     }
-    ReadSheet sheet;
-    QXmlStreamReader reader(part(parts, firstSheetPart(parts)));
-    int row = 0, column = 0;
-    QString type;
-    while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement && reader.name() == u"c"_s) {
-            const QStringView reference = reader.attributes().value(u"r"_s);
-            column = columnNumber(reference);
-            row = reference.mid(columnName(column).size()).toInt();
-            type = reader.attributes().value(u"t"_s).toString();
-        } else if (token == QXmlStreamReader::StartElement && reader.name() == u"v"_s) {
-            const QString value = reader.readElementText();
-            if (type == u"s"_s)
-                sheet[row][column] = {shared.value(value.toInt()), false};
-            else
-                sheet[row][column] = {value, type.isEmpty() || type == u"n"_s};
-        } else if (token == QXmlStreamReader::StartElement && reader.name() == u"t"_s && type == u"inlineStr"_s) {
-            sheet[row][column].text += reader.readElementText();
+    QList<std::pair<QString, ReadSheet>> result;
+    for (const auto& [name, partPath] : sheetParts(parts)) {
+        ReadSheet sheet;
+        QXmlStreamReader reader(part(parts, partPath));
+        int row = 0, column = 0;
+        QString type;
+        while (!reader.atEnd()) {
+            const auto token = reader.readNext();
+            if (token == QXmlStreamReader::StartElement && reader.name() == u"c"_s) {
+                const QStringView reference = reader.attributes().value(u"r"_s);
+                column = columnNumber(reference);
+                row = reference.mid(columnName(column).size()).toInt();
+                type = reader.attributes().value(u"t"_s).toString();
+            } else if (token == QXmlStreamReader::StartElement && reader.name() == u"v"_s) {
+                const QString value = reader.readElementText();
+                if (type == u"s"_s)
+                    sheet[row][column] = {shared.value(value.toInt()), false};
+                else
+                    sheet[row][column] = {value, type.isEmpty() || type == u"n"_s};
+            } else if (token == QXmlStreamReader::StartElement && reader.name() == u"t"_s && type == u"inlineStr"_s) {
+                sheet[row][column].text += reader.readElementText();
+            }
         }
+        if (reader.hasError())
+            throw ExportError(u"工作表内容无法读取（%1）"_s.arg(reader.errorString()));
+        result.append({name, sheet});
     }
-    if (reader.hasError())
-        throw ExportError(u"工作表内容无法读取（%1）"_s.arg(reader.errorString()));
-    return sheet;
+    return result;
+}
+
+ReadSheet readFirstSheet(const QString& path)
+{
+    const auto sheets = readSheets(path);
+    return sheets.isEmpty() ? ReadSheet() : sheets.first().second;
 }
 
 } // namespace Workbook

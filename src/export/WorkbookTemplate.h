@@ -86,6 +86,8 @@ struct ReadCell {
 };
 using ReadSheet = QMap<int, QMap<int, ReadCell>>;
 ReadSheet readFirstSheet(const QString& path);
+// Every worksheet, with its name, in the workbook's order.
+QList<std::pair<QString, ReadSheet>> readSheets(const QString& path);
 
 QString columnName(int column);
 

@@ -176,6 +176,8 @@ void TestCommandLine::payrollExports_data()
                                    << QString();
     QTest::newRow("month missing") << QStringList{u"payments"_s} << u"admin"_s << 2 << QString();
     QTest::newRow("salaries") << QStringList{u"salaries"_s} << u"admin"_s << 0 << u"乙"_s;
+    QTest::newRow("bank list") << QStringList{u"bank"_s, u"--month"_s, u"202603"_s} << u"admin"_s << 0 << u"姓名"_s;
+    QTest::newRow("bank list without a month") << QStringList{u"bank"_s} << u"admin"_s << 2 << QString();
     QTest::newRow("summary by unit") << QStringList{u"summary"_s, u"--year"_s, u"2026"_s} << u"admin"_s << 0
                                      << u"总厂"_s;
     QTest::newRow("summary by employee")
@@ -208,7 +210,9 @@ void TestCommandLine::payrollExports()
                            user == u"admin"_s ? u"secret1"_s : u"pw"_s);
     QCOMPARE(result.status, status);
     QCOMPARE(QFile::exists(out), status == 0);
-    if (status == 0)
+    if (status == 0 && arguments.first() == u"bank"_s)
+        QCOMPARE(Workbook::readFirstSheet(out).value(1).value(1).text, cell);
+    else if (status == 0)
         QCOMPARE(Workbook::readFirstSheet(out).value(4).value(1).text, cell);
     else
         QVERIFY(!result.err.isEmpty());

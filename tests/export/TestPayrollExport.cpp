@@ -1,6 +1,7 @@
 // The payroll workbooks, read back from their .xlsx: what is a number stays a number, what is text
 // (account numbers) stays text, and every amount is exact to the cent.
 #include "core/payroll/PayrollDb.h"
+#include "export/BankListExport.h"
 #include "export/PayrollExport.h"
 #include "export/WorkbookTemplate.h"
 #include "support/TestHome.h"
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void monthOfPayments();
     void standingRecords();
     void summaryAsShown();
+    void bankList();
 };
 
 void TestPayrollExport::monthOfPayments()
@@ -123,6 +125,48 @@ void TestPayrollExport::summaryAsShown()
     QCOMPARE(sheet.value(5).value(3).text, u"0.30"_s);
     QVERIFY(sheet.value(5).value(3).number);
     QVERIFY(!sheet.value(5).contains(4));
+}
+
+void TestPayrollExport::bankList()
+{
+    TestHome home;
+    auto pay = [](const QString& name, const QString& bank, const QString& account, qint64 cents) {
+        PayrollDb::Payment p;
+        p.month = u"202603"_s;
+        p.name = name;
+        p.bank = bank;
+        p.account = account;
+        p.amounts.items[0] = Money::fromCents(cents);
+        PayrollDb::addPayment(p);
+    };
+    pay(u"甲"_s, u"中国银行"_s, u"0012345"_s, 10);
+    pay(u"乙"_s, u"工商银行 [北京]"_s, u"6222"_s, 500000);
+    pay(u"甲"_s, u"中国银行"_s, u"0012345"_s, 20); // a second payment to the same account
+    pay(u"丙"_s, QString(), u"6333"_s, 700);
+    pay(u"丁"_s, u"中国银行"_s, QString(), 800);
+    const QString path = home.file(u"bank.xlsx"_s);
+    BankListExport::write(u"202603"_s, path);
+    const auto sheets = Workbook::readSheets(path);
+    QCOMPARE(sheets.size(), 3);
+    QCOMPARE(sheets.at(0).first, u"中国银行"_s);
+    QCOMPARE(sheets.at(1).first, u"工商银行 _北京_"_s);
+    QCOMPARE(sheets.at(2).first, u"未填银行"_s);
+    const Workbook::ReadSheet& china = sheets.at(0).second;
+    QCOMPARE(china.value(1).value(2).text, u"银行帐号"_s);
+    QCOMPARE(china.value(2).value(1).text, u"甲"_s);
+    QCOMPARE(china.value(2).value(2).text, u"0012345"_s);
+    QVERIFY(!china.value(2).value(2).number);
+    QCOMPARE(china.value(2).value(3).text, u"0.30"_s);
+    QCOMPARE(china.value(3).value(1).text, u"合计"_s);
+    QCOMPARE(china.value(3).value(3).text, u"0.30"_s);
+    const Workbook::ReadSheet& unfilled = sheets.at(2).second;
+    QCOMPARE(unfilled.value(2).value(1).text, u"丙"_s);
+    QCOMPARE(unfilled.value(3).value(1).text, u"丁"_s);
+    // The totals of all sheets are the month's net pay.
+    Money total;
+    for (const auto& [name, sheet] : sheets)
+        total += *Money::parse(sheet.last().value(3).text);
+    QCOMPARE(total.toString(), u"5015.30"_s);
 }
 
 QTEST_GUILESS_MAIN(TestPayrollExport)

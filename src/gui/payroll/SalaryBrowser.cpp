@@ -1,6 +1,7 @@
 #include "gui/payroll/SalaryBrowser.h"
 
 #include "core/payroll/PayrollDb.h"
+#include "export/BankListExport.h"
 #include "export/PayrollExport.h"
 #include "export/WorkbookTemplate.h"
 #include "gui/FormParts.h"
@@ -34,6 +35,7 @@ SalaryBrowser::SalaryBrowser(const Operator& who, const QDate& today, QWidget* p
     m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogSaveButton), u"导出Excel"_s);
     m_toolbar->addSeparator();
     m_toolbar->addAction(s->standardIcon(QStyle::SP_MediaPlay), u"发放本月工资"_s);
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_DriveNetIcon), u"代发清单"_s);
 
     m_choice->setObjectName(u"monthFilter"_s);
     m_choice->setToolTip(u"选择发放月度"_s);
@@ -154,6 +156,13 @@ void SalaryBrowser::runToolbarButton(QAction* button)
     case 7:
         runMonth();
         break;
+    case 8: {
+        const QString month = m_choice->currentText();
+        exportAndShow(
+            this, BankListExport::baseName(month),
+            [&month](const QString& path, const QDateTime&) { BankListExport::write(month, path); }, m_busyPanel);
+        break;
+    }
     default:
         break;
     }
