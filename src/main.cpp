@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -24,7 +26,11 @@ int main(int argc, char** argv)
         ProgramHome::setPath(options.home);
 
     if (options.isHeadless()) {
-        QCoreApplication app(argc, argv);
+        // Payslips are painted: their fonts need a GUI application, which runs without a display.
+        if (options.payslips && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        const std::unique_ptr<QCoreApplication> app(options.payslips ? new QGuiApplication(argc, argv)
+                                                                     : new QCoreApplication(argc, argv));
         QTextStream in(stdin);
         QTextStream out(stdout);
         QTextStream err(stderr);

@@ -9,6 +9,7 @@
 #include "export/ArchiveExport.h"
 #include "export/BankListExport.h"
 #include "export/PayrollExport.h"
+#include "print/Payslips.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -38,13 +39,14 @@ Options parse(const QStringList& arguments)
                                    u"YYYYMM"_s);
     const QCommandLineOption payroll(u"payroll"_s, u"Pay every standing salary record for a month."_s);
     const QCommandLineOption incomeTax(u"income-tax"_s, u"Compute the wage tax in the payroll run."_s);
+    const QCommandLineOption payslips(u"payslips"_s, u"Write a month's payslips as a PDF."_s);
     const QCommandLineOption year(u"year"_s, u"Year of the summary export."_s, u"YYYY"_s);
     const QCommandLineOption by(u"by"_s, u"Summary per unit or per employee."_s, u"unit|employee"_s);
     const QCommandLineOption type(u"type"_s, u"Employee type of the archive export."_s, u"TYPE"_s);
     const QCommandLineOption out(u"out"_s, u"Workbook the export writes."_s, u"FILE"_s);
     const QCommandLineOption force(u"force"_s, u"Let the export replace an existing workbook."_s);
     parser.addOptions(
-        {home, version, initDemo, employees, months, user, backup, restore, payroll, incomeTax, exportWhat, type, month,
+        {home, version, initDemo, employees, months, user, backup, restore, payroll, incomeTax, payslips, exportWhat, type, month,
          year, by, out, force});
 
     Options options;
@@ -66,6 +68,7 @@ Options parse(const QStringList& arguments)
     options.restore = parser.value(restore);
     options.payroll = parser.isSet(payroll);
     options.incomeTax = parser.isSet(incomeTax);
+    options.payslips = parser.isSet(payslips);
     options.exportWhat = parser.value(exportWhat);
     options.type = parser.value(type);
     options.out = parser.value(out);
@@ -89,22 +92,25 @@ Options parse(const QStringList& arguments)
     number(months, 1, 120, options.months);
 
     QStringList commands;
-    for (const QCommandLineOption* command : {&version, &initDemo, &backup, &restore, &payroll, &exportWhat})
+    for (const QCommandLineOption* command : {&version, &initDemo, &backup, &restore, &payroll, &payslips, &exportWhat})
         if (parser.isSet(*command))
             commands << u"--"_s + command->names().first();
     if (commands.size() > 1)
         fail(u"一次只能执行一个命令，不能同时使用 %1"_s.arg(commands.join(u"、"_s)));
     if ((parser.isSet(employees) || parser.isSet(months)) && !options.initDemo)
         fail(u"--employees 和 --months 只能与 --init-demo 一起使用"_s);
-    const bool needsUser = options.backup || options.payroll || parser.isSet(restore) || parser.isSet(exportWhat);
+    const bool needsUser =
+        options.backup || options.payroll || options.payslips || parser.isSet(restore) || parser.isSet(exportWhat);
     if (parser.isSet(user) && !needsUser)
-        fail(u"--user 只能与 --backup、--restore、--payroll 或 --export 一起使用"_s);
+        fail(u"--user 只能与 --backup、--restore、--payroll、--payslips 或 --export 一起使用"_s);
+    if (options.payslips && (!PayrollDb::isMonth(options.month) || options.out.isEmpty()))
+        fail(u"--payslips 需要 --month（如 200701）和 --out"_s);
     if (options.incomeTax && !options.payroll)
         fail(u"--income-tax 只能与 --payroll 一起使用"_s);
     if (options.payroll && !PayrollDb::isMonth(options.month))
         fail(u"--payroll 需要 --month，格式为四位年份加两位月份，如：200701"_s);
-    if ((parser.isSet(out) || parser.isSet(force)) && !parser.isSet(exportWhat))
-        fail(u"--out 和 --force 只能与 --export 一起使用"_s);
+    if ((parser.isSet(out) || parser.isSet(force)) && !parser.isSet(exportWhat) && !options.payslips)
+        fail(u"--out 和 --force 只能与 --export 或 --payslips 一起使用"_s);
     if (needsUser && options.user.isEmpty())
         fail(u"%1 需要用 --user 指定操作员"_s.arg(commands.value(0)));
     if (parser.isSet(restore) && options.restore.isEmpty())
@@ -122,8 +128,8 @@ Options parse(const QStringList& arguments)
     };
     onlyWith(type, u"archive"_s);
     const bool monthly = options.exportWhat == u"payments"_s || options.exportWhat == u"bank"_s;
-    if (parser.isSet(month) && !monthly && !options.payroll)
-        fail(u"--month 只能与 --payroll、--export payments 或 --export bank 一起使用"_s);
+    if (parser.isSet(month) && !monthly && !options.payroll && !options.payslips)
+        fail(u"--month 只能与 --payroll、--payslips、--export payments 或 --export bank 一起使用"_s);
     onlyWith(year, u"summary"_s);
     onlyWith(by, u"summary"_s);
     if (monthly && !PayrollDb::isMonth(options.month))
@@ -280,6 +286,28 @@ int runPayroll(const Options& options, QTextStream& in, QTextStream& out, QTextS
     return 0;
 }
 
+int writePayslips(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, bool fromTerminal)
+{
+    if (const QString refused = refuseTarget(options.out, options.force); !refused.isEmpty()) {
+        err << refused << Qt::endl;
+        return 2;
+    }
+    if (const int refused = authorise(options, 2, in, err, fromTerminal))
+        return refused;
+    const QFileInfo given(options.out);
+    const QString target = QFileInfo(given.absolutePath()).canonicalFilePath() + u'/' + given.fileName();
+    try {
+        const Payslips::Slips slips = Payslips::ofMonth(options.month);
+        Payslips::writePdf(slips, target);
+        out << QDir::toNativeSeparators(target) << Qt::endl
+            << u"%1 月工资条 %2 张"_s.arg(options.month).arg(slips.payments.size()) << Qt::endl;
+    } catch (const AppError& e) {
+        err << u"工资条生成失败："_s << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
 int exportWorkbook(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, bool fromTerminal)
 {
     if (const QString refused = refuseTarget(options.out, options.force); !refused.isEmpty()) {
@@ -333,6 +361,8 @@ int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QText
         return restore(options, in, out, err, inputIsTerminal);
     if (options.payroll)
         return runPayroll(options, in, out, err, inputIsTerminal);
+    if (options.payslips)
+        return writePayslips(options, in, out, err, inputIsTerminal);
     if (options.backup) {
         if (const int refused = authorise(options, 6, in, err, inputIsTerminal))
             return refused;

@@ -22,6 +22,7 @@ struct Options {
     QString restore;     // backup file to restore
     bool payroll = false;   // the month's payroll run
     bool incomeTax = false; // the run computes the wage tax
+    bool payslips = false;  // the month's payslips as a PDF (needs a QGuiApplication)
     QString exportWhat;  // "archive", "payments", "salaries" or "summary"
     QString type;        // employee type for the archive export; empty: 全部
     QString month;       // yyyymm of the payments export
@@ -32,7 +33,7 @@ struct Options {
     QString error;       // set when the arguments cannot be used
     bool isHeadless() const
     {
-        return version || initDemo || backup || payroll || !restore.isEmpty() || !exportWhat.isEmpty() ||
+        return version || initDemo || backup || payroll || payslips || !restore.isEmpty() || !exportWhat.isEmpty() ||
                !error.isEmpty();
     }
 };

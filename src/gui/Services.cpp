@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QQueue>
 #include <QStandardPaths>
@@ -133,6 +135,21 @@ bool openFile(const QString& path)
         return g_installed.contains(u"*"_s);
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void previewPrint(QWidget* parent, const QString& title, const std::function<void(QPagedPaintDevice&)>& paint)
+{
+    if (g_desktopTestMode) {
+        g_started << u"print preview: "_s + title;
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(title);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&paint](QPrinter* target) { paint(*target); });
+    preview.exec();
 }
 
 void setTestMode(bool on, const QStringList& installed)

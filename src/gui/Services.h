@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QPagedPaintDevice;
 class QWidget;
 
 // Message boxes, file dialogs and starting desktop programs all pass through here, so tests can
@@ -50,6 +53,8 @@ bool startFirstOf(const QStringList& programs, const QStringList& arguments = {}
 // Opens a local file with the desktop's program for it; false when that failed.
 bool openFile(const QString& path);
 // Test seam: record instead of starting anything; `installed` are the programs that count as present.
+// Shows Qt's print preview of what `paint` draws, from which it can be printed.
+void previewPrint(QWidget* parent, const QString& title, const std::function<void(QPagedPaintDevice&)>& paint);
 void setTestMode(bool on, const QStringList& installed = {});
 QStringList started();
 } // namespace Desktop

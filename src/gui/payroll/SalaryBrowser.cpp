@@ -5,6 +5,8 @@
 #include "export/PayrollExport.h"
 #include "export/WorkbookTemplate.h"
 #include "gui/FormParts.h"
+#include "gui/Services.h"
+#include "print/Payslips.h"
 #include "gui/WorkbookViewer.h"
 #include "gui/organisation/OrgTree.h"
 #include "gui/payroll/MonthRunDialog.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -36,6 +39,7 @@ SalaryBrowser::SalaryBrowser(const Operator& who, const QDate& today, QWidget* p
     m_toolbar->addSeparator();
     m_toolbar->addAction(s->standardIcon(QStyle::SP_MediaPlay), u"发放本月工资"_s);
     m_toolbar->addAction(s->standardIcon(QStyle::SP_DriveNetIcon), u"代发清单"_s);
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogInfoView), u"工资条"_s);
 
     m_choice->setObjectName(u"monthFilter"_s);
     m_choice->setToolTip(u"选择发放月度"_s);
@@ -156,6 +160,9 @@ void SalaryBrowser::runToolbarButton(QAction* button)
     case 7:
         runMonth();
         break;
+    case 9:
+        printPayslips();
+        break;
     case 8: {
         const QString month = m_choice->currentText();
         exportAndShow(
@@ -177,6 +184,32 @@ void SalaryBrowser::runMonth()
     refreshMonths();
     m_choice->setCurrentIndex(m_choice->findText(run.paidMonth()));
     filterByMonth();
+}
+
+void SalaryBrowser::printPayslips()
+{
+    Payslips::Slips slips;
+    try {
+        slips = Payslips::ofMonth(m_choice->currentText());
+    } catch (const conn::DbError& e) {
+        showFailure(e.message());
+        return;
+    }
+    if (slips.payments.empty()) {
+        showFailure(u"%1 月没有发放记录。"_s.arg(slips.month));
+        return;
+    }
+    // A preview to print from; its PDF is kept in exports/ as well.
+    const QString pdf = Workbook::newExportPath(u"工资条 "_s + slips.month, QDateTime::currentDateTime())
+                            .replace(u".xlsx"_s, u".pdf"_s);
+    try {
+        Payslips::writePdf(slips, pdf);
+    } catch (const AppError& e) {
+        showFailure(u"工资条生成失败："_s + e.message());
+        return;
+    }
+    Desktop::previewPrint(this, u"工资条 %1 — 已保存为 %2"_s.arg(slips.month, QDir::toNativeSeparators(pdf)),
+                          [&slips](QPagedPaintDevice& printer) { Payslips::paint(slips, printer); });
 }
 
 void SalaryBrowser::exportMonth()

@@ -27,6 +27,8 @@ public Q_SLOTS:
     void runToolbarButton(QAction* button) override;
     void exportMonth();
     void runMonth();
+    // The month's payslips: saved as a PDF in exports/ and shown in a print preview.
+    void printPayslips();
 
 protected:
     TextTableModel::Rows loadRows(const conn::Query& query) override;

@@ -1,0 +1,120 @@
+#include "print/Payslips.h"
+
+#include "core/AppError.h"
+#include "core/FileCopy.h"
+#include "core/ProgramHome.h"
+#include "core/organisation/OrganisationDb.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryFile>
+
+using namespace Qt::StringLiterals;
+
+namespace Payslips {
+namespace {
+
+constexpr int kSlipsPerPage = 4;
+
+QFont slipFont(int pointSize, bool bold = false)
+{
+    QFont font(u"Noto Sans CJK SC"_s);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+// One slip inside `box` (device pixels).
+void paintSlip(QPainter& painter, const QRectF& box, const Slips& slips, const PayrollDb::Payment& p)
+{
+    const double line = box.height() / 9.0;
+    const double left = box.left();
+    const double width = box.width();
+    painter.setFont(slipFont(11, true));
+    painter.drawText(QRectF(left, box.top(), width, line), Qt::AlignLeft | Qt::AlignVCenter,
+                     u"%1　工资条　　月度：%2"_s.arg(slips.company, p.month));
+    painter.setFont(slipFont(9));
+    painter.drawText(QRectF(left, box.top() + line, width, line), Qt::AlignLeft | Qt::AlignVCenter,
+                     u"姓名：%1　　单位：%2　　部门：%3"_s.arg(p.name, p.unit, p.department));
+
+    // Two rows of six items, each a caption over its amount.
+    const QStringList& items = PayrollDb::itemNames();
+    const double cell = width / 6.0;
+    for (int i = 0; i < PayrollDb::kItems; ++i) {
+        const double top = box.top() + line * (2 + (i / 6) * 2);
+        const QRectF caption(left + cell * (i % 6), top, cell, line);
+        const QRectF amount(left + cell * (i % 6), top + line, cell, line);
+        painter.drawRect(caption);
+        painter.drawRect(amount);
+        painter.drawText(caption, Qt::AlignCenter, items.at(i));
+        painter.drawText(amount.adjusted(0, 0, -cell * 0.06, 0), Qt::AlignRight | Qt::AlignVCenter,
+                         p.amounts.items[std::size_t(i)].toString());
+    }
+    painter.setFont(slipFont(10, true));
+    painter.drawText(QRectF(left, box.top() + line * 6.2, width, line), Qt::AlignLeft | Qt::AlignVCenter,
+                     u"应发合计：%1　　应扣合计：%2　　实发工资：%3"_s.arg(p.amounts.earnings().toString(),
+                                                                         p.amounts.deductions().toString(),
+                                                                         p.amounts.net().toCurrency()));
+}
+
+} // namespace
+
+Slips ofMonth(const QString& month)
+{
+    Slips slips{OrganisationDb::companyName(), month, {}};
+    PayrollDb::streamPayments(month, [&](const PayrollDb::Payment& p) { slips.payments.push_back(p); });
+    return slips;
+}
+
+void paint(const Slips& slips, QPagedPaintDevice& device)
+{
+    QPainter painter(&device);
+    const QRectF page(0, 0, device.width(), device.height());
+    const double slipHeight = page.height() / kSlipsPerPage;
+    QPen cut(Qt::gray);
+    cut.setStyle(Qt::DashLine);
+    for (std::size_t i = 0; i < slips.payments.size(); ++i) {
+        const int onPage = int(i % kSlipsPerPage);
+        if (i > 0 && onPage == 0)
+            device.newPage();
+        const QRectF box = QRectF(page.left(), page.top() + slipHeight * onPage, page.width(), slipHeight)
+                               .adjusted(0, slipHeight * 0.06, 0, -slipHeight * 0.06);
+        painter.setPen(Qt::black);
+        paintSlip(painter, box, slips, slips.payments[i]);
+        if (onPage < kSlipsPerPage - 1) { // the line to cut along
+            painter.setPen(cut);
+            const double y = page.top() + slipHeight * (onPage + 1);
+            painter.drawLine(QPointF(page.left(), y), QPointF(page.right(), y));
+        }
+    }
+}
+
+void writePdf(const Slips& slips, const QString& path)
+{
+    QString problem;
+    const QString folder = ProgramHome::privateTempDir(&problem);
+    if (folder.isEmpty())
+        throw AppError(problem);
+    QTemporaryFile file(folder + u"/payslips-XXXXXX.pdf"_s);
+    if (!file.open())
+        throw AppError(u"无法创建临时文件：%1"_s.arg(file.errorString()));
+    {
+        QPdfWriter pdf(&file);
+        pdf.setTitle(u"%1 %2 工资条"_s.arg(slips.company, slips.month));
+        pdf.setCreator(u"企业人事工资管理系统"_s);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
+                                      QPageLayout::Millimeter));
+        pdf.setResolution(300);
+        paint(slips, pdf);
+    }
+    if (!file.flush())
+        throw AppError(u"写入工资条失败：%1"_s.arg(file.errorString()));
+    file.close();
+    if (!FileCopy::moveInto(file.fileName(), path, &problem))
+        throw AppError(u"无法写入 %1（%2）"_s.arg(path, problem));
+    file.setAutoRemove(false);
+}
+
+} // namespace Payslips
