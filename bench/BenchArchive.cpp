@@ -1,11 +1,13 @@
 // Speed of the things that must stay quick with a large company. Not part of the tests:
 //   hrpay --home H --init-demo --employees 100000 --months 10
-//   cmake --build build --target hrpay_bench && HRPAY_BENCH_HOME=H build/bench/hrpay_bench
+//   cmake --build build --target hrpay_bench && QT_QPA_PLATFORM=offscreen HRPAY_BENCH_HOME=H build/bench/hrpay_bench
 #include "core/Connection.h"
+#include "core/DemoCompany.h"
 #include "core/ProgramHome.h"
 #include "core/archive/ArchiveDb.h"
 #include "core/payroll/PayrollDb.h"
 #include "export/PayrollExport.h"
+#include "print/Payslips.h"
 #include "export/ArchiveExport.h"
 #include "export/WorkbookTemplate.h"
 
@@ -135,7 +137,48 @@ private Q_SLOTS:
         QCOMPARE(qsizetype(Workbook::readFirstSheet(dir.filePath(u"month.xlsx"_s)).size()) - 3,
                  qsizetype(PayrollDb::loadPayments(PayrollDb::paymentsOfMonth(month)).size()));
     }
+    // The month run for 10,000 standing records with the tax computed, on a year of their payments,
+    // beside the engine inserting the same rows with one prepared statement in one transaction; and
+    // the month's payslips as a PDF. In a home of its own, so the demo company stays as it is.
+    void monthRunAndPayslips()
+    {
+        QTemporaryDir dir;
+        ProgramHome::setPath(dir.path());
+        QString problem;
+        QVERIFY(ProgramHome::ensureFolders(&problem));
+        const QDate today(2026, 11, 30);
+        DemoCompany::create(ProgramHome::dataFile(), conn::programPassword(), {10000, 11, today});
+        int paid = 0;
+        const double run = medianMs([&] { paid = PayrollDb::runMonth(u"202612"_s, u"admin"_s, true).payments; }, 1);
+        QVERIFY(paid > 9000);
+        const double engine = medianMs(
+            [&] {
+                conn::Session cn;
+                cn->inTransaction([&] {
+                    const QString items = PayrollDb::itemNames().join(u", "_s);
+                    conn::Prepared insert(*cn, u"INSERT INTO 工资发放表 (fzgid, 月度, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, 记录人, "_s +
+                                                   items + u") SELECT gzgid, '202701', 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, "
+                                                           u"'admin', "_s + items + u" FROM 工资管理表 WHERE gzid = ?"_s);
+                    for (qint64 id = 1; id <= paid; ++id)
+                        insert.run({id});
+                });
+            },
+            1);
+        qInfo().noquote() << QString::fromLatin1("month run (%1 records, tax)  project %2 ms  engine %3 ms  ratio %4")
+                                 .arg(paid)
+                                 .arg(run, 0, 'f', 1)
+                                 .arg(engine, 0, 'f', 1)
+                                 .arg(run / engine, 0, 'f', 2);
+        QElapsedTimer timer;
+        timer.start();
+        const Payslips::Slips slips = Payslips::ofMonth(u"202612"_s);
+        Payslips::writePdf(slips, dir.filePath(u"slips.pdf"_s));
+        qInfo().noquote() << QString::fromLatin1("payslips PDF (%1 slips)  %2 ms")
+                                 .arg(slips.payments.size())
+                                 .arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 1);
+        QCOMPARE(int(slips.payments.size()), paid);
+    }
 };
 
-QTEST_GUILESS_MAIN(BenchArchive)
+QTEST_MAIN(BenchArchive)
 #include "BenchArchive.moc"
