@@ -200,6 +200,12 @@ QString StreamRow::text(int position) const
                              sqlite3_column_bytes(m_statement, position));
 }
 
+QByteArrayView StreamRow::utf8(int position) const
+{
+    return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, position)),
+                          sqlite3_column_bytes(m_statement, position));
+}
+
 qint64 StreamRow::integer(int position) const
 {
     return sqlite3_column_int64(m_statement, position);

@@ -32,6 +32,8 @@ class StreamRow {
 public:
     explicit StreamRow(sqlite3_stmt* statement) : m_statement(statement) {}
     QString text(int position) const; // Null reads as the empty text
+    // The column's text as the engine keeps it (UTF-8), valid until the next row.
+    QByteArrayView utf8(int position) const;
     qint64 integer(int position) const;
 
 private:

@@ -108,6 +108,8 @@ const char* const kTables[] = {
     // Lookups the lists and filters run often.
     R"(CREATE INDEX "工资发放表_月度" ON "工资发放表" ("月度"))",
     R"(CREATE INDEX "参数设置表_项目" ON "参数设置表" ("项目"))",
+    // The archive's lists and export are in 编号 order: read in that order, not sorted.
+    R"(CREATE INDEX "基础档案表_编号" ON "基础档案表" ("编号", "zgid"))",
 };
 
 struct LookupSeed {

@@ -21,7 +21,7 @@ void write(const QString& type, const QString& path, const QDateTime& now)
     int row = 3;
     ArchiveDb::streamArchive(type, [&](const conn::StreamRow& record) {
         for (int column = 1; column <= 33; ++column)
-            sheet->setText(row, column, record.text(column));
+            sheet->setUtf8Text(row, column, record.utf8(column));
         ++row;
     });
     sheet->saveAs(path);

@@ -178,9 +178,49 @@ QString fillPlaceholders(const QString& xml, const QHash<QString, QString>& valu
 }
 
 // Leading or trailing blanks survive only when the text says so.
-bool keepsBlanks(const QString& text)
+bool keepsBlanks(const QByteArray& utf8)
 {
-    return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    // A text may also begin or end with an ideographic space (E3 80 80).
+    return !utf8.isEmpty() && (blank(utf8.front()) || blank(utf8.back()) || utf8.startsWith("\xE3\x80\x80") ||
+                               utf8.endsWith("\xE3\x80\x80"));
+}
+
+// Appends UTF-8 text escaped for XML; characters XML 1.0 cannot carry become blanks.
+void appendEscaped(QByteArray& out, const QByteArray& text)
+{
+    const char* data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        const char* replacement = nullptr;
+        qsizetype length = 1;
+        switch (c) {
+        case '&': replacement = "&amp;"; break;
+        case '<': replacement = "&lt;"; break;
+        case '>': replacement = "&gt;"; break;
+        case '"': replacement = "&quot;"; break;
+        case '\t': case '\n': case '\r': break;
+        case 0xEF: // U+FFFE and U+FFFF
+            if (i + 2 < size && static_cast<unsigned char>(data[i + 1]) == 0xBF &&
+                (static_cast<unsigned char>(data[i + 2]) & 0xFE) == 0xBE) {
+                replacement = " ";
+                length = 3;
+            }
+            break;
+        default:
+            if (c < 0x20)
+                replacement = " ";
+        }
+        if (!replacement)
+            continue;
+        out.append(data + plainFrom, i - plainFrom);
+        out.append(replacement);
+        i += length - 1;
+        plainFrom = i + 1;
+    }
+    out.append(data + plainFrom, size - plainFrom);
 }
 
 } // namespace
@@ -320,45 +360,56 @@ WorkbookTemplate::Cell& WorkbookTemplate::cell(int row, int column)
 
 void WorkbookTemplate::setText(int row, int column, const QString& text)
 {
-    cell(row, column) = {text, false, true};
+    cell(row, column) = {text.toUtf8(), false, true};
+}
+
+void WorkbookTemplate::setUtf8Text(int row, int column, QByteArrayView text)
+{
+    Cell& c = cell(row, column);
+    c.value = text.toByteArray();
+    c.number = false;
+    c.set = true;
 }
 
 void WorkbookTemplate::setNumber(int row, int column, Money amount)
 {
-    cell(row, column) = {amount.toString(), true, true};
+    cell(row, column) = {amount.toString().toLatin1(), true, true};
 }
 
 void WorkbookTemplate::flushRow()
 {
     if (m_row == 0 || m_cells.empty())
         return;
-    const QString& p = m_prefix;
+    const QByteArray p = m_prefix.toUtf8();
     // A row takes the cell styles of the template's row of the same number; rows past the
     // template's last one take the styles of that last row (its sample data row).
     const QHash<int, QString> styles = m_rowStyles.value(std::min(m_row, m_lastStyledRow));
-    const QString rowNumber = QString::number(m_row);
+    const QByteArray rowNumber = QByteArray::number(m_row);
     while (m_columnNames.size() < m_cells.size())
-        m_columnNames.push_back(columnName(int(m_columnNames.size()) + 1));
-    QString xml;
-    xml.reserve(qsizetype(m_cells.size()) * 64);
-    xml += u'<' + p + u"row r=\""_s + rowNumber + u"\">"_s;
+        m_columnNames.push_back(columnName(int(m_columnNames.size()) + 1).toLatin1());
+    QByteArray& xml = m_row8;
+    xml.clear();
+    xml += '<' + p + "row r=\"" + rowNumber + "\">";
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         const Cell& c = m_cells[i];
         if (!c.set)
             continue;
-        const int column = int(i) + 1;
-        const QString style = styles.value(column);
-        xml += u'<' + p + u"c r=\""_s + m_columnNames[i] + rowNumber + u'"';
+        const QString style = styles.value(int(i) + 1);
+        xml += '<' + p + "c r=\"" + m_columnNames[i] + rowNumber + '"';
         if (!style.isEmpty())
-            xml += u" s=\""_s + style + u'"';
-        if (c.number)
-            xml += u"><"_s + p + u"v>"_s + c.value + u"</"_s + p + u"v></"_s + p + u"c>"_s;
-        else
-            xml += u" t=\"inlineStr\"><"_s + p + u"is><"_s + p + u't' + (keepsBlanks(c.value) ? u" xml:space=\"preserve\">"_s : u">"_s) +
-                   escaped(c.value) + u"</"_s + p + u"t></"_s + p + u"is></"_s + p + u"c>"_s;
+            xml += " s=\"" + style.toLatin1() + '"';
+        if (c.number) {
+            xml += "><" + p + "v>" + c.value + "</" + p + "v></" + p + "c>";
+        } else {
+            xml += " t=\"inlineStr\"><" + p + "is><" + p + 't';
+            xml += keepsBlanks(c.value) ? " xml:space=\"preserve\">" : ">";
+            appendEscaped(xml, c.value);
+            xml += "</" + p + "t></" + p + "is></" + p + "c>";
+        }
     }
-    xml += u"</"_s + p + u"row>"_s;
-    write(xml);
+    xml += "</" + p + "row>";
+    if (!m_zip->write(xml))
+        throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
     m_cells.clear();
 }
 

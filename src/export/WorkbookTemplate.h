@@ -41,6 +41,8 @@ public:
     void setPlaceholder(const QString& placeholder, const QString& value);
     // Rows and columns count from 1; a row once left is not written again.
     void setText(int row, int column, const QString& text);
+    // The same for text that is UTF-8 already (as the engine hands it over): no detour through UTF-16.
+    void setUtf8Text(int row, int column, QByteArrayView text);
     void setNumber(int row, int column, Money amount);
 
     // Completes the workbook and puts it at `path`, replacing a file there; throws ExportError.
@@ -49,7 +51,7 @@ public:
 private:
     WorkbookTemplate() = default;
     struct Cell {
-        QString value;
+        QByteArray value; // UTF-8
         bool number = false;
         bool set = false;
     };
@@ -72,7 +74,8 @@ private:
     int m_lastStyledRow = 0;
     int m_row = 0;
     std::vector<Cell> m_cells;
-    std::vector<QString> m_columnNames; // A, B, … as far as rows have reached
+    std::vector<QByteArray> m_columnNames; // A, B, … as far as rows have reached
+    QByteArray m_row8;                     // the row being written, reused
     QString m_tail;
 };
 
