@@ -1,5 +1,7 @@
 #include "core/TextTableModel.h"
 
+#include <QStringDecoder>
+
 namespace {
 constexpr QChar kSeparator(0x1f);
 }
@@ -31,6 +33,41 @@ TextTableModel::Rows TextTableModel::read(const conn::Query& query,
         texts.clear();
         const qint64 key = fill(row, texts);
         rows.push_back(makeRow(key, texts));
+    });
+    return rows;
+}
+
+TextTableModel::Rows TextTableModel::read(const conn::Query& query, const QList<int>& columns, int keyColumn)
+{
+    Rows rows;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    std::vector<QByteArrayView> texts(std::size_t(columns.size()));
+    conn::Session cn;
+    cn->stream(query.sql, query.params, [&](const conn::StreamRow& row) {
+        qsizetype bytes = 0;
+        bool separatorInside = false;
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            texts[std::size_t(c)] = row.utf8(columns.at(c));
+            bytes += texts[std::size_t(c)].size() + 1;
+            separatorInside = separatorInside || texts[std::size_t(c)].contains('\x1f');
+        }
+        if (separatorInside) { // rare: the careful way
+            QStringList list;
+            for (const QByteArrayView text : texts)
+                list << QString::fromUtf8(text);
+            rows.push_back(makeRow(row.integer(keyColumn), list));
+            return;
+        }
+        // UTF-16 never needs more units than UTF-8 has bytes.
+        Row packed{row.integer(keyColumn), QString(bytes, Qt::Uninitialized)};
+        QChar* out = packed.packed.data();
+        for (const QByteArrayView text : texts) {
+            out = utf8.appendToBuffer(out, text);
+            *out++ = kSeparator;
+        }
+        packed.packed.truncate(out - packed.packed.constData());
+        packed.packed.squeeze(); // a hundred thousand rows: no spare room in each
+        rows.push_back(std::move(packed));
     });
     return rows;
 }

@@ -19,6 +19,9 @@ public:
     };
     using Rows = std::vector<Row>;
     static Row makeRow(qint64 key, const QStringList& texts);
+    // Reads the rows of a statement, each row the texts of `columns` (by position in the result)
+    // and the key from `keyColumn`, decoded straight into the row: the quick way for long lists.
+    static Rows read(const conn::Query& query, const QList<int>& columns, int keyColumn);
     // Reads the rows of a statement: `fill` appends one result row's texts and returns its key.
     static Rows read(const conn::Query& query, const std::function<qint64(const conn::StreamRow&, QStringList&)>& fill);
     // Roles for a row (an icon, a display form of the stored text), given the row and the role; an

@@ -4,6 +4,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -14,7 +17,7 @@ constexpr quint16 kDeflated = 8;
 constexpr quint16 kDosTime = 0;              // 00:00:00
 constexpr quint16 kDosDate = (46 << 9) | (1 << 5) | 1; // 2026-01-01: a fixed stamp, the files are new
 constexpr quint64 kLimit = 0xFFFFFFFFull;
-constexpr qsizetype kChunk = 1 << 16;
+constexpr qsizetype kBlock = 1 << 20;
 
 void le16(QByteArray& out, quint16 v)
 {
@@ -27,21 +30,36 @@ void le32(QByteArray& out, quint32 v)
         out.append(char((v >> (8 * i)) & 0xff));
 }
 
-} // namespace
+// One block deflated on its own: raw deflate, ending with a sync flush (an empty stored block, so
+// the next block may follow at once) or, for the entry's last block, with the final block.
+QByteArray deflateBlock(const QByteArray& block, int level, bool last)
+{
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&z, uLong(block.size()))) + 16, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.constData()));
+    z.avail_in = uInt(block.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = ::deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const qsizetype produced = out.size() - qsizetype(z.avail_out);
+    deflateEnd(&z);
+    if (rc == Z_STREAM_ERROR || (last && rc != Z_STREAM_END) || z.avail_in != 0)
+        return {};
+    out.truncate(produced);
+    return out;
+}
 
-struct ZipWriter::Deflater {
-    z_stream stream{};
-    bool ready = false;
-    ~Deflater()
-    {
-        if (ready)
-            deflateEnd(&stream);
-    }
-};
+} // namespace
 
 ZipWriter::ZipWriter(QIODevice* device) : m_device(device) {}
 
-ZipWriter::~ZipWriter() = default;
+ZipWriter::~ZipWriter()
+{
+    for (auto& block : m_blocks)
+        block.wait();
+}
 
 bool ZipWriter::fail(const QString& why)
 {
@@ -67,7 +85,7 @@ bool ZipWriter::addFile(const QString& name, const QByteArray& data, int level)
 
 bool ZipWriter::beginFile(const QString& name, int level)
 {
-    if (m_deflater)
+    if (m_open)
         return fail(u"上一个压缩项尚未结束"_s);
     Entry entry;
     entry.name = name.toUtf8();
@@ -88,66 +106,62 @@ bool ZipWriter::beginFile(const QString& name, int level)
     header += entry.name;
     if (!put(header))
         return false;
-    m_deflater = std::make_unique<Deflater>();
-    if (deflateInit2(&m_deflater->stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        m_deflater.reset();
-        return fail(u"压缩初始化失败"_s);
-    }
-    m_deflater->ready = true;
     m_entries.append(entry);
+    m_open = true;
+    m_level = level;
     return true;
 }
 
-bool ZipWriter::deflate(const char* data, qsizetype size, bool finishing)
+bool ZipWriter::writeOldest()
 {
-    z_stream& z = m_deflater->stream;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z.avail_in = uInt(size);
-    char out[kChunk];
-    int rc = Z_OK;
-    do {
-        z.next_out = reinterpret_cast<Bytef*>(out);
-        z.avail_out = sizeof out;
-        rc = ::deflate(&z, finishing ? Z_FINISH : Z_NO_FLUSH);
-        if (rc == Z_STREAM_ERROR)
-            return fail(u"压缩失败"_s);
-        const qsizetype produced = qsizetype(sizeof out - z.avail_out);
-        if (produced > 0) {
-            m_entries.last().compressedSize += quint64(produced);
-            if (!put(QByteArray::fromRawData(out, produced)))
-                return false;
-        }
-    } while (z.avail_out == 0 || (finishing && rc != Z_STREAM_END));
+    const QByteArray compressed = m_blocks.front().get();
+    m_blocks.pop_front();
+    if (compressed.isEmpty())
+        return fail(u"压缩失败"_s);
+    m_entries.last().compressedSize += quint64(compressed.size());
+    return put(compressed);
+}
+
+bool ZipWriter::submit(QByteArray block, bool last)
+{
+    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    m_blocks.push_back(std::async(std::launch::async, deflateBlock, std::move(block), m_level, last));
+    while (m_blocks.size() > cores)
+        if (!writeOldest())
+            return false;
     return true;
 }
 
 bool ZipWriter::write(const QByteArray& data)
 {
-    if (!m_deflater)
+    if (!m_open)
         return fail(u"没有打开的压缩项"_s);
     Entry& entry = m_entries.last();
     entry.crc = quint32(crc32(entry.crc, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
     entry.size += quint64(data.size());
     if (entry.size > kLimit)
         return fail(u"文件超过 4 GB"_s);
-    // Small pieces (a row) gather first: deflate is far quicker on larger blocks.
     m_pending += data;
-    if (m_pending.size() < kChunk)
+    if (m_pending.size() < kBlock)
         return true;
-    const bool ok = deflate(m_pending.constData(), m_pending.size(), false);
-    m_pending.clear();
-    return ok;
+    QByteArray block;
+    block.swap(m_pending);
+    m_pending.reserve(kBlock + (1 << 16));
+    return submit(std::move(block), false);
 }
 
 bool ZipWriter::endFile()
 {
-    if (!m_deflater)
+    if (!m_open)
         return fail(u"没有打开的压缩项"_s);
-    const bool ok = deflate(m_pending.constData(), m_pending.size(), true);
-    m_pending.clear();
-    m_deflater.reset();
-    if (!ok)
+    m_open = false;
+    QByteArray block;
+    block.swap(m_pending);
+    if (!submit(std::move(block), true))
         return false;
+    while (!m_blocks.empty())
+        if (!writeOldest())
+            return false;
     const Entry& entry = m_entries.last();
     QByteArray descriptor;
     le32(descriptor, 0x08074b50);
@@ -159,7 +173,7 @@ bool ZipWriter::endFile()
 
 bool ZipWriter::finish()
 {
-    if (m_deflater)
+    if (m_open)
         return fail(u"压缩项尚未结束"_s);
     const quint64 start = m_written;
     QByteArray directory;

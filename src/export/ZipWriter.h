@@ -4,13 +4,15 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
+#include <deque>
+#include <future>
 
 class QIODevice;
 
 // Writes a zip archive front to back onto a device, so an entry can be streamed in as it is made
-// (a worksheet row by row) without a temporary copy. Entries are deflated; each entry's sizes
-// follow it in a data descriptor. Archives up to 4 GiB (no zip64).
+// (a worksheet row by row) without a temporary copy. Entries are deflated in blocks of 1 MiB on
+// the machine's cores (each block on its own, ending on a byte boundary, as pigz does), and each
+// entry's sizes follow it in a data descriptor. Archives up to 4 GiB (no zip64).
 class ZipWriter final {
     Q_DISABLE_COPY_MOVE(ZipWriter)
 public:
@@ -34,15 +36,18 @@ private:
         quint64 size = 0;
         quint64 offset = 0;
     };
-    struct Deflater;
     bool put(const QByteArray& bytes);
-    bool deflate(const char* data, qsizetype size, bool finishing);
+    // Hands a block to a core; the oldest finished blocks are written in order.
+    bool submit(QByteArray block, bool last);
+    bool writeOldest();
     bool fail(const QString& why);
 
     QIODevice* m_device;
     quint64 m_written = 0;
     QList<Entry> m_entries;
-    std::unique_ptr<Deflater> m_deflater; // set while an entry is open
+    bool m_open = false; // an entry is being written
+    int m_level = 6;
     QByteArray m_pending;
+    std::deque<std::future<QByteArray>> m_blocks; // being compressed, oldest first
     QString m_error;
 };

@@ -61,12 +61,8 @@ conn::Query listByNode(const OrgFilter& node, const QString& typePart)
 
 TextTableModel::Rows loadList(const conn::Query& query)
 {
-    return TextTableModel::read(query, [](const conn::StreamRow& row, QStringList& texts) {
-        texts << row.text(1) << QString::number(row.integer(0));
-        for (int i = 2; i < 17; ++i)
-            texts << row.text(i);
-        return row.integer(0);
-    });
+    // 编号, then the key (as the engine's text), then the other columns.
+    return TextTableModel::read(query, {1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 0);
 }
 
 qint64 employeeCount()

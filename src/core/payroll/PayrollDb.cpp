@@ -170,12 +170,7 @@ conn::Query paymentsByNode(const OrgFilter& node, const QString& month)
 
 TextTableModel::Rows loadPayments(const conn::Query& query)
 {
-    return TextTableModel::read(query, [](const conn::StreamRow& row, QStringList& texts) {
-        texts << row.text(1) << QString::number(row.integer(0));
-        for (int i = 2; i < 9; ++i)
-            texts << row.text(i);
-        return row.integer(0);
-    });
+    return TextTableModel::read(query, {1, 0, 2, 3, 4, 5, 6, 7, 8}, 0);
 }
 
 std::optional<Payment> payment(qint64 ffid)
