@@ -366,7 +366,8 @@ void WorkbookTemplate::setText(int row, int column, const QString& text)
 void WorkbookTemplate::setUtf8Text(int row, int column, QByteArrayView text)
 {
     Cell& c = cell(row, column);
-    c.value = text.toByteArray();
+    c.value.resize(0); // the cell's buffer is reused from row to row
+    c.value.append(text.data(), text.size());
     c.number = false;
     c.set = true;
 }
@@ -378,12 +379,21 @@ void WorkbookTemplate::setNumber(int row, int column, Money amount)
 
 void WorkbookTemplate::flushRow()
 {
-    if (m_row == 0 || m_cells.empty())
+    if (m_row == 0 || std::none_of(m_cells.begin(), m_cells.end(), [](const Cell& c) { return c.set; }))
         return;
     const QByteArray p = m_prefix.toUtf8();
     // A row takes the cell styles of the template's row of the same number; rows past the
     // template's last one take the styles of that last row (its sample data row).
-    const QHash<int, QString> styles = m_rowStyles.value(std::min(m_row, m_lastStyledRow));
+    const int styleRow = std::min(m_row, m_lastStyledRow);
+    std::vector<QByteArray>& styles = m_styleAttributes[styleRow];
+    if (styles.size() < m_cells.size()) {
+        const QHash<int, QString> templateStyles = m_rowStyles.value(styleRow);
+        styles.resize(m_cells.size());
+        for (std::size_t i = 0; i < styles.size(); ++i) {
+            const QString style = templateStyles.value(int(i) + 1);
+            styles[i] = style.isEmpty() ? QByteArray() : " s=\"" + style.toLatin1() + '"';
+        }
+    }
     const QByteArray rowNumber = QByteArray::number(m_row);
     while (m_columnNames.size() < m_cells.size())
         m_columnNames.push_back(columnName(int(m_columnNames.size()) + 1).toLatin1());
@@ -391,13 +401,17 @@ void WorkbookTemplate::flushRow()
     xml.clear();
     xml += '<' + p + "row r=\"" + rowNumber + "\">";
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
-        const Cell& c = m_cells[i];
+        Cell& c = m_cells[i];
         if (!c.set)
             continue;
-        const QString style = styles.value(int(i) + 1);
-        xml += '<' + p + "c r=\"" + m_columnNames[i] + rowNumber + '"';
-        if (!style.isEmpty())
-            xml += " s=\"" + style.toLatin1() + '"';
+        c.set = false;
+        xml += '<';
+        xml += p;
+        xml += "c r=\"";
+        xml += m_columnNames[i];
+        xml += rowNumber;
+        xml += '"';
+        xml += styles[i];
         if (c.number) {
             xml += "><" + p + "v>" + c.value + "</" + p + "v></" + p + "c>";
         } else {
@@ -410,7 +424,6 @@ void WorkbookTemplate::flushRow()
     xml += "</" + p + "row>";
     if (!m_zip->write(xml))
         throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
-    m_cells.clear();
 }
 
 void WorkbookTemplate::saveAs(const QString& path)

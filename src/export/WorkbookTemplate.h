@@ -75,6 +75,7 @@ private:
     int m_row = 0;
     std::vector<Cell> m_cells;
     std::vector<QByteArray> m_columnNames; // A, B, … as far as rows have reached
+    QHash<int, std::vector<QByteArray>> m_styleAttributes; // template row → ' s="n"' per column
     QByteArray m_row8;                     // the row being written, reused
     QString m_tail;
 };
