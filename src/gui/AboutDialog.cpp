@@ -50,11 +50,12 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSW
     bottom->addWidget(copyrightLabel);
     bottom->addWidget(okButton);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 8, 8);
-    layout->addWidget(banner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(banner); // the whole width, edge to edge
     auto* middle = new QHBoxLayout;
-    middle->setContentsMargins(8, 0, 0, 0);
+    middle->setContentsMargins(8, 0, 8, 0);
     middle->addWidget(frame);
     layout->addLayout(middle, 1);
+    bottom->setContentsMargins(8, 0, 8, 8);
     layout->addLayout(bottom);
 }

@@ -17,8 +17,11 @@ void setUpDialog(QDialog* dialog, const QString& objectName, const QString& capt
 {
     dialog->setObjectName(objectName);
     dialog->setWindowTitle(caption);
-    if (size.isValid())
+    if (size.isValid()) {
         dialog->setFixedSize(size);
+        dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                               Qt::MSWindowsFixedSizeDialogHint);
+    }
     if (QWidget* owner = dialog->parentWidget())
         dialog->setWindowIcon(owner->window()->windowIcon());
 }

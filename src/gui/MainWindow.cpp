@@ -182,14 +182,20 @@ void MainWindow::buildToolbar()
     m_toolbar->setObjectName(u"toolbar"_s);
     m_toolbar->setMovable(false);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    QStyle* s = style();
+    // The style's icons come in different sizes: each is drawn at one size, so all stand alike.
+    const QSize iconSize(32, 32);
+    m_toolbar->setIconSize(iconSize);
+    auto icon = [this, iconSize](QStyle::StandardPixmap which) {
+        const QPixmap drawn = style()->standardIcon(which).pixmap(iconSize);
+        return QIcon(drawn.scaled(iconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    };
     m_toolbar->addSeparator();
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogDetailedView), u"基础档案"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogListView), u"工资管理"_s);
+    m_toolbar->addAction(icon(QStyle::SP_FileDialogDetailedView), u"基础档案"_s);
+    m_toolbar->addAction(icon(QStyle::SP_FileDialogListView), u"工资管理"_s);
     m_toolbar->addSeparator();
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_ComputerIcon), u"计算器"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileIcon), u"记事本"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogCloseButton), u"退出"_s);
+    m_toolbar->addAction(icon(QStyle::SP_ComputerIcon), u"计算器"_s);
+    m_toolbar->addAction(icon(QStyle::SP_FileIcon), u"记事本"_s);
+    m_toolbar->addAction(icon(QStyle::SP_DialogCloseButton), u"退出"_s);
     connect(m_toolbar, &QToolBar::actionTriggered, this, &MainWindow::runToolbarButton);
 }
 
@@ -260,9 +266,12 @@ void MainWindow::applyRights()
         hide(u"operatorsAction"_s);
     if (!allowed(6))
         hide(u"dataMenu"_s);
-    // A top menu whose every item is withheld is withheld too, rather than opening empty.
-    if (!allowed(1) && !allowed(2))
+    // A top menu whose every item is withheld is withheld too, rather than opening empty; so is the
+    // toolbar's separator before the two hidden buttons, or two separators would stand together.
+    if (!allowed(1) && !allowed(2)) {
         hide(u"archiveMenu"_s);
+        buttons.at(0)->setVisible(false);
+    }
 }
 
 void MainWindow::runToolbarButton(QAction* button)

@@ -68,6 +68,9 @@ void TestDataSafety::backupsAreConsistentWhileAnotherProcessWrites()
                     cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES ('新银行')"_s);
             });
             ++batches;
+            // Another program pauses between its writes; one that never did would keep every reader
+            // waiting, and the backup would then say so rather than copy.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
     // Stops the writer on every way out of the test, failed checks included.

@@ -109,6 +109,11 @@ void TestMainWindow::rights()
     QCOMPARE(buttons.at(2)->isVisible(), !hidden.contains(u"tool3"_s));
     for (int i : {4, 5, 6})
         QVERIFY(buttons.at(i)->isVisible());
+    // Never two separators side by side: the first goes with the two buttons after it.
+    QCOMPARE(buttons.at(0)->isVisible(), buttons.at(1)->isVisible() || buttons.at(2)->isVisible());
+    // One icon size for every button.
+    for (int i : {1, 2, 4, 5, 6})
+        QCOMPARE(buttons.at(i)->icon().availableSizes().value(0), QSize(32, 32));
     for (const QString& always : {u"companyAction"_s, u"passwordAction"_s, u"toolbarAction"_s, u"statusBarAction"_s, u"helpAction"_s, u"aboutAction"_s,
                                   u"exitAction"_s})
         QVERIFY2(window->findChild<QAction*>(always)->isVisible(), qPrintable(always));

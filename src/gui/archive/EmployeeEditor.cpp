@@ -314,7 +314,7 @@ void EmployeeEditor::showLookup(int index, const QStringList& values)
     m_lookup->setGeometry(m_boxes.at(index)->geometry());
     m_lookup->clear();
     m_lookup->addItems(values);
-    m_lookup->setCurrentIndex(-1);
+    m_lookup->setCurrentIndex(m_lookup->findText(m_boxes.at(index)->text())); // the box's value, or blank
     m_lookup->raise();
     m_lookup->show();
 }

@@ -9,6 +9,7 @@
 #include "gui/Twips.h"
 
 #include <QLineEdit>
+#include <QFormLayout>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +25,7 @@ CompanyDialog::CompanyDialog(QWidget* parent)
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"CompanyDialog"_s, appTitle(), twipsSize(6960, 4575));
     FormParts::showSidePicture(m_ui->sidePicture, u"bg/bg2.jpg"_s, 1815);
+    m_ui->detailsForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow); // a long address fits
     m_details = {m_ui->companyNameEdit, m_ui->addressEdit, m_ui->postcodeEdit,
                  m_ui->managerEdit,     m_ui->phoneEdit,   m_ui->mobileEdit};
     connect(m_ui->editButton, &QPushButton::clicked, this, &CompanyDialog::startEditing);

@@ -277,6 +277,14 @@ void TestEmployeeEditor::dates_data()
     QTest::newRow("no such day") << u"2023/2/29"_s << QString();
     QTest::newRow("words") << u"去年"_s << QString();
     QTest::newRow("month 13") << u"2007-13-01"_s << QString();
+    QTest::newRow("full-width hyphens") << u"１９８５－０３－０７"_s << u"1985-03-07"_s;
+    QTest::newRow("full-width chinese") << u"１９８５年３月７日"_s << u"1985-03-07"_s;
+    QTest::newRow("full-width slashes") << u"２００７／１／９"_s << u"2007-01-09"_s;
+    QTest::newRow("two-digit year, 19xx") << u"85-3-7"_s << u"1985-03-07"_s;
+    QTest::newRow("two-digit year, 20xx") << u"07年1月9日"_s << u"2007-01-09"_s;
+    QTest::newRow("two-digit year 29") << u"29.12.31"_s << u"2029-12-31"_s;
+    QTest::newRow("two-digit year 30") << u"30.1.1"_s << u"1930-01-01"_s;
+    QTest::newRow("full-width words") << u"ｎｏ"_s << QString();
 }
 
 void TestEmployeeEditor::dates()
@@ -318,8 +326,11 @@ void TestEmployeeEditor::lookupList()
     QVERIFY(!list->isVisible());
     QVERIFY(editor.box(29)->hasFocus()); // the focus moves on
 
+    editor.box(28)->setFocus(Qt::TabFocusReason); // back: the list shows the box's value
+    QCOMPARE(list->currentText(), u"无固定期限劳动合同"_s);
     editor.box(5)->setFocus(Qt::TabFocusReason);
     QCOMPARE(list->count(), 2);
+    QCOMPARE(list->currentIndex(), -1); // nothing chosen yet: blank
     QCOMPARE(list->itemText(1), u"女"_s);
     editor.box(7)->setFocus(Qt::TabFocusReason); // a typed box hides the list
     QVERIFY(!list->isVisible());
