@@ -4,6 +4,8 @@
 #include "core/ProgramHome.h"
 #include "core/organisation/OrganisationDb.h"
 #include "core/users/OperatorsDb.h"
+#include "gui/AboutDialog.h"
+#include "gui/LoadingNotice.h"
 #include "gui/MainWindow.h"
 #include "gui/archive/EmployeeEditor.h"
 #include "gui/archive/SubRecordDialog.h"
@@ -52,6 +54,10 @@ int main(int argc, char** argv)
     };
     SubRecordDialog resume(SubRecordKind::resume());
     shoot(resume, "resume.png");
+    AboutDialog about;
+    shoot(about, "about.png");
+    LoadingNotice loading(nullptr);
+    shoot(loading, "loading.png");
     UnitsDialog units;
     shoot(units, "units.png");
     LookupListsDialog parameters;

@@ -6,6 +6,9 @@
 #include "gui/AboutDialog.h"
 #include "gui/FirstStartDialog.h"
 #include "gui/LoginWindow.h"
+#include "gui/LoadingNotice.h"
+#include "gui/organisation/UnitsDialog.h"
+#include "gui/organisation/CompanyDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/Services.h"
 #include "gui/Startup.h"
@@ -49,6 +52,7 @@ private Q_SLOTS:
     void startCreatesFolders();
     void firstStart();
     void qtSpeaksChinese();
+    void windowFrames();
 
 private:
     std::unique_ptr<MainWindow> loggedIn(const QString& rights);
@@ -402,6 +406,23 @@ void TestMainWindow::qtSpeaksChinese()
     QLineEdit edit;
     std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     QVERIFY(menu->actions().first()->text().startsWith(u"撤消"_s) || menu->actions().first()->text().startsWith(u"撤销"_s));
+}
+
+void TestMainWindow::windowFrames()
+{
+    TestHome home;
+    // Fixed-size dialogs ask for no minimise or maximise button; the loading notice for no frame.
+    AboutDialog about;
+    UnitsDialog units;
+    CompanyDialog company;
+    for (QWidget* dialog : std::initializer_list<QWidget*>{&about, &units, &company}) {
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+    }
+    LoadingNotice loading(nullptr);
+    QVERIFY(loading.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(!(loading.windowFlags() & Qt::WindowTitleHint));
 }
 
 QTEST_MAIN(TestMainWindow)
