@@ -145,16 +145,24 @@ Options parse(const QStringList& arguments)
     return options;
 }
 
+namespace {
+// The file a path names, its folder resolved (links and "..") as the file system has it.
+QString resolvedTarget(const QString& path)
+{
+    const QFileInfo given(path);
+    return QFileInfo(given.absolutePath()).canonicalFilePath() + u'/' + given.fileName();
+}
+} // namespace
+
 QString refuseTarget(const QString& path, bool force)
 {
     const QFileInfo given(path);
     const QString name = given.fileName();
     if (name.isEmpty() || name == u"."_s || name == u".."_s)
         return u"“%1”不是文件名。"_s.arg(path);
-    const QFileInfo folder(given.absolutePath());
-    if (!folder.isDir())
+    if (!QFileInfo(given.absolutePath()).isDir())
         return u"文件夹不存在：%1"_s.arg(QDir::toNativeSeparators(given.absolutePath()));
-    const QString target = folder.canonicalFilePath() + u'/' + name;
+    const QString target = resolvedTarget(path);
     auto within = [&target](const QString& dir) {
         const QString own = QFileInfo(dir).canonicalFilePath();
         return !own.isEmpty() && (target == own || target.startsWith(own + u'/'));
@@ -294,8 +302,7 @@ int writePayslips(const Options& options, QTextStream& in, QTextStream& out, QTe
     }
     if (const int refused = authorise(options, 2, in, err, fromTerminal))
         return refused;
-    const QFileInfo given(options.out);
-    const QString target = QFileInfo(given.absolutePath()).canonicalFilePath() + u'/' + given.fileName();
+    const QString target = resolvedTarget(options.out);
     try {
         const Payslips::Slips slips = Payslips::ofMonth(options.month);
         Payslips::writePdf(slips, target);
@@ -318,8 +325,7 @@ int exportWorkbook(const Options& options, QTextStream& in, QTextStream& out, QT
     const bool archive = options.exportWhat == u"archive"_s;
     if (const int refused = authorise(options, archive ? 1 : 2, in, err, fromTerminal))
         return refused;
-    const QFileInfo given(options.out);
-    const QString target = QFileInfo(given.absolutePath()).canonicalFilePath() + u'/' + given.fileName();
+    const QString target = resolvedTarget(options.out);
     const QDateTime now = QDateTime::currentDateTime();
     try {
         if (archive)

@@ -163,18 +163,6 @@ void createTables(conn::Connection& cn)
         cn.execute(QString::fromUtf8(ddl));
 }
 
-bool hasAllTables(conn::Connection& cn)
-{
-    conn::Recordset rs = cn.read(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s);
-    QStringList found;
-    for (; !rs.eof(); rs.moveNext())
-        found << rs.text(0);
-    for (const QString& table : tableNames())
-        if (!found.contains(table))
-            return false;
-    return true;
-}
-
 QStringList columnsOf(const QString& table)
 {
     static const QHash<QString, QStringList> columns = [] {

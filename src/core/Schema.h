@@ -17,8 +17,6 @@ const QStringList& tableNames();
 const QStringList& lookupListNames();
 
 void createTables(conn::Connection& cn);
-// True when the database holds all eleven tables.
-bool hasAllTables(conn::Connection& cn);
 // The columns of one of the eleven tables, as the program creates and reads them.
 QStringList columnsOf(const QString& table);
 // What keeps the database from being one this program can work with: a table or column missing,

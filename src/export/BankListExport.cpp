@@ -23,19 +23,10 @@ struct Line {
     Money amount;
 };
 
-QString xmlText(const QString& text)
-{
-    QString out = text.toHtmlEscaped();
-    for (QChar& c : out)
-        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-            c = u' ';
-    return out;
-}
-
 QString textCell(const QString& ref, const QString& text, int style)
 {
     return u"<c r=\"%1\" s=\"%2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">%3</t></is></c>"_s.arg(ref).arg(style).arg(
-        xmlText(text));
+        Workbook::xmlEscaped(text));
 }
 
 QString numberCell(const QString& ref, Money amount, int style)
@@ -146,7 +137,7 @@ void write(const QString& month, const QString& path)
         const QString n = QString::number(i);
         contentTypes += u"<Override PartName=\"/xl/worksheets/sheet"_s + n +
                         u".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"_s;
-        workbook += u"<sheet name=\""_s + sheets.at(i - 1).first.toHtmlEscaped() + u"\" sheetId=\""_s + n +
+        workbook += u"<sheet name=\""_s + Workbook::xmlEscaped(sheets.at(i - 1).first) + u"\" sheetId=\""_s + n +
                     u"\" r:id=\"rId"_s + n + u"\"/>"_s;
         rels += u"<Relationship Id=\"rId"_s + n +
                 u"\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "

@@ -75,7 +75,9 @@ int columnNumber(QStringView reference)
     return column;
 }
 
-QString escaped(const QString& text)
+} // namespace
+
+QString xmlEscaped(const QString& text)
 {
     // Most texts need nothing: they are kept as they are, without a copy.
     const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
@@ -100,6 +102,8 @@ QString escaped(const QString& text)
     }
     return out;
 }
+
+namespace {
 
 // Where the rows of a worksheet are.
 struct SheetLayout {
@@ -276,7 +280,7 @@ void WorkbookTemplate::writeOtherParts()
             continue;
         QByteArray content = entry.data;
         if (entry.name == u"xl/sharedStrings.xml"_s && !m_placeholders.isEmpty())
-            content = fillPlaceholders(QString::fromUtf8(content), m_placeholders, escaped).toUtf8();
+            content = fillPlaceholders(QString::fromUtf8(content), m_placeholders, xmlEscaped).toUtf8();
         if (entry.name == u"[Content_Types].xml"_s)
             content.replace("spreadsheetml.template.main+xml", "spreadsheetml.sheet.main+xml");
         if (!m_zip->addFile(entry.name, content))
@@ -301,7 +305,7 @@ void WorkbookTemplate::startRows(int firstRow)
 
     // The template's rows above the data stay as they are; its row at the first data row lends
     // its styles; the rows below give way.
-    const QString xml = fillPlaceholders(m_sheetXml, m_placeholders, escaped);
+    const QString xml = fillPlaceholders(m_sheetXml, m_placeholders, xmlEscaped);
     const SheetLayout layout = scanSheet(xml);
     if (!layout.valid())
         throw ExportError(u"导出模板 %1 不是有效的电子表格模板。"_s.arg(m_templateName));
@@ -441,14 +445,14 @@ void WorkbookTemplate::saveAs(const QString& path)
     m_file->setAutoRemove(false);
 }
 
-QString newExportPath(const QString& what, const QDateTime& now)
+QString newExportPath(const QString& what, const QDateTime& now, const QString& suffix)
 {
     ProgramHome::makePrivateFolder(ProgramHome::exportsDir());
     const QString stem = ProgramHome::exportsDir() + u'/' + FileCopy::safeFileName(what) + u' ' +
                          now.toString(u"yyyy-MM-dd hhmmss"_s);
-    QString path = stem + u".xlsx"_s;
+    QString path = stem + suffix;
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = stem + u" (%1).xlsx"_s.arg(n);
+        path = stem + u" (%1)"_s.arg(n) + suffix;
     return path;
 }
 

@@ -80,8 +80,11 @@ private:
     QString m_tail;
 };
 
-// exports/<what> yyyy-MM-dd hhmmss.xlsx in the program home, never the name of an existing file.
-QString newExportPath(const QString& what, const QDateTime& now);
+// exports/<what> yyyy-MM-dd hhmmss<suffix> in the program home, never the name of an existing file.
+QString newExportPath(const QString& what, const QDateTime& now, const QString& suffix = QStringLiteral(".xlsx"));
+
+// Text as XML character data: markup characters escaped, characters XML 1.0 cannot carry as blanks.
+QString xmlEscaped(const QString& text);
 
 // Reads back the first worksheet of a workbook: row → column → (text, is number). For checks.
 struct ReadCell {

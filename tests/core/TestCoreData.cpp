@@ -34,7 +34,7 @@ void TestCoreData::newDatabase()
 {
     TestHome home;
     conn::Session cn;
-    QVERIFY(Schema::hasAllTables(*cn));
+    QCOMPARE(Schema::missingParts(*cn), QString()); // every table and column, an operator
     conn::Recordset op = cn->read(u"SELECT * FROM 系统用户表"_s);
     QCOMPARE(op.recordCount(), 1);
     QCOMPARE(op.text(u"czy"_s), u"admin"_s);

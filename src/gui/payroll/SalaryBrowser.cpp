@@ -200,8 +200,7 @@ void SalaryBrowser::printPayslips()
         return;
     }
     // A preview to print from; its PDF is kept in exports/ as well.
-    const QString pdf = Workbook::newExportPath(u"工资条 "_s + slips.month, QDateTime::currentDateTime())
-                            .replace(u".xlsx"_s, u".pdf"_s);
+    const QString pdf = Workbook::newExportPath(u"工资条 "_s + slips.month, QDateTime::currentDateTime(), u".pdf"_s);
     try {
         Payslips::writePdf(slips, pdf);
     } catch (const AppError& e) {
