@@ -36,6 +36,7 @@ namespace {
 
 int g_failed = 0;
 constexpr int kPairs = 5;
+QString g_only; // runs only the operations whose names contain this
 
 void check(bool ok, const QString& what)
 {
@@ -133,8 +134,16 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void compare(const char* name, const std::function<void()>& project, const std::function<void()>& engine)
+bool wanted(const char* name)
 {
+    return g_only.isEmpty() || QString::fromUtf8(name).contains(g_only);
+}
+
+// Whether the operation ran.
+bool compare(const char* name, const std::function<void()>& project, const std::function<void()>& engine)
+{
+    if (!wanted(name))
+        return false;
     std::vector<double> ratios, times, engineTimes;
     resetPeak();
     double peak = 0;
@@ -150,6 +159,7 @@ void compare(const char* name, const std::function<void()>& project, const std::
     std::printf("%-28s %10.1f %10.1f %7.2f  %.2f-%.2f %8.0f\n", name, median(times), median(engineTimes), median(ratios),
                 *low, *high, peak);
     std::fflush(stdout);
+    return true;
 }
 
 int firstOpen(int argc, char** argv, bool engine)
@@ -173,10 +183,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen"); // payslips are painted
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: hrpay_bench HOME (a home made with --init-demo)\n");
+        std::fprintf(stderr, "usage: hrpay_bench HOME [NAME] (a home made with --init-demo; NAME picks operations)\n");
         return 2;
     }
     const QString home = QString::fromLocal8Bit(argv[1]);
+    g_only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     ProgramHome::setPath(home);
     {
         conn::Session warm; // the process's key derivation is measured on its own below
@@ -217,10 +228,10 @@ int main(int argc, char** argv)
             [&] { check(qint64(ArchiveDb::loadList(ArchiveDb::listByName(u"明"_s)).size()) == hits && hits > 0, u"hits"_s); },
             [&] { engineRead(list + u" WHERE 姓名 LIKE '%明%' ESCAPE '\\'"_s + byNumber); });
     QTemporaryDir dir;
-    compare("archive export",
+    if (compare("archive export",
             [&] { ArchiveExport::write(u"全部"_s, dir.filePath(u"all.xlsx"_s), QDateTime::currentDateTime()); },
-            [&] { engineRead(u"SELECT * FROM 基础档案表"_s + byNumber); });
-    check(qint64(Workbook::readFirstSheet(dir.filePath(u"all.xlsx"_s)).size()) - 2 == everyone, u"rows in the workbook"_s);
+            [&] { engineRead(u"SELECT * FROM 基础档案表"_s + byNumber); }))
+        check(qint64(Workbook::readFirstSheet(dir.filePath(u"all.xlsx"_s)).size()) - 2 == everyone, u"rows in the workbook"_s);
 
     const QString month = PayrollDb::months(QDate::currentDate()).value(1);
     const QString net = u"((岗位工资 + 补贴 + 加班工资 + 效益工资 + 其它应发) - (养老金 + 失业金 + 医保金 + 公积金 + 房水电 + "
@@ -252,12 +263,14 @@ int main(int argc, char** argv)
                 check(cells == groups, u"summary cells"_s);
             },
             [&] { engineRead(grouped, {year + u'%'}); });
-    compare("month export",
+    if (compare("month export",
             [&] { PayrollExport::writeMonth(month, dir.filePath(u"month.xlsx"_s), QDateTime::currentDateTime()); },
-            [&] { engineRead(u"SELECT * FROM 工资发放表 WHERE 月度 = ? ORDER BY ffid"_s, {month}); });
-    check(qint64(Workbook::readFirstSheet(dir.filePath(u"month.xlsx"_s)).size()) - 3 == monthRows,
+            [&] { engineRead(u"SELECT * FROM 工资发放表 WHERE 月度 = ? ORDER BY ffid"_s, {month}); }))
+        check(qint64(Workbook::readFirstSheet(dir.filePath(u"month.xlsx"_s)).size()) - 3 == monthRows,
           u"rows of the month export"_s);
 
+    if (!wanted("month run (tax)"))
+        return g_failed == 0 ? 0 : 1;
     // The month run, in a company of its own: 10,000 standing records with a year of payments.
     QTemporaryDir runHome;
     ProgramHome::setPath(runHome.path());

@@ -1,26 +1,106 @@
 #include "core/TextTableModel.h"
 
-#include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
 
 namespace {
-constexpr QChar kSeparator(0x1f);
+
+// Each text is stored after its length in bytes, seven bits to a byte, low bits first.
+qsizetype lengthBytes(qsizetype length)
+{
+    qsizetype bytes = 1;
+    while (length >= 0x80) {
+        length >>= 7;
+        ++bytes;
+    }
+    return bytes;
 }
 
-TextTableModel::Row TextTableModel::makeRow(qint64 key, const QStringList& texts)
+char* writeLength(char* out, qsizetype length)
 {
-    Row row{key, {}};
-    qsizetype length = 0;
-    for (const QString& t : texts)
-        length += t.size() + 1;
-    row.packed.reserve(length);
-    for (const QString& t : texts) {
-        if (t.contains(kSeparator))
-            row.packed += QString(t).replace(kSeparator, u' ');
-        else
-            row.packed += t;
-        row.packed += kSeparator;
+    while (length >= 0x80) {
+        *out++ = char(0x80 | (length & 0x7f));
+        length >>= 7;
     }
-    return row;
+    *out++ = char(length);
+    return out;
+}
+
+const char* readLength(const char* in, qsizetype* length)
+{
+    qsizetype value = 0;
+    int shift = 0;
+    uchar byte;
+    do {
+        byte = uchar(*in++);
+        value |= qsizetype(byte & 0x7f) << shift;
+        shift += 7;
+    } while (byte & 0x80);
+    *length = value;
+    return in;
+}
+
+} // namespace
+
+char* TextTableModel::Rows::reserveRow(qsizetype bytes)
+{
+    constexpr qsizetype kBlockSize = 1 << 20;
+    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < bytes) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(std::max(kBlockSize, bytes));
+    }
+    QByteArray& block = m_blocks.back();
+    m_places.push_back({quint32(m_blocks.size() - 1), quint32(block.size()), quint32(bytes)});
+    const qsizetype offset = block.size();
+    block.resize(offset + bytes); // within the capacity: never moves
+    return block.data() + offset;
+}
+
+void TextTableModel::Rows::append(qint64 key, const QStringList& texts)
+{
+    std::vector<QByteArray> encoded;
+    std::vector<QByteArrayView> views;
+    for (const QString& text : texts)
+        views.push_back(encoded.emplace_back(text.toUtf8()));
+    append(key, views);
+}
+
+void TextTableModel::Rows::append(qint64 key, const std::vector<QByteArrayView>& utf8Texts)
+{
+    qsizetype bytes = 0;
+    for (const QByteArrayView text : utf8Texts)
+        bytes += text.size() + lengthBytes(text.size());
+    char* out = reserveRow(bytes);
+    for (const QByteArrayView text : utf8Texts) {
+        out = writeLength(out, text.size());
+        if (!text.isEmpty())
+            std::memcpy(out, text.data(), std::size_t(text.size()));
+        out += text.size();
+    }
+    m_keys.push_back(key);
+}
+
+void TextTableModel::Rows::squeeze()
+{
+    if (!m_blocks.empty())
+        m_blocks.back().squeeze();
+    m_keys.shrink_to_fit();
+    m_places.shrink_to_fit();
+}
+
+QString TextTableModel::Rows::text(std::size_t row, int column) const
+{
+    const Place place = m_places.at(row);
+    const char* cursor = m_blocks[place.block].constData() + place.offset;
+    const char* const rowEnd = cursor + place.length;
+    for (int c = 0; cursor < rowEnd; ++c) {
+        qsizetype length = 0;
+        cursor = readLength(cursor, &length);
+        if (c == column)
+            return QString::fromUtf8(cursor, length);
+        cursor += length;
+    }
+    return {};
 }
 
 TextTableModel::Rows TextTableModel::read(const conn::Query& query,
@@ -32,43 +112,23 @@ TextTableModel::Rows TextTableModel::read(const conn::Query& query,
     cn->stream(query.sql, query.params, [&](const conn::StreamRow& row) {
         texts.clear();
         const qint64 key = fill(row, texts);
-        rows.push_back(makeRow(key, texts));
+        rows.append(key, texts);
     });
+    rows.squeeze();
     return rows;
 }
 
 TextTableModel::Rows TextTableModel::read(const conn::Query& query, const QList<int>& columns, int keyColumn)
 {
     Rows rows;
-    QStringDecoder utf8(QStringDecoder::Utf8);
     std::vector<QByteArrayView> texts(std::size_t(columns.size()));
     conn::Session cn;
     cn->stream(query.sql, query.params, [&](const conn::StreamRow& row) {
-        qsizetype bytes = 0;
-        bool separatorInside = false;
-        for (qsizetype c = 0; c < columns.size(); ++c) {
+        for (qsizetype c = 0; c < columns.size(); ++c)
             texts[std::size_t(c)] = row.utf8(columns.at(c));
-            bytes += texts[std::size_t(c)].size() + 1;
-            separatorInside = separatorInside || texts[std::size_t(c)].contains('\x1f');
-        }
-        if (separatorInside) { // rare: the careful way
-            QStringList list;
-            for (const QByteArrayView text : texts)
-                list << QString::fromUtf8(text);
-            rows.push_back(makeRow(row.integer(keyColumn), list));
-            return;
-        }
-        // UTF-16 never needs more units than UTF-8 has bytes.
-        Row packed{row.integer(keyColumn), QString(bytes, Qt::Uninitialized)};
-        QChar* out = packed.packed.data();
-        for (const QByteArrayView text : texts) {
-            out = utf8.appendToBuffer(out, text);
-            *out++ = kSeparator;
-        }
-        packed.packed.truncate(out - packed.packed.constData());
-        packed.packed.squeeze(); // a hundred thousand rows: no spare room in each
-        rows.push_back(std::move(packed));
+        rows.append(row.integer(keyColumn), texts);
     });
+    rows.squeeze();
     return rows;
 }
 
@@ -82,20 +142,6 @@ void TextTableModel::setRows(Rows rows)
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
-}
-
-QString TextTableModel::textAt(int row, int column) const
-{
-    const QString& packed = m_rows.at(std::size_t(row)).packed;
-    qsizetype start = 0;
-    for (int c = 0; c < column; ++c) {
-        start = packed.indexOf(kSeparator, start);
-        if (start < 0)
-            return {};
-        ++start;
-    }
-    const qsizetype end = packed.indexOf(kSeparator, start);
-    return end < 0 ? QString() : packed.mid(start, end - start);
 }
 
 int TextTableModel::rowCount(const QModelIndex& parent) const

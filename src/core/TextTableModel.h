@@ -9,16 +9,35 @@
 #include <vector>
 
 // A read-only list of text rows, each with a hidden key, kept compact so that a hundred thousand
-// employees stay light: a row's texts live in one string.
+// employees stay light and quick to load.
 class TextTableModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    struct Row {
-        qint64 key = 0;
-        QString packed; // the texts, each followed by a unit separator
+    // The rows' texts as UTF-8 in blocks of a mebibyte, each text after its length: a row costs no
+    // allocation of its own, is copied from the engine's bytes without decoding or scanning and
+    // never moves again; a cell is decoded when it is shown.
+    class Rows {
+    public:
+        void append(qint64 key, const QStringList& texts);
+        void append(qint64 key, const std::vector<QByteArrayView>& utf8Texts);
+        void squeeze(); // no spare room once complete
+        std::size_t size() const { return m_keys.size(); }
+        bool empty() const { return m_keys.empty(); }
+        qint64 key(std::size_t row) const { return m_keys.at(row); }
+        QString text(std::size_t row, int column) const;
+
+    private:
+        struct Place {
+            quint32 block;
+            quint32 offset;
+            quint32 length;
+        };
+        char* reserveRow(qsizetype bytes);
+
+        std::vector<qint64> m_keys;
+        std::vector<Place> m_places;
+        std::vector<QByteArray> m_blocks;
     };
-    using Rows = std::vector<Row>;
-    static Row makeRow(qint64 key, const QStringList& texts);
     // Reads the rows of a statement, each row the texts of `columns` (by position in the result)
     // and the key from `keyColumn`, decoded straight into the row: the quick way for long lists.
     static Rows read(const conn::Query& query, const QList<int>& columns, int keyColumn);
@@ -33,8 +52,8 @@ public:
     void setRows(Rows rows);
     void clear() { setRows({}); }
 
-    qint64 keyAt(int row) const { return m_rows.at(std::size_t(row)).key; }
-    QString textAt(int row, int column) const;
+    qint64 keyAt(int row) const { return m_rows.key(std::size_t(row)); }
+    QString textAt(int row, int column) const { return m_rows.text(std::size_t(row), column); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

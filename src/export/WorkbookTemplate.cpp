@@ -10,7 +10,10 @@
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 
+#include <array>
 #include <climits>
+#include <cstring>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -190,41 +193,55 @@ bool keepsBlanks(const QByteArray& utf8)
                                utf8.endsWith("\xE3\x80\x80"));
 }
 
-// Appends UTF-8 text escaped for XML; characters XML 1.0 cannot carry become blanks.
-void appendEscaped(QByteArray& out, const QByteArray& text)
+// Writes UTF-8 text escaped for XML at `out` (room for six bytes a byte); characters XML 1.0
+// cannot carry become blanks. Returns the end of what was written.
+char* writeEscaped(char* out, QByteArrayView text)
 {
-    const char* data = text.constData();
+    static constexpr auto special = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 0x20; ++c)
+            table[std::size_t(c)] = c != '\t' && c != '\n' && c != '\r';
+        for (const unsigned char c : {'&', '<', '>', '"', '\xEF'})
+            table[c] = true;
+        return table;
+    }();
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
     const qsizetype size = text.size();
     qsizetype plainFrom = 0;
+    auto copyPlain = [&](qsizetype to) {
+        std::memcpy(out, data + plainFrom, std::size_t(to - plainFrom));
+        out += to - plainFrom;
+    };
     for (qsizetype i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(data[i]);
-        const char* replacement = nullptr;
+        if (!special[data[i]])
+            continue;
+        const unsigned char c = data[i];
+        std::string_view replacement;
         qsizetype length = 1;
         switch (c) {
         case '&': replacement = "&amp;"; break;
         case '<': replacement = "&lt;"; break;
         case '>': replacement = "&gt;"; break;
         case '"': replacement = "&quot;"; break;
-        case '\t': case '\n': case '\r': break;
-        case 0xEF: // U+FFFE and U+FFFF
-            if (i + 2 < size && static_cast<unsigned char>(data[i + 1]) == 0xBF &&
-                (static_cast<unsigned char>(data[i + 2]) & 0xFE) == 0xBE) {
+        case 0xEF: // U+FFFE and U+FFFF; other characters from EF are fine
+            if (i + 2 < size && data[i + 1] == 0xBF && (data[i + 2] & 0xFE) == 0xBE) {
                 replacement = " ";
                 length = 3;
             }
             break;
         default:
-            if (c < 0x20)
-                replacement = " ";
+            replacement = " ";
         }
-        if (!replacement)
+        if (replacement.empty())
             continue;
-        out.append(data + plainFrom, i - plainFrom);
-        out.append(replacement);
+        copyPlain(i);
+        std::memcpy(out, replacement.data(), replacement.size());
+        out += replacement.size();
         i += length - 1;
         plainFrom = i + 1;
     }
-    out.append(data + plainFrom, size - plainFrom);
+    copyPlain(size);
+    return out;
 }
 
 } // namespace
@@ -381,6 +398,32 @@ void WorkbookTemplate::setNumber(int row, int column, Money amount)
     cell(row, column) = {amount.toString().toLatin1(), true, true};
 }
 
+const WorkbookTemplate::RowMarkup& WorkbookTemplate::markupFor(int styleRow)
+{
+    RowMarkup& markup = m_markup[styleRow];
+    if (markup.columns.size() >= m_cells.size())
+        return markup;
+    const QByteArray p = m_prefix.toUtf8();
+    const QHash<int, QString> templateStyles = m_rowStyles.value(styleRow);
+    markup.cellOpen = '<' + p + 'c';
+    markup.textClose = "</" + p + "t></" + p + "is></" + p + "c>";
+    markup.numberClose = "</" + p + "v></" + p + "c>";
+    for (std::size_t i = markup.columns.size(); i < m_cells.size(); ++i) {
+        const QString style = templateStyles.value(int(i) + 1);
+        const QByteArray attribute = style.isEmpty() ? QByteArray() : " s=\"" + style.toLatin1() + '"';
+        markup.columns.push_back({columnName(int(i) + 1).toLatin1(),
+                                  attribute + " t=\"inlineStr\"><" + p + "is><" + p + "t>",
+                                  attribute + " t=\"inlineStr\"><" + p + "is><" + p + "t xml:space=\"preserve\">",
+                                  attribute + "><" + p + "v>", attribute + "/>"});
+    }
+    markup.longest = 0;
+    for (const ColumnMarkup& column : markup.columns)
+        markup.longest = std::max({markup.longest, column.name.size() + column.textBlanks.size(),
+                                   column.number.size(), column.empty.size()});
+    markup.longest += markup.cellOpen.size() + std::max(markup.textClose.size(), markup.numberClose.size()) + 24;
+    return markup;
+}
+
 void WorkbookTemplate::flushRow()
 {
     if (m_row == 0 || std::none_of(m_cells.begin(), m_cells.end(), [](const Cell& c) { return c.set; }))
@@ -388,45 +431,62 @@ void WorkbookTemplate::flushRow()
     const QByteArray p = m_prefix.toUtf8();
     // A row takes the cell styles of the template's row of the same number; rows past the
     // template's last one take the styles of that last row (its sample data row).
-    const int styleRow = std::min(m_row, m_lastStyledRow);
-    std::vector<QByteArray>& styles = m_styleAttributes[styleRow];
-    if (styles.size() < m_cells.size()) {
-        const QHash<int, QString> templateStyles = m_rowStyles.value(styleRow);
-        styles.resize(m_cells.size());
-        for (std::size_t i = 0; i < styles.size(); ++i) {
-            const QString style = templateStyles.value(int(i) + 1);
-            styles[i] = style.isEmpty() ? QByteArray() : " s=\"" + style.toLatin1() + '"';
-        }
-    }
+    const RowMarkup& markup = markupFor(std::min(m_row, m_lastStyledRow));
     const QByteArray rowNumber = QByteArray::number(m_row);
-    while (m_columnNames.size() < m_cells.size())
-        m_columnNames.push_back(columnName(int(m_columnNames.size()) + 1).toLatin1());
+
+    // Room for the longest row these cells can make (every byte escaped at its longest), then
+    // plain copies into it: this runs for every cell of every row.
+    qsizetype room = 2 * (p.size() + rowNumber.size() + 16);
+    for (const Cell& c : m_cells)
+        room += markup.longest + rowNumber.size() + 6 * c.value.size();
     QByteArray& xml = m_row8;
-    xml.clear();
-    xml += '<' + p + "row r=\"" + rowNumber + "\">";
+    if (xml.size() < room)
+        xml.resize(room);
+    char* out = xml.data();
+    auto put = [&out](QByteArrayView bytes) {
+        std::memcpy(out, bytes.data(), std::size_t(bytes.size()));
+        out += bytes.size();
+    };
+    put("<");
+    put(p);
+    put("row r=\"");
+    put(rowNumber);
+    put("\">");
+    // A cell names its place only after a gap; otherwise it follows the one before. An empty
+    // text keeps just its style (borders) and no value.
+    bool follows = true;
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         Cell& c = m_cells[i];
-        if (!c.set)
+        if (!c.set) {
+            follows = false;
             continue;
+        }
         c.set = false;
-        xml += '<';
-        xml += p;
-        xml += "c r=\"";
-        xml += m_columnNames[i];
-        xml += rowNumber;
-        xml += '"';
-        xml += styles[i];
+        const ColumnMarkup& column = markup.columns[i];
+        put(markup.cellOpen);
+        if (!follows) {
+            put(" r=\"");
+            put(column.name);
+            put(rowNumber);
+            put("\"");
+            follows = true;
+        }
         if (c.number) {
-            xml += "><" + p + "v>" + c.value + "</" + p + "v></" + p + "c>";
+            put(column.number);
+            put(c.value);
+            put(markup.numberClose);
+        } else if (c.value.isEmpty()) {
+            put(column.empty);
         } else {
-            xml += " t=\"inlineStr\"><" + p + "is><" + p + 't';
-            xml += keepsBlanks(c.value) ? " xml:space=\"preserve\">" : ">";
-            appendEscaped(xml, c.value);
-            xml += "</" + p + "t></" + p + "is></" + p + "c>";
+            put(keepsBlanks(c.value) ? column.textBlanks : column.text);
+            out = writeEscaped(out, c.value);
+            put(markup.textClose);
         }
     }
-    xml += "</" + p + "row>";
-    if (!m_zip->write(xml))
+    put("</");
+    put(p);
+    put("row>");
+    if (!m_zip->write(QByteArrayView(xml.constData(), out - xml.constData())))
         throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
 }
 
@@ -485,10 +545,14 @@ QList<std::pair<QString, ReadSheet>> readSheets(const QString& path)
         QString type;
         while (!reader.atEnd()) {
             const auto token = reader.readNext();
-            if (token == QXmlStreamReader::StartElement && reader.name() == u"c"_s) {
+            if (token == QXmlStreamReader::StartElement && reader.name() == u"row"_s) {
+                // Rows and cells without their place follow the one before.
+                const int number = reader.attributes().value(u"r"_s).toInt();
+                row = number > 0 ? number : row + 1;
+                column = 0;
+            } else if (token == QXmlStreamReader::StartElement && reader.name() == u"c"_s) {
                 const QStringView reference = reader.attributes().value(u"r"_s);
-                column = columnNumber(reference);
-                row = reference.mid(columnName(column).size()).toInt();
+                column = reference.isEmpty() ? column + 1 : columnNumber(reference);
                 type = reader.attributes().value(u"t"_s).toString();
             } else if (token == QXmlStreamReader::StartElement && reader.name() == u"v"_s) {
                 const QString value = reader.readElementText();

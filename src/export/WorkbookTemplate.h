@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QTemporaryFile;
@@ -55,7 +56,21 @@ private:
         bool number = false;
         bool set = false;
     };
+    // The markup of each column's cells for rows styled after one template row.
+    struct ColumnMarkup {
+        QByteArray name;       // A, B, …
+        QByteArray text;       // after <c: the style, the inline string's opening
+        QByteArray textBlanks; // the same keeping leading and trailing blanks
+        QByteArray number;     // the style, <v>
+        QByteArray empty;      // the style, />
+    };
+    struct RowMarkup {
+        QByteArray cellOpen, textClose, numberClose;
+        std::vector<ColumnMarkup> columns;
+        qsizetype longest = 0; // the most a cell's markup takes, its value aside
+    };
     Cell& cell(int row, int column);
+    const RowMarkup& markupFor(int styleRow);
     void startRows(int firstRow);
     void flushRow();
     void write(const QString& xml);
@@ -74,9 +89,8 @@ private:
     int m_lastStyledRow = 0;
     int m_row = 0;
     std::vector<Cell> m_cells;
-    std::vector<QByteArray> m_columnNames; // A, B, … as far as rows have reached
-    QHash<int, std::vector<QByteArray>> m_styleAttributes; // template row → ' s="n"' per column
-    QByteArray m_row8;                     // the row being written, reused
+    std::unordered_map<int, RowMarkup> m_markup; // by template row
+    QByteArray m_row8;                          // the row being written, reused
     QString m_tail;
 };
 

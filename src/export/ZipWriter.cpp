@@ -2,10 +2,12 @@
 
 #include <QIODevice>
 
-#include <zlib.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -30,24 +32,29 @@ void le32(QByteArray& out, quint32 v)
         out.append(char((v >> (8 * i)) & 0xff));
 }
 
-// One block deflated on its own: raw deflate, ending with a sync flush (an empty stored block, so
-// the next block may follow at once) or, for the entry's last block, with the final block.
+// One block deflated on its own by ISA-L (several times zlib's speed at a like size): raw
+// deflate, ending with a sync flush (an empty stored block, so the next block may follow at once)
+// or, for the entry's last block, with the final block. Zip levels 1–9 map to ISA-L's 1–3.
 QByteArray deflateBlock(const QByteArray& block, int level, bool last)
 {
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    thread_local std::vector<uint8_t> levelBuffer(ISAL_DEF_LVL3_DEFAULT);
+    isal_zstream stream;
+    isal_deflate_init(&stream);
+    stream.level = level <= 1 ? 1 : level < 6 ? 2 : 3;
+    stream.level_buf = levelBuffer.data();
+    stream.level_buf_size = uint32_t(levelBuffer.size());
+    stream.flush = last ? NO_FLUSH : SYNC_FLUSH;
+    stream.end_of_stream = last ? 1 : 0;
+    // Incompressible input is stored: its size plus a few bytes per 64 KiB stored block.
+    QByteArray out(block.size() + block.size() / 64 + 1024, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(block.constData()));
+    stream.avail_in = uint32_t(block.size());
+    stream.next_out = reinterpret_cast<uint8_t*>(out.data());
+    stream.avail_out = uint32_t(out.size());
+    if (isal_deflate(&stream) != COMP_OK || stream.avail_in != 0 ||
+        (last && stream.internal_state.state != ZSTATE_END))
         return {};
-    QByteArray out(qsizetype(deflateBound(&z, uLong(block.size()))) + 16, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.constData()));
-    z.avail_in = uInt(block.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = ::deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-    const qsizetype produced = out.size() - qsizetype(z.avail_out);
-    deflateEnd(&z);
-    if (rc == Z_STREAM_ERROR || (last && rc != Z_STREAM_END) || z.avail_in != 0)
-        return {};
-    out.truncate(produced);
+    out.truncate(qsizetype(stream.total_out));
     return out;
 }
 
@@ -90,7 +97,7 @@ bool ZipWriter::beginFile(const QString& name, int level)
     Entry entry;
     entry.name = name.toUtf8();
     entry.offset = m_written;
-    entry.crc = quint32(crc32(0, nullptr, 0));
+    entry.crc = 0;
     QByteArray header;
     le32(header, 0x04034b50);
     le16(header, kVersion);
@@ -132,12 +139,12 @@ bool ZipWriter::submit(QByteArray block, bool last)
     return true;
 }
 
-bool ZipWriter::write(const QByteArray& data)
+bool ZipWriter::write(QByteArrayView data)
 {
     if (!m_open)
         return fail(u"没有打开的压缩项"_s);
     Entry& entry = m_entries.last();
-    entry.crc = quint32(crc32(entry.crc, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+    entry.crc = crc32_gzip_refl(entry.crc, reinterpret_cast<const unsigned char*>(data.data()), quint64(data.size()));
     entry.size += quint64(data.size());
     if (entry.size > kLimit)
         return fail(u"文件超过 4 GB"_s);

@@ -10,8 +10,8 @@
 class QIODevice;
 
 // Writes a zip archive front to back onto a device, so an entry can be streamed in as it is made
-// (a worksheet row by row) without a temporary copy. Entries are deflated in blocks of 1 MiB on
-// the machine's cores (each block on its own, ending on a byte boundary, as pigz does), and each
+// (a worksheet row by row) without a temporary copy. Entries are deflated (ISA-L) in blocks of
+// 1 MiB on the machine's cores (each block on its own, ending on a byte boundary, as pigz does), and each
 // entry's sizes follow it in a data descriptor. Archives up to 4 GiB (no zip64).
 class ZipWriter final {
     Q_DISABLE_COPY_MOVE(ZipWriter)
@@ -22,7 +22,7 @@ public:
     // level: 1 (fast) to 9 (small). Each returns false on failure; errorString() says why.
     bool addFile(const QString& name, const QByteArray& data, int level = 6);
     bool beginFile(const QString& name, int level);
-    bool write(const QByteArray& data);
+    bool write(QByteArrayView data);
     bool endFile();
     // Writes the central directory; the device then holds a complete archive.
     bool finish();
