@@ -5,6 +5,7 @@
 #include "core/Passwords.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
+#include "core/TextTableModel.h"
 #include "support/TestHome.h"
 
 #include <QCryptographicHash>
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void headlessRefusesExistingDatabase();
     void headlessArguments_data();
     void headlessArguments();
+    void listRowsKeepTheirTexts();
 };
 
 void TestCoreData::newDatabase()
@@ -226,3 +228,37 @@ void TestCoreData::headlessArguments()
 
 QTEST_GUILESS_MAIN(TestCoreData)
 #include "TestCoreData.moc"
+
+// Both ways of reading a list give back every text exactly: empty and missing ones, ones holding
+// the list's own control characters, and texts long enough to need a longer length.
+void TestCoreData::listRowsKeepTheirTexts()
+{
+    TestHome home;
+    const QStringList texts{QString(), u"张三"_s, u"a\x1fb\x01"_s, QString(200, u'长'), QString(20000, u'x'), u"末"_s};
+    {
+        conn::Session cn;
+        cn->execute(u"CREATE TABLE 清单 (id INTEGER PRIMARY KEY, a TEXT, b TEXT, c TEXT, d TEXT, e TEXT, f TEXT)"_s);
+        cn->execute(u"INSERT INTO 清单 VALUES (7, NULL, ?, ?, ?, ?, ?)"_s,
+                    {texts[1], texts[2], texts[3], texts[4], texts[5]});
+        cn->execute(u"INSERT INTO 清单 VALUES (9, '', '', '', '', '', '乙')"_s);
+    }
+    const conn::Query query{u"SELECT id, a, b, c, d, e, f FROM 清单 ORDER BY id"_s, {}};
+    const TextTableModel::Rows quick = TextTableModel::read(query, {1, 2, 3, 4, 5, 6}, 0);
+    const TextTableModel::Rows filled = TextTableModel::read(query, [](const conn::StreamRow& row, QStringList& out) {
+        for (int c = 1; c <= 6; ++c)
+            out << row.text(c);
+        return row.integer(0);
+    });
+    for (const TextTableModel::Rows* rows : {&quick, &filled}) {
+        TextTableModel model({u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s});
+        model.setRows(*rows);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.keyAt(0), 7);
+        QCOMPARE(model.keyAt(1), 9);
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(model.data(model.index(0, c), Qt::DisplayRole).toString(), texts[c]);
+        QCOMPARE(model.textAt(1, 4), QString());
+        QCOMPARE(model.textAt(1, 5), u"乙"_s);
+        QCOMPARE(model.textAt(1, 6), QString()); // past the last column
+    }
+}

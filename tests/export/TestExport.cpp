@@ -51,6 +51,8 @@ void TestExport::cellsKeepTheirKind()
     sheet->setText(3, 1, u"0012"_s);
     sheet->setText(3, 11, u"11010519491231002X"_s);
     sheet->setText(3, 12, u"110105194912310021"_s);
+    sheet->setText(3, 13, QString());
+    sheet->setText(3, 14, u"末"_s);
     sheet->setNumber(3, 2, Money::fromCents(123450));
     sheet->setNumber(4, 2, Money::fromCents(-5));
     sheet->setText(4, 3, u"a<b>&\"c\"\u0001d"_s);
@@ -69,6 +71,8 @@ void TestExport::cellsKeepTheirKind()
     QCOMPARE(read[3][2].text, u"1234.50"_s);
     QCOMPARE(read[4][2].text, u"-0.05"_s);
     QCOMPARE(read[4][3].text, u"a<b>&\"c\" d"_s);
+    QVERIFY(read[3][13].text.isEmpty());
+    QCOMPARE(read[3][14].text, u"末"_s);
 
     // A workbook now, no longer a template.
     QFile file(path);
@@ -76,11 +80,20 @@ void TestExport::cellsKeepTheirKind()
     Zip::Entries parts;
     QString problem;
     QVERIFY(Zip::read(file.readAll(), &parts, &problem));
-    for (const Zip::Entry& entry : parts)
+    for (const Zip::Entry& entry : parts) {
         if (entry.name == u"[Content_Types].xml"_s) {
             QVERIFY(entry.data.contains("spreadsheetml.sheet.main+xml"));
             QVERIFY(!entry.data.contains("template"));
         }
+        if (entry.name == u"xl/worksheets/sheet1.xml"_s) {
+            // A cell after a gap names its place, the next one follows it; an empty text keeps
+            // its style and has no value.
+            const qsizetype k3 = entry.data.indexOf("<c r=\"K3\" s=\"3\" t=\"inlineStr\"><is><t>11010519491231002X<");
+            QVERIFY(k3 > 0);
+            QVERIFY(entry.data.indexOf("</c><c s=\"3\" t=\"inlineStr\"><is><t>110105194912310021<", k3) > k3);
+            QVERIFY(entry.data.contains("110105194912310021</t></is></c><c s=\"3\"/><c s=\"3\" t=\"inlineStr\"><is><t>末<"));
+        }
+    }
 }
 
 void TestExport::templateRowsStayAndDataReplacesTheRest()
