@@ -204,6 +204,32 @@ int main(int argc, char** argv)
     };
     compare("first open (key)", [&] { child("--first-open"); }, [&] { child("--engine-first-open"); });
 
+    // Start to the login window against a bare Qt window plus one key derivation; both processes
+    // end at their window's first paint.
+    const QString binaries = QCoreApplication::applicationDirPath();
+    auto startUntilPainted = [&](const QString& program, const QStringList& arguments) {
+        QProcess p;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HRPAY_QUIT_AFTER_FIRST_PAINT"_s, u"1"_s);
+        p.setProcessEnvironment(environment);
+        p.start(program, arguments);
+        check(p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+              u"%1 started and ended"_s.arg(program));
+    };
+    compare("start to login",
+            [&] { startUntilPainted(binaries + u"/../hrpay"_s, {u"--home"_s, home}); },
+            [&] {
+                startUntilPainted(binaries + u"/hrpay_bare_window"_s, {});
+                QFile data(ProgramHome::dataFile());
+                data.open(QIODevice::ReadOnly);
+                const QByteArray salt = data.read(16);
+                const QByteArray pass = ProgramHome::databasePassword().toUtf8();
+                unsigned char key[32];
+                PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), int(pass.size()),
+                                       reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), 64000,
+                                       32, key);
+            });
+
     const QString list = u"SELECT zgid, 编号, 姓名, 性别, 职务, 民族, 政治面貌, 出生日期, 职工类型, 单位, 部门, 联系电话, "
                          u"移动电话, 最高学历, 职称, 来源, 用工形式 FROM 基础档案表"_s;
     const QString byNumber = u" ORDER BY 编号 ASC, zgid"_s;

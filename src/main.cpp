@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
+#include "core/Connection.h"
 #include "core/ProgramHome.h"
+#include "gui/LoginWindow.h"
 #include "gui/Startup.h"
 
 #include <QApplication>
@@ -37,6 +39,8 @@ int main(int argc, char** argv)
         return CommandLine::runHeadless(options, in, out, err, QDate::currentDate(), isatty(STDIN_FILENO) == 1);
     }
 
+    // The key derivation runs beside the window system's start rather than after it.
+    const std::future<void> keyAhead = conn::deriveKeyAhead();
     Application app(argc, argv);
     QApplication::setApplicationName(u"hrpay"_s);
     QApplication::setWindowIcon(QIcon(u":/bg/icon.png"_s));
@@ -44,5 +48,7 @@ int main(int argc, char** argv)
     const Startup started = startProgram();
     if (!started.started())
         return 1;
+    if (qEnvironmentVariableIsSet("HRPAY_QUIT_AFTER_FIRST_PAINT")) // the start-up benchmark
+        quitAfterFirstPaint(started.login);
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "core/Connection.h"
 
+#include "core/KeyDerivation.h"
 #include "core/ProgramHome.h"
 
 #include <QFile>
@@ -9,8 +10,6 @@
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
-
-#include <openssl/evp.h>
 
 using namespace Qt::StringLiterals;
 
@@ -35,10 +34,8 @@ QByteArray rawKeyFor(const QString& password, const QByteArray& salt)
     QMutexLocker lock(&mutex);
     if (auto it = cache.constFind(cacheKey); it != cache.constEnd())
         return *it;
-    unsigned char key[kKeySize];
-    PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-                           int(salt.size()), kKdfIterations, kKeySize, key);
-    const QByteArray raw = "x'" + QByteArray(reinterpret_cast<const char*>(key), kKeySize).toHex().toUpper() + "'";
+    const QByteArray raw =
+        "x'" + KeyDerivation::pbkdf2HmacSha1(pass, salt, kKdfIterations, kKeySize).toHex().toUpper() + "'";
     cache.insert(cacheKey, raw);
     return raw;
 }
@@ -506,6 +503,18 @@ QString programPassword()
         throw DbError(u"设置文件 hrpay.ini 中的数据库密码（[database] password）为空。为保护数据，程序不使用空密码，"
                       u"请填写密码后再启动。"_s);
     return password;
+}
+
+std::future<void> deriveKeyAhead()
+{
+    QFile raw(ProgramHome::dataFile());
+    const QString password = ProgramHome::databasePassword();
+    if (password.isEmpty() || !raw.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray salt = raw.read(kSaltSize);
+    if (salt.size() < kSaltSize)
+        return {};
+    return std::async(std::launch::async, [password, salt] { rawKeyFor(password, salt); });
 }
 
 Connection& openConnection()

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 struct sqlite3;
@@ -145,6 +146,11 @@ private:
 // The database password of the program home's settings; an empty one is refused (DbError), so no
 // database is ever made or opened without encryption.
 QString programPassword();
+
+// Derives the key of the program home's database on another thread, so that the first open finds
+// it ready; the start-up does other work meanwhile. Nothing happens when there is no database
+// yet. The result waits for the derivation when destroyed.
+std::future<void> deriveKeyAhead();
 
 // The program's one connection to data/data.mdb in the program home.
 Connection& openConnection(); // closes a connection still open, then opens anew

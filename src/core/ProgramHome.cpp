@@ -27,8 +27,9 @@ void setPath(const QString& dir)
 
 QString path()
 {
-    if (g_home.isEmpty())
-        setPath(QCoreApplication::applicationDirPath());
+    if (g_home.isEmpty()) // the program's folder; asked for before the application object, too
+        setPath(QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                             : QFileInfo(u"/proc/self/exe"_s).canonicalPath());
     return g_home;
 }
 

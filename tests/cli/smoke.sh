@@ -26,3 +26,6 @@ status=$?
 set -e
 [ "$status" -eq 2 ] || { echo "--bakup: exit $status, expected 2"; exit 1; }
 echo "$msg" | grep -q 'bakup' || { echo "--bakup: no message"; exit 1; }
+# The program starts to its login window on that home (and ends at the window's first paint).
+QT_QPA_PLATFORM=offscreen HRPAY_QUIT_AFTER_FIRST_PAINT=1 timeout 60 "$exe" --home "$home" 2>/dev/null ||
+    { echo "start to the login window failed"; exit 1; }

@@ -1,4 +1,5 @@
 #include "core/Connection.h"
+#include "core/KeyDerivation.h"
 #include "core/ProgramHome.h"
 #include "support/TestHome.h"
 
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void openErrors();
     void failedStatementIsAnError();
     void noJournalLeftBetweenActions();
+    void keyDerivation_data();
+    void keyDerivation();
 };
 
 void TestConn::textRoundTrip_data()
@@ -247,3 +250,34 @@ void TestConn::noJournalLeftBetweenActions()
 
 QTEST_GUILESS_MAIN(TestConn)
 #include "TestConn.moc"
+
+void TestConn::keyDerivation_data()
+{
+    // RFC 6070's vectors, and a password longer than SHA-1's block at the engine's settings.
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("salt");
+    QTest::addColumn<int>("iterations");
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("one") << QByteArray("password") << QByteArray("salt") << 1
+                         << QByteArray("0c60c80f961f0e71f3a9b524af6012062fe037a6");
+    QTest::newRow("two") << QByteArray("password") << QByteArray("salt") << 2
+                         << QByteArray("ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957");
+    QTest::newRow("4096") << QByteArray("password") << QByteArray("salt") << 4096
+                          << QByteArray("4b007901b765489abead49d926f721d065a429c1");
+    QTest::newRow("two blocks") << QByteArray("passwordPASSWORDpassword")
+                                << QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt") << 4096
+                                << QByteArray("3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038");
+    QTest::newRow("zero bytes") << QByteArray("pass\0word", 9) << QByteArray("sa\0lt", 5) << 4096
+                                << QByteArray("56fa6aa75548099dcc37d7f03425e0c3");
+    QTest::newRow("long password") << u"密码"_s.repeated(20).toUtf8() << QByteArray("0123456789abcdef") << 64000
+                                   << QByteArray("b8664c6cac976195534fbeeed8296a7c077d959f65d67f3b14b5fab6dbafd66a");
+}
+
+void TestConn::keyDerivation()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, salt);
+    QFETCH(int, iterations);
+    QFETCH(QByteArray, key);
+    QCOMPARE(KeyDerivation::pbkdf2HmacSha1(password, salt, iterations, int(key.size() / 2)).toHex(), key);
+}
