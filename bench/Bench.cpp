@@ -27,6 +27,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 #include <functional>
 
@@ -35,7 +36,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 int g_failed = 0;
-constexpr int kPairs = 5;
+constexpr int kPairs = 7;
 QString g_only; // runs only the operations whose names contain this
 
 void check(bool ok, const QString& what)
@@ -115,6 +116,7 @@ double peakMegabytes()
 
 void resetPeak()
 {
+    malloc_trim(0); // what earlier checks freed goes back, so it is not counted as this peak
     QFile clear(u"/proc/self/clear_refs"_s);
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
@@ -192,6 +194,7 @@ int main(int argc, char** argv)
     {
         conn::Session warm; // the process's key derivation is measured on its own below
     }
+    rawKey(); // the engine's side likewise
     std::printf("%-28s %10s %10s %7s  %-9s %8s\n", "name", "project_ms", "engine_ms", "ratio", "spread", "peak_MB");
 
     compare("open+close", [] { conn::Session cn; }, [] { sqlite3_close(engineOpen()); });

@@ -172,7 +172,9 @@ QString quoted(const QString& identifier)
 sqlite3* openHandle(const QString& file, int flags)
 {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr);
+    // A connection is used by one thread at a time: the engine need not lock it on every call
+    // (each column of each row).
+    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = describe(rc, db);
         sqlite3_close(db);

@@ -1,6 +1,7 @@
 #include "core/TextTableModel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -123,10 +124,15 @@ TextTableModel::Rows TextTableModel::read(const conn::Query& query, const QList<
     Rows rows;
     std::vector<QByteArrayView> texts(std::size_t(columns.size()));
     conn::Session cn;
+    char keyText[24];
     cn->stream(query.sql, query.params, [&](const conn::StreamRow& row) {
+        // The key is shown as well: written here from the integer, which spares the engine a
+        // conversion to text (an allocation) on every row.
+        const qint64 key = row.integer(keyColumn);
+        const QByteArrayView keyView(keyText, std::to_chars(keyText, keyText + sizeof keyText, key).ptr - keyText);
         for (qsizetype c = 0; c < columns.size(); ++c)
-            texts[std::size_t(c)] = row.utf8(columns.at(c));
-        rows.append(row.integer(keyColumn), texts);
+            texts[std::size_t(c)] = columns.at(c) == keyColumn ? keyView : row.utf8(columns.at(c));
+        rows.append(key, texts);
     });
     rows.squeeze();
     return rows;

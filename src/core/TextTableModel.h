@@ -39,7 +39,8 @@ public:
         std::vector<QByteArray> m_blocks;
     };
     // Reads the rows of a statement, each row the texts of `columns` (by position in the result)
-    // and the key from `keyColumn`, decoded straight into the row: the quick way for long lists.
+    // and the key from `keyColumn` (an integer), copied straight into the row: the quick way for
+    // long lists.
     static Rows read(const conn::Query& query, const QList<int>& columns, int keyColumn);
     // Reads the rows of a statement: `fill` appends one result row's texts and returns its key.
     static Rows read(const conn::Query& query, const std::function<qint64(const conn::StreamRow&, QStringList&)>& fill);
