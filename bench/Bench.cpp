@@ -1,6 +1,6 @@
 // What must stay quick with a large company, measured against the engine itself. Not a test:
 //   hrpay --home H --init-demo --employees 100000 --months 10
-//   cmake --build build --target hrpay_bench && build/bench/hrpay_bench H
+//   cmake --build build --target hrpay_bench && build/bench/hrpay_bench H [NAME]
 // Each operation runs as alternating pairs (the program's way, then the engine's own read of the
 // same rows through the SQLCipher C API on the same file with the same key), and one line tells
 // the median of the pairs' ratios, their spread, the program's median time and its peak memory.

@@ -2,6 +2,7 @@
 #include "core/Connection.h"
 #include "core/ProgramHome.h"
 #include "gui/LoginWindow.h"
+#include "gui/QuitAfterFirstPaint.h"
 #include "gui/Startup.h"
 
 #include <QApplication>

@@ -45,21 +45,6 @@ Startup startProgram()
     return result;
 }
 
-void quitAfterFirstPaint(QWidget* window)
-{
-    class FirstPaint final : public QObject {
-    public:
-        using QObject::QObject;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-            return QObject::eventFilter(watched, event);
-        }
-    };
-    window->installEventFilter(new FirstPaint(window));
-}
-
 bool installChineseTranslation()
 {
     auto* translator = new QTranslator(qApp);

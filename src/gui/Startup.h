@@ -17,9 +17,6 @@ struct Startup {
 
 Startup startProgram();
 
-// Ends the program once `window` has painted for the first time: how long a start takes.
-void quitAfterFirstPaint(QWidget* window);
-
 // Loads Qt's own Chinese texts (standard buttons, file dialogs, context menus) from the system's
 // Qt translations; false when they are not installed.
 bool installChineseTranslation();
