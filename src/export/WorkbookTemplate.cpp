@@ -405,6 +405,8 @@ const WorkbookTemplate::RowMarkup& WorkbookTemplate::markupFor(int styleRow)
         return markup;
     const QByteArray p = m_prefix.toUtf8();
     const QHash<int, QString> templateStyles = m_rowStyles.value(styleRow);
+    markup.rowOpen = '<' + p + "row r=\"";
+    markup.rowClose = "</" + p + "row>";
     markup.cellOpen = '<' + p + 'c';
     markup.textClose = "</" + p + "t></" + p + "is></" + p + "c>";
     markup.numberClose = "</" + p + "v></" + p + "c>";
@@ -428,7 +430,6 @@ void WorkbookTemplate::flushRow()
 {
     if (m_row == 0 || std::none_of(m_cells.begin(), m_cells.end(), [](const Cell& c) { return c.set; }))
         return;
-    const QByteArray p = m_prefix.toUtf8();
     // A row takes the cell styles of the template's row of the same number; rows past the
     // template's last one take the styles of that last row (its sample data row).
     const RowMarkup& markup = markupFor(std::min(m_row, m_lastStyledRow));
@@ -436,7 +437,7 @@ void WorkbookTemplate::flushRow()
 
     // Room for the longest row these cells can make (every byte escaped at its longest), then
     // plain copies into it: this runs for every cell of every row.
-    qsizetype room = 2 * (p.size() + rowNumber.size() + 16);
+    qsizetype room = markup.rowOpen.size() + rowNumber.size() + 2 + markup.rowClose.size();
     for (const Cell& c : m_cells)
         room += markup.longest + rowNumber.size() + 6 * c.value.size();
     QByteArray& xml = m_row8;
@@ -447,9 +448,7 @@ void WorkbookTemplate::flushRow()
         std::memcpy(out, bytes.data(), std::size_t(bytes.size()));
         out += bytes.size();
     };
-    put("<");
-    put(p);
-    put("row r=\"");
+    put(markup.rowOpen);
     put(rowNumber);
     put("\">");
     // A cell names its place only after a gap; otherwise it follows the one before. An empty
@@ -483,9 +482,7 @@ void WorkbookTemplate::flushRow()
             put(markup.textClose);
         }
     }
-    put("</");
-    put(p);
-    put("row>");
+    put(markup.rowClose);
     if (!m_zip->write(QByteArrayView(xml.constData(), out - xml.constData())))
         throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
 }

@@ -65,7 +65,7 @@ private:
         QByteArray empty;      // the style, />
     };
     struct RowMarkup {
-        QByteArray cellOpen, textClose, numberClose;
+        QByteArray rowOpen, rowClose, cellOpen, textClose, numberClose;
         std::vector<ColumnMarkup> columns;
         qsizetype longest = 0; // the most a cell's markup takes, its value aside
     };
