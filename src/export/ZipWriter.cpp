@@ -6,8 +6,8 @@
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
+#include <memory>
 #include <thread>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -37,12 +37,15 @@ void le32(QByteArray& out, quint32 v)
 // or, for the entry's last block, with the final block. Zip levels 1–9 map to ISA-L's 1–3.
 QByteArray deflateBlock(const QByteArray& block, int level, bool last)
 {
-    thread_local std::vector<uint8_t> levelBuffer(ISAL_DEF_LVL3_DEFAULT);
     isal_zstream stream;
     isal_deflate_init(&stream);
     stream.level = level <= 1 ? 1 : level < 6 ? 2 : 3;
-    stream.level_buf = levelBuffer.data();
-    stream.level_buf_size = uint32_t(levelBuffer.size());
+    const std::size_t workSize = stream.level == 1 ? ISAL_DEF_LVL1_DEFAULT
+                                 : stream.level == 2 ? ISAL_DEF_LVL2_DEFAULT
+                                                     : ISAL_DEF_LVL3_DEFAULT;
+    const std::unique_ptr<uint8_t[]> work(new uint8_t[workSize]);
+    stream.level_buf = work.get();
+    stream.level_buf_size = uint32_t(workSize);
     stream.flush = last ? NO_FLUSH : SYNC_FLUSH;
     stream.end_of_stream = last ? 1 : 0;
     // Incompressible input is stored: its size plus a few bytes per 64 KiB stored block.
