@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <isa-l/crc.h>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +52,14 @@ bool read(const QByteArray& archive, Entries* entries, QString* error)
         if (got != zip_int64_t(st.size)) {
             ok = false;
             break;
+        }
+        // Reading exactly the stated size need not reach the library's own check at the end.
+        if ((st.valid & ZIP_STAT_CRC) &&
+            crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(data.constData()), quint64(data.size())) != st.crc) {
+            entries->clear();
+            *error = u"压缩项 %1 的校验和不符"_s.arg(QString::fromUtf8(st.name));
+            zip_discard(za);
+            return false;
         }
         entries->append({QString::fromUtf8(st.name), data, {}});
     }

@@ -1,13 +1,16 @@
 #include "core/ProgramHome.h"
 #include "export/WorkbookTemplate.h"
 #include "export/Zip.h"
+#include "export/ZipWriter.h"
 #include "support/TestHome.h"
 
 #include <QDir>
 
 #include <functional>
 
+#include <QBuffer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +44,9 @@ private Q_SLOTS:
     void rowsGoDownward();
     void failedSaveLeavesNoFile();
     void exportNamesNeverRepeat();
+    void zipEntriesRoundTrip_data();
+    void zipEntriesRoundTrip();
+    void zipWithWrongChecksumIsRefused();
 };
 
 void TestExport::cellsKeepTheirKind()
@@ -205,3 +211,73 @@ void TestExport::exportNamesNeverRepeat()
 
 QTEST_GUILESS_MAIN(TestExport)
 #include "TestExport.moc"
+
+void TestExport::zipEntriesRoundTrip_data()
+{
+    // Sizes around the writer's 1 MiB blocks, text and incompressible bytes, written in pieces.
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("piece");
+    QByteArray text;
+    while (text.size() < (5 << 19))
+        text += "<row r=\"" + QByteArray::number(text.size()) + "\"><c><v>张三 " + QByteArray::number(text.size() % 977) +
+                "</v></c></row>";
+    QByteArray noise(3 << 20, Qt::Uninitialized);
+    QRandomGenerator generator(12);
+    generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    QTest::newRow("empty") << QByteArray() << 1 << 1;
+    QTest::newRow("one byte") << QByteArray("x") << 6 << 1;
+    QTest::newRow("a block exactly") << text.left(1 << 20) << 1 << (1 << 20);
+    QTest::newRow("a block and a byte") << text.left((1 << 20) + 1) << 1 << 4096;
+    QTest::newRow("text in rows") << text << 1 << 333;
+    QTest::newRow("text, small level") << text << 9 << 65536;
+    QTest::newRow("incompressible") << noise << 1 << 100000;
+}
+
+void TestExport::zipEntriesRoundTrip()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, level);
+    QFETCH(int, piece);
+    QBuffer device;
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    {
+        ZipWriter zip(&device);
+        QVERIFY(zip.addFile(u"first.xml"_s, "<a/>"));
+        QVERIFY(zip.beginFile(u"xl/worksheets/sheet1.xml"_s, level));
+        for (qsizetype at = 0; at < data.size(); at += piece)
+            QVERIFY(zip.write(QByteArrayView(data.constData() + at, std::min<qsizetype>(piece, data.size() - at))));
+        QVERIFY(zip.endFile());
+        QVERIFY(zip.addFile(u"last.xml"_s, "<b/>"));
+        QVERIFY2(zip.finish(), qPrintable(zip.errorString()));
+    }
+    Zip::Entries entries;
+    QString problem;
+    QVERIFY2(Zip::read(device.data(), &entries, &problem), qPrintable(problem)); // sizes and CRCs checked
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[0].data, QByteArray("<a/>"));
+    QCOMPARE(entries[1].name, u"xl/worksheets/sheet1.xml"_s);
+    QVERIFY(entries[1].data == data);
+    QCOMPARE(entries[2].data, QByteArray("<b/>"));
+}
+
+void TestExport::zipWithWrongChecksumIsRefused()
+{
+    QBuffer device;
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    {
+        ZipWriter zip(&device);
+        QVERIFY(zip.addFile(u"a.xml"_s, "<a>内容</a>"));
+        QVERIFY(zip.finish());
+    }
+    QByteArray archive = device.data();
+    Zip::Entries entries;
+    QString problem;
+    QVERIFY(Zip::read(archive, &entries, &problem));
+    const qsizetype central = archive.indexOf("PK\x01\x02");
+    QVERIFY(central > 0);
+    archive[central + 16] = char(archive[central + 16] ^ 0x55); // the entry's CRC-32
+    entries.clear();
+    QVERIFY(!Zip::read(archive, &entries, &problem));
+    QVERIFY(!problem.isEmpty());
+}
