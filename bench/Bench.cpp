@@ -49,21 +49,26 @@ void check(bool ok, const QString& what)
 
 // ---- the engine, directly ----
 
-// The page key as the program derives it (SQLCipher 3's PBKDF2-HMAC-SHA1 over the file's salt).
+// The page key as the engine derives it (SQLCipher 3's PBKDF2-HMAC-SHA1 over the file's salt).
+QByteArray deriveEngineKey()
+{
+    QFile data(ProgramHome::dataFile());
+    data.open(QIODevice::ReadOnly);
+    const QByteArray salt = data.read(16);
+    const QByteArray pass = ProgramHome::databasePassword().toUtf8();
+    unsigned char out[32];
+    PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                           int(salt.size()), 64000, 32, out);
+    return "x'" + QByteArray(reinterpret_cast<const char*>(out), 32).toHex().toUpper() + "'";
+}
+
+// The same, derived once per file.
 QByteArray rawKey()
 {
     static QHash<QString, QByteArray> keys;
     const QString file = ProgramHome::dataFile();
-    if (!keys.contains(file)) {
-        QFile data(file);
-        data.open(QIODevice::ReadOnly);
-        const QByteArray salt = data.read(16);
-        const QByteArray pass = ProgramHome::databasePassword().toUtf8();
-        unsigned char out[32];
-        PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-                               int(salt.size()), 64000, 32, out);
-        keys.insert(file, "x'" + QByteArray(reinterpret_cast<const char*>(out), 32).toHex().toUpper() + "'");
-    }
+    if (!keys.contains(file))
+        keys.insert(file, deriveEngineKey());
     return keys.value(file);
 }
 
@@ -223,14 +228,7 @@ int main(int argc, char** argv)
             [&] { startUntilPainted(binaries + u"/../hrpay"_s, {u"--home"_s, home}); },
             [&] {
                 startUntilPainted(binaries + u"/hrpay_bare_window"_s, {});
-                QFile data(ProgramHome::dataFile());
-                data.open(QIODevice::ReadOnly);
-                const QByteArray salt = data.read(16);
-                const QByteArray pass = ProgramHome::databasePassword().toUtf8();
-                unsigned char key[32];
-                PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), int(pass.size()),
-                                       reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), 64000,
-                                       32, key);
+                deriveEngineKey();
             });
 
     const QString list = u"SELECT zgid, 编号, 姓名, 性别, 职务, 民族, 政治面貌, 出生日期, 职工类型, 单位, 部门, 联系电话, "

@@ -56,10 +56,9 @@ bool read(const QByteArray& archive, Entries* entries, QString* error)
         // Reading exactly the stated size need not reach the library's own check at the end.
         if ((st.valid & ZIP_STAT_CRC) &&
             crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(data.constData()), quint64(data.size())) != st.crc) {
-            entries->clear();
-            *error = u"压缩项 %1 的校验和不符"_s.arg(QString::fromUtf8(st.name));
-            zip_discard(za);
-            return false;
+            zip_error_set(zip_get_error(za), ZIP_ER_CRC, 0);
+            ok = false;
+            break;
         }
         entries->append({QString::fromUtf8(st.name), data, {}});
     }

@@ -164,10 +164,7 @@ conn::Query pickerByName(const QString& pattern)
 
 TextTableModel::Rows loadPicker(const conn::Query& query)
 {
-    return TextTableModel::read(query, [](const conn::StreamRow& row, QStringList& texts) {
-        texts << QString::number(row.integer(0)) << row.text(1) << row.text(2) << row.text(3) << row.text(4);
-        return row.integer(0);
-    });
+    return TextTableModel::read(query, {0, 1, 2, 3, 4}, 0);
 }
 
 TextTableModel::Rows entries(const SubRecordKind& kind, qint64 zgid, const QStringList& columns)
@@ -177,12 +174,10 @@ TextTableModel::Rows entries(const SubRecordKind& kind, qint64 zgid, const QStri
         selected << quotedColumn(column);
     const QString sql = u"SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4"_s.arg(
         selected.join(u", "_s), quotedColumn(kind.table), quotedColumn(kind.linkColumn), quotedColumn(kind.keyColumn));
-    return TextTableModel::read({sql, {zgid}}, [&columns](const conn::StreamRow& row, QStringList& texts) {
-        texts << QString::number(row.integer(0)) << QString::number(row.integer(1));
-        for (int i = 0; i < columns.size(); ++i)
-            texts << row.text(i + 2);
-        return row.integer(0);
-    });
+    QList<int> positions;
+    for (int i = 0; i < selected.size(); ++i)
+        positions << i;
+    return TextTableModel::read({sql, {zgid}}, positions, 0);
 }
 
 void addEntry(const SubRecordKind& kind, qint64 zgid, const QString& employeeName, const QStringList& values)

@@ -79,11 +79,7 @@ SalaryRecord salaryFrom(const conn::StreamRow& row)
 // Pickers: five texts, the key in the second.
 TextTableModel::Rows pickerRows(const QString& sql, const QString& name)
 {
-    return TextTableModel::read({sql, {conn::likeContains(name)}}, [](const conn::StreamRow& row, QStringList& texts) {
-        for (int i = 0; i < 5; ++i)
-            texts << row.text(i);
-        return row.integer(1);
-    });
+    return TextTableModel::read({sql, {conn::likeContains(name)}}, {0, 1, 2, 3, 4}, 1);
 }
 
 } // namespace
