@@ -22,23 +22,29 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-configure_and_build() {
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$build" --parallel "$(nproc)"
+# One build folder with the same flags for both commands, so neither rebuilds what the other
+# built; `run` builds only the program. A compiler cache is used when one is installed.
+configure() {
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHRPAY_WERROR=ON \
+          "${launcher[@]}" >/dev/null
 }
 
 case "${1:-}" in
 run)
     shift
     install_missing
-    configure_and_build -DHRPAY_WERROR=OFF
+    configure
+    cmake --build "$build" --parallel "$(nproc)" --target hrpay
     home="${HRPAY_HOME:-$root/home}"
     mkdir -p "$home"
     exec "$build/hrpay" --home "$home" "$@"
     ;;
 test)
     install_missing
-    configure_and_build -DHRPAY_WERROR=ON
+    configure
+    cmake --build "$build" --parallel "$(nproc)"
     export QT_QPA_PLATFORM=offscreen
     ctest --test-dir "$build" --output-on-failure --timeout 600
     ;;
