@@ -30,9 +30,9 @@ int main(int argc, char** argv)
 
     if (options.isHeadless()) {
         // Payslips are painted: their fonts need a GUI application, which runs without a display.
-        if (options.payslips && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        if (options.paints() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        const std::unique_ptr<QCoreApplication> app(options.payslips ? new QGuiApplication(argc, argv)
+        const std::unique_ptr<QCoreApplication> app(options.paints() ? new QGuiApplication(argc, argv)
                                                                      : new QCoreApplication(argc, argv));
         QTextStream in(stdin);
         QTextStream out(stdout);

@@ -1,19 +1,29 @@
+// The headless commands: one table, parsed, matched, authorised and run here.
+//
+// Adding a command: put a row in its family's file (cli/DataCommands.cpp, cli/PayrollCommands.cpp,
+// cli/ExportCommands.cpp, or a new family listed in commandTable() below) with
+//   - its name (chosen by --name) or name and subject (--export bank),
+//   - its options, each with how its value is matched (Value::Month, Year, Path, OutFile, Number,
+//     Text, Choice or None for a switch) and whether it is required,
+//   - the right the operator needs (Operator::Right; the command then takes --user and reads the
+//     password from standard input), or none,
+//   - its handler, which returns an exit status (Done, Failed, Refused) or throws an AppError
+//     (status 1, after the row's failurePrefix),
+//   - one line for --help, and add its usage to the README's commands.
+// Parsing, matching, the password, the right, the target checks of OutFile options and the exit
+// statuses are done once, here; a handler only does its work.
 #include "cli/CommandLine.h"
 
-#include "core/Backup.h"
-#include "core/Connection.h"
-#include "core/DemoCompany.h"
-#include "core/HomeLock.h"
+#include "cli/Command.h"
+#include "core/AppError.h"
 #include "core/ProgramHome.h"
+#include "core/payroll/PayrollDb.h"
 #include "core/users/OperatorsDb.h"
-#include "export/ArchiveExport.h"
-#include "export/BankListExport.h"
-#include "export/PayrollExport.h"
-#include "print/Payslips.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QTextStream>
 
 #include <termios.h>
@@ -22,33 +32,201 @@
 using namespace Qt::StringLiterals;
 
 namespace CommandLine {
+namespace {
+
+int printVersion(const Invocation& run)
+{
+    run.out << "hrpay " << QString::fromLatin1(HRPAY_VERSION) << Qt::endl;
+    return Done;
+}
+
+const std::vector<Command>& commandTable()
+{
+    static const std::vector<Command> table = [] {
+        std::vector<Command> all;
+        Command version;
+        version.name = u"version"_s;
+        version.run = printVersion;
+        version.description = u"显示版本号"_s;
+        version.usesHome = false;
+        all.push_back(version);
+        for (const auto& family : {dataCommands(), payrollCommands(), exportCommands()})
+            all.insert(all.end(), family.begin(), family.end());
+        return all;
+    }();
+    return table;
+}
+
+const QString kHome = u"home"_s;
+const QString kUser = u"user"_s;
+
+bool takesValue(Value value)
+{
+    return value != Value::None;
+}
+
+// A value as the operator can read it in a message: line breaks and other control characters shown.
+QString shown(const QString& value)
+{
+    QString text;
+    for (const QChar c : value) {
+        if (c == u'\n')
+            text += u"\\n"_s;
+        else if (c == u'\r')
+            text += u"\\r"_s;
+        else if (c == u'\t')
+            text += u"\\t"_s;
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            text += u"\\x%1"_s.arg(uint(c.unicode()), 2, 16, QChar(u'0'));
+        else
+            text += c;
+    }
+    return text;
+}
+
+bool isDigits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// Why `value` does not match; empty when it does.
+QString mismatch(Value kind, const QString& value, const Option* option)
+{
+    switch (kind) {
+    case Value::Month:
+        return PayrollDb::isMonth(value) ? QString() : u"应为四位年份加两位月份，如：200701"_s;
+    case Value::Year:
+        return PayrollDb::isYear(value)
+                   ? QString()
+                   : u"应为四位年份，%1 到 %2 之间，如：2026"_s.arg(PayrollDb::kFirstYear).arg(PayrollDb::kLastYear);
+    case Value::Path:
+    case Value::OutFile:
+        return value.isEmpty() ? u"不能为空"_s : QString();
+    case Value::Number: {
+        // Ten digits at most, so the value is read exactly before the range is compared.
+        const bool ok = isDigits(value) && value.size() <= 10 && value.toLongLong() >= option->low &&
+                        value.toLongLong() <= option->high;
+        return ok ? QString() : u"应为 %1 到 %2 之间的整数"_s.arg(option->low).arg(option->high);
+    }
+    case Value::Choice:
+        return option->choices.contains(value) ? QString() : u"只能是 %1"_s.arg(option->choices.join(u" 或 "_s));
+    case Value::Text:
+    case Value::None:
+        break;
+    }
+    return {};
+}
+
+QString placeholderOf(const Option& option)
+{
+    return option.value == Value::Choice && option.placeholder.isEmpty() ? option.choices.join(u'|')
+                                                                         : option.placeholder;
+}
+
+// Every command that accepts the option, as a message lists them: "--payroll、--export payments".
+QString commandsTaking(const QString& option)
+{
+    QStringList titles;
+    for (const Command& command : commandTable()) {
+        const bool takes = option == kUser ? command.right.has_value()
+                                           : std::any_of(command.options.begin(), command.options.end(),
+                                                         [&](const Option& o) { return o.name == option; });
+        if (takes)
+            titles << command.title();
+    }
+    return titles.join(u"、"_s);
+}
+
+QString onlyWith(const QString& option)
+{
+    return u"--%1 只能与 %2 一起使用"_s.arg(option, commandsTaking(option));
+}
+
+// Registers every option of the table once with the parser.
+void addTableOptions(QCommandLineParser& parser)
+{
+    QMap<QString, bool> valued{{kHome, true}, {kUser, true}};
+    for (const Command& command : commandTable()) {
+        valued[command.name] = !command.subject.isEmpty() || takesValue(command.value);
+        for (const Option& option : command.options) {
+            Q_ASSERT(!valued.contains(option.name) || valued.value(option.name) == takesValue(option.value));
+            valued[option.name] = takesValue(option.value);
+        }
+    }
+    parser.addOption(QCommandLineOption(QStringList{u"h"_s, u"help"_s}));
+    for (auto it = valued.cbegin(); it != valued.cend(); ++it)
+        parser.addOption(it.value() ? QCommandLineOption(it.key(), QString(), u"value"_s) : QCommandLineOption(it.key()));
+}
+
+// The command the arguments choose; sets `error` when they choose none or several.
+const Command* chooseCommand(const QCommandLineParser& parser, const QStringList& given, QString& error)
+{
+    QStringList names;
+    for (const Command& command : commandTable())
+        if (given.contains(command.name) && !names.contains(command.name))
+            names << command.name;
+    if (names.size() > 1) {
+        error = u"一次只能执行一个命令，不能同时使用 --%1"_s.arg(names.join(u"、--"_s));
+        return nullptr;
+    }
+    if (names.isEmpty())
+        return nullptr;
+    QStringList subjects;
+    for (const Command& command : commandTable()) {
+        if (command.name != names.first())
+            continue;
+        if (command.subject.isEmpty() || parser.value(command.name) == command.subject)
+            return &command;
+        subjects << command.subject;
+    }
+    error = u"--%1 只支持 %2"_s.arg(names.first(), subjects.join(u"、"_s));
+    return nullptr;
+}
+
+QString checkCommandOptions(const Command& command, const QCommandLineParser& parser, const QStringList& given)
+{
+    for (const QString& name : given) {
+        if (name == kHome || name == command.name)
+            continue;
+        if (name == kUser ? !command.right
+                          : std::none_of(command.options.begin(), command.options.end(),
+                                         [&](const Option& o) { return o.name == name; }))
+            return onlyWith(name);
+    }
+    if (command.right && !given.contains(kUser))
+        return u"%1 需要用 --user 指定操作员"_s.arg(command.title());
+    if (command.subject.isEmpty() && takesValue(command.value))
+        if (const QString why = mismatch(command.value, parser.value(command.name), nullptr); !why.isEmpty())
+            return u"%1 需要 %2"_s.arg(command.option(), command.placeholder);
+    for (const Option& option : command.options) {
+        if (!given.contains(option.name)) {
+            if (option.required)
+                return u"%1 需要 --%2 %3"_s.arg(command.title(), option.name, placeholderOf(option)).trimmed();
+            continue;
+        }
+        const QString value = parser.value(option.name);
+        if (const QString why = mismatch(option.value, value, &option); !why.isEmpty())
+            return u"--%1 的值“%2”不对：%3"_s.arg(option.name, shown(value), why);
+    }
+    return {};
+}
+
+} // namespace
+
+bool Options::paints() const
+{
+    return command && command->paints;
+}
 
 Options parse(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    const QCommandLineOption home(u"home"_s, u"Program home folder."_s, u"DIR"_s);
-    const QCommandLineOption version(u"version"_s, u"Print the version."_s);
-    const QCommandLineOption initDemo(u"init-demo"_s, u"Create a demo company in an empty home."_s);
-    const QCommandLineOption employees(u"employees"_s, u"Employees of the demo company."_s, u"N"_s);
-    const QCommandLineOption months(u"months"_s, u"Months of demo payments."_s, u"M"_s);
-    const QCommandLineOption user(u"user"_s, u"Operator (password on standard input)."_s, u"NAME"_s);
-    const QCommandLineOption backup(u"backup"_s, u"Back up the database into backup/."_s);
-    const QCommandLineOption restore(u"restore"_s, u"Restore the database from a backup."_s, u"FILE"_s);
-    const QCommandLineOption exportWhat(u"export"_s, u"Export archive, payments, salaries or summary."_s, u"WHAT"_s);
-    const QCommandLineOption month(u"month"_s, u"Month of the payroll run or the payments export (yyyymm)."_s,
-                                   u"YYYYMM"_s);
-    const QCommandLineOption payroll(u"payroll"_s, u"Pay every standing salary record for a month."_s);
-    const QCommandLineOption incomeTax(u"income-tax"_s, u"Compute the wage tax in the payroll run."_s);
-    const QCommandLineOption payslips(u"payslips"_s, u"Write a month's payslips as a PDF."_s);
-    const QCommandLineOption year(u"year"_s, u"Year of the summary export."_s, u"YYYY"_s);
-    const QCommandLineOption by(u"by"_s, u"Summary per unit or per employee."_s, u"unit|employee"_s);
-    const QCommandLineOption type(u"type"_s, u"Employee type of the archive export."_s, u"TYPE"_s);
-    const QCommandLineOption out(u"out"_s, u"Workbook the export writes."_s, u"FILE"_s);
-    const QCommandLineOption force(u"force"_s, u"Let the export replace an existing workbook."_s);
-    parser.addOptions(
-        {home, version, initDemo, employees, months, user, backup, restore, payroll, incomeTax, payslips, exportWhat, type, month,
-         year, by, out, force});
-
+    addTableOptions(parser);
     Options options;
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -56,103 +234,86 @@ Options parse(const QStringList& arguments)
                                           : u"无法识别的选项：%1"_s.arg(unknown.join(u"、"_s));
         return options;
     }
-    auto fail = [&options](const QString& why) {
-        if (options.error.isEmpty())
-            options.error = why;
-    };
-    options.home = parser.value(home);
-    options.version = parser.isSet(version);
-    options.initDemo = parser.isSet(initDemo);
-    options.user = parser.value(user);
-    options.backup = parser.isSet(backup);
-    options.restore = parser.value(restore);
-    options.payroll = parser.isSet(payroll);
-    options.incomeTax = parser.isSet(incomeTax);
-    options.payslips = parser.isSet(payslips);
-    options.exportWhat = parser.value(exportWhat);
-    options.type = parser.value(type);
-    options.out = parser.value(out);
-    options.month = parser.value(month);
-    options.year = parser.value(year);
-    options.byEmployee = parser.value(by) == u"employee"_s;
-    options.force = parser.isSet(force);
-    if (parser.isSet(home) && options.home.trimmed().isEmpty())
-        fail(u"--home 不能为空"_s);
-    auto number = [&](const QCommandLineOption& option, int low, int high, int& target) {
-        if (!parser.isSet(option))
-            return;
-        bool ok = false;
-        const int value = parser.value(option).toInt(&ok);
-        if (!ok || value < low || value > high)
-            fail(u"--%1 需要 %2 到 %3 之间的整数"_s.arg(option.names().first()).arg(low).arg(high));
-        else
-            target = value;
-    };
-    number(employees, 1, 1000000, options.employees);
-    number(months, 1, 120, options.months);
-
-    QStringList commands;
-    for (const QCommandLineOption* command : {&version, &initDemo, &backup, &restore, &payroll, &payslips, &exportWhat})
-        if (parser.isSet(*command))
-            commands << u"--"_s + command->names().first();
-    if (commands.size() > 1)
-        fail(u"一次只能执行一个命令，不能同时使用 %1"_s.arg(commands.join(u"、"_s)));
-    if ((parser.isSet(employees) || parser.isSet(months)) && !options.initDemo)
-        fail(u"--employees 和 --months 只能与 --init-demo 一起使用"_s);
-    const bool needsUser =
-        options.backup || options.payroll || options.payslips || parser.isSet(restore) || parser.isSet(exportWhat);
-    if (parser.isSet(user) && !needsUser)
-        fail(u"--user 只能与 --backup、--restore、--payroll、--payslips 或 --export 一起使用"_s);
-    if (options.payslips && (!PayrollDb::isMonth(options.month) || options.out.isEmpty()))
-        fail(u"--payslips 需要 --month（如 200701）和 --out"_s);
-    if (options.incomeTax && !options.payroll)
-        fail(u"--income-tax 只能与 --payroll 一起使用"_s);
-    if (options.payroll && !PayrollDb::isMonth(options.month))
-        fail(u"--payroll 需要 --month，格式为四位年份加两位月份，如：200701"_s);
-    if ((parser.isSet(out) || parser.isSet(force)) && !parser.isSet(exportWhat) && !options.payslips)
-        fail(u"--out 和 --force 只能与 --export 或 --payslips 一起使用"_s);
-    if (needsUser && options.user.isEmpty())
-        fail(u"%1 需要用 --user 指定操作员"_s.arg(commands.value(0)));
-    if (parser.isSet(restore) && options.restore.isEmpty())
-        fail(u"--restore 需要备份文件"_s);
-    if (parser.isSet(exportWhat)) {
-        static const QStringList kinds{u"archive"_s, u"payments"_s, u"salaries"_s, u"summary"_s, u"bank"_s};
-        if (!kinds.contains(options.exportWhat))
-            fail(u"--export 只支持 archive、payments、salaries、summary 和 bank"_s);
-        else if (options.out.isEmpty())
-            fail(u"--export 需要 --out"_s);
+    QStringList given = parser.optionNames();
+    for (const QString& name : std::as_const(given))
+        if (given.count(name) > 1) {
+            options.error = u"选项 %1%2 只能给一次"_s.arg(name.size() == 1 ? u"-"_s : u"--"_s, name);
+            return options;
+        }
+    if (parser.isSet(u"help"_s)) {
+        options.help = true;
+        return options;
     }
-    auto onlyWith = [&](const QCommandLineOption& option, const QString& kind) {
-        if (parser.isSet(option) && options.exportWhat != kind)
-            fail(u"--%1 只能与 --export %2 一起使用"_s.arg(option.names().first(), kind));
-    };
-    onlyWith(type, u"archive"_s);
-    const bool monthly = options.exportWhat == u"payments"_s || options.exportWhat == u"bank"_s;
-    if (parser.isSet(month) && !monthly && !options.payroll && !options.payslips)
-        fail(u"--month 只能与 --payroll、--payslips、--export payments 或 --export bank 一起使用"_s);
-    onlyWith(year, u"summary"_s);
-    onlyWith(by, u"summary"_s);
-    if (monthly && !PayrollDb::isMonth(options.month))
-        fail(u"--export %1 需要 --month，格式为四位年份加两位月份，如：200701"_s.arg(options.exportWhat));
-    if (options.exportWhat == u"summary"_s) {
-        if (!parser.isSet(year))
-            fail(u"--export summary 需要 --year"_s);
-        if (parser.isSet(by) && parser.value(by) != u"unit"_s && parser.value(by) != u"employee"_s)
-            fail(u"--by 只能是 unit 或 employee"_s);
+    if (!parser.positionalArguments().isEmpty()) {
+        options.error = u"无法识别的参数：%1"_s.arg(shown(parser.positionalArguments().join(u' ')));
+        return options;
     }
-    if (!parser.positionalArguments().isEmpty())
-        fail(u"无法识别的参数：%1"_s.arg(parser.positionalArguments().join(u' ')));
+    options.home = parser.value(kHome);
+    if (parser.isSet(kHome) && options.home.trimmed().isEmpty()) {
+        options.error = u"--home 不能为空"_s;
+        return options;
+    }
+    options.command = chooseCommand(parser, given, options.error);
+    if (!options.error.isEmpty())
+        return options;
+    if (!options.command) {
+        given.removeAll(kHome);
+        if (!given.isEmpty())
+            options.error = onlyWith(given.first());
+        return options;
+    }
+    options.error = checkCommandOptions(*options.command, parser, given);
+    if (!options.error.isEmpty()) {
+        options.command = nullptr;
+        return options;
+    }
+    options.user = parser.value(kUser);
+    if (options.command->subject.isEmpty())
+        options.commandValue = parser.value(options.command->name);
+    for (const Option& option : options.command->options)
+        if (parser.isSet(option.name))
+            options.values.insert(option.name, parser.value(option.name));
     return options;
 }
 
-namespace {
-// The file a path names, its folder resolved (links and "..") as the file system has it.
+QString helpText()
+{
+    QString text;
+    QTextStream help(&text);
+    help << u"企业人事工资管理系统 hrpay "_s << QString::fromLatin1(HRPAY_VERSION) << u"\n\n"_s
+         << u"hrpay [--home DIR]\n    打开程序窗口。DIR 是程序目录（数据库、备份、照片、导出都在其中），默认为程序所在的文件夹。\n"_s
+         << u"hrpay --help | -h\n    显示本说明。\n\n"_s
+         << u"命令（不打开窗口，执行完即退出）：\n"_s;
+    for (const Command& command : commandTable()) {
+        QStringList parts{u"hrpay"_s};
+        if (command.usesHome)
+            parts << u"--home DIR"_s;
+        if (command.right)
+            parts << u"--user NAME"_s;
+        parts << command.title();
+        if (command.subject.isEmpty() && takesValue(command.value))
+            parts << command.placeholder;
+        for (const Option& option : command.options) {
+            const QString shownOption = QString(u"--"_s + option.name + u' ' + placeholderOf(option)).trimmed();
+            parts << (option.required ? shownOption : u'[' + shownOption + u']');
+        }
+        if (command.right)
+            parts << u"< password-file"_s;
+        help << parts.join(u' ') << u"\n    "_s << command.description << u'\n';
+    }
+    help << u"\n需要 --user 的命令从标准输入的第一行读取该操作员的密码（在终端输入时不回显），并检查其权限。\n"_s
+         << u"月份为四位年份加两位月份（如 200701），年度为四位年份（"_s << PayrollDb::kFirstYear << u" 到 "_s
+         << PayrollDb::kLastYear
+         << u"），数字只能是数字；每个值都须完整匹配，前后不能有空格或换行。每个选项只能给一次，一次只能执行一个命令。\n"_s
+         << u"退出状态：0 完成；1 失败；2 拒绝（参数有误、密码或权限不对、程序目录正在使用、目标不能写入）。\n"_s;
+    return text;
+}
+
 QString resolvedTarget(const QString& path)
 {
     const QFileInfo given(path);
     return QFileInfo(given.absolutePath()).canonicalFilePath() + u'/' + given.fileName();
 }
-} // namespace
 
 QString refuseTarget(const QString& path, bool force)
 {
@@ -181,6 +342,16 @@ QString refuseTarget(const QString& path, bool force)
     return {};
 }
 
+qint64 Invocation::number(const QString& option, qint64 fallback) const
+{
+    return isSet(option) ? value(option).toLongLong() : fallback;
+}
+
+QString Invocation::target(const QString& option) const
+{
+    return resolvedTarget(value(option));
+}
+
 namespace {
 
 QString readPassword(QTextStream& in, QTextStream& err, bool fromTerminal)
@@ -202,149 +373,25 @@ QString readPassword(QTextStream& in, QTextStream& err, bool fromTerminal)
     return password;
 }
 
-// Checks the operator's password (one line of standard input) and the right at `rightIndex` (1-6).
-int authorise(const Options& options, int rightIndex, QTextStream& in, QTextStream& err, bool fromTerminal)
+// Checks the operator's password (one line of standard input) and the command's right.
+int authorise(const Options& options, QTextStream& in, QTextStream& err, bool fromTerminal)
 {
     const QString password = readPassword(in, err, fromTerminal);
     try {
         if (!OperatorsDb::checkPassword(options.user, password)) {
             err << u"用户名或密码错误。"_s << Qt::endl;
-            return 2;
+            return Refused;
         }
-        const QString rights = OperatorsDb::operatorRights(options.user);
-        if (rights.size() < rightIndex || rights.at(rightIndex - 1) != u'1') {
+        const Operator who{options.user, OperatorsDb::operatorRights(options.user), {}};
+        if (!who.has(*options.command->right)) {
             err << u"操作员“%1”没有执行此操作的权限。"_s.arg(options.user) << Qt::endl;
-            return 2;
+            return Refused;
         }
-    } catch (const conn::DbError& e) {
-        err << e.message() << Qt::endl;
-        return 1;
-    }
-    return 0;
-}
-
-const QString kHomeInUse = u"程序正在使用该程序目录（程序已经运行，或另一个命令正在执行），未做任何改动。"_s;
-
-int initDemo(const Options& options, QTextStream& out, QTextStream& err, const QDate& today)
-{
-    const QString file = ProgramHome::dataFile();
-    QString problem;
-    if (!ProgramHome::ensureFolders(&problem)) {
-        err << problem << Qt::endl;
-        return 1;
-    }
-    const auto lock = HomeLock::acquire();
-    if (!lock) {
-        err << kHomeInUse << Qt::endl;
-        return 2;
-    }
-    if (QFileInfo::exists(file)) {
-        err << u"程序目录中已经有数据库，未做任何改动："_s << QDir::toNativeSeparators(file) << Qt::endl;
-        return 2;
-    }
-    try {
-        DemoCompany::create(file, conn::programPassword(), {options.employees, options.months, today});
-    } catch (const conn::DbError& e) {
-        err << u"演示数据创建失败："_s << e.message() << Qt::endl;
-        return QFileInfo::exists(file) ? 2 : 1;
-    }
-    out << u"演示公司已创建："_s << QDir::toNativeSeparators(file) << Qt::endl
-        << u"操作员 %1，密码 %2"_s.arg(QString::fromLatin1(DemoCompany::kOperator),
-                                       QString::fromLatin1(DemoCompany::kPassword))
-        << Qt::endl;
-    return 0;
-}
-
-int restore(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, bool fromTerminal)
-{
-    if (const int refused = authorise(options, 6, in, err, fromTerminal))
-        return refused;
-    const auto lock = HomeLock::acquire();
-    if (!lock) {
-        err << kHomeInUse << Qt::endl;
-        return 2;
-    }
-    try {
-        const QString safety = Backup::restore(QFileInfo(options.restore).absoluteFilePath(), QDateTime::currentDateTime());
-        out << u"数据已经成功还原。原有数据保存在："_s << QDir::toNativeSeparators(safety) << Qt::endl;
-    } catch (const Backup::Failed& e) {
-        err << u"不能完成数据还原："_s << e.message() << Qt::endl;
-        return 1;
-    }
-    return 0;
-}
-
-int runPayroll(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, bool fromTerminal)
-{
-    if (const int refused = authorise(options, 2, in, err, fromTerminal))
-        return refused;
-    try {
-        const PayrollDb::RunResult result = PayrollDb::runMonth(options.month, options.user, options.incomeTax);
-        out << u"%1 月工资已发放：%2 条，实发合计 %3"_s.arg(options.month).arg(result.payments).arg(result.totalNet.toCurrency())
-            << Qt::endl;
-        if (!result.negative.isEmpty())
-            out << u"实发工资为负数的职工：%1"_s.arg(result.negative.join(u"、"_s)) << Qt::endl;
-    } catch (const PayrollDb::RunRefused& e) {
-        err << e.message() << Qt::endl;
-        return 2;
-    } catch (const conn::DbError& e) {
-        err << u"工资发放失败，未做任何改动："_s << e.message() << Qt::endl;
-        return 1;
-    }
-    return 0;
-}
-
-int writePayslips(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, bool fromTerminal)
-{
-    if (const QString refused = refuseTarget(options.out, options.force); !refused.isEmpty()) {
-        err << refused << Qt::endl;
-        return 2;
-    }
-    if (const int refused = authorise(options, 2, in, err, fromTerminal))
-        return refused;
-    const QString target = resolvedTarget(options.out);
-    try {
-        const Payslips::Slips slips = Payslips::ofMonth(options.month);
-        Payslips::writePdf(slips, target);
-        out << QDir::toNativeSeparators(target) << Qt::endl
-            << u"%1 月工资条 %2 张"_s.arg(options.month).arg(slips.payments.size()) << Qt::endl;
     } catch (const AppError& e) {
-        err << u"工资条生成失败："_s << e.message() << Qt::endl;
-        return 1;
+        err << e.message() << Qt::endl;
+        return Failed;
     }
-    return 0;
-}
-
-int exportWorkbook(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, bool fromTerminal)
-{
-    if (const QString refused = refuseTarget(options.out, options.force); !refused.isEmpty()) {
-        err << refused << Qt::endl;
-        return 2;
-    }
-    // The archive needs the first right (基础档案), the payroll the second (工资管理).
-    const bool archive = options.exportWhat == u"archive"_s;
-    if (const int refused = authorise(options, archive ? 1 : 2, in, err, fromTerminal))
-        return refused;
-    const QString target = resolvedTarget(options.out);
-    const QDateTime now = QDateTime::currentDateTime();
-    try {
-        if (archive)
-            ArchiveExport::write(options.type.isEmpty() ? u"全部"_s : options.type, target, now);
-        else if (options.exportWhat == u"payments"_s)
-            PayrollExport::writeMonth(options.month, target, now);
-        else if (options.exportWhat == u"bank"_s)
-            BankListExport::write(options.month, target);
-        else if (options.exportWhat == u"salaries"_s)
-            PayrollExport::writeSalaryRecords(target, now);
-        else
-            PayrollExport::writeSummary(PayrollDb::summarise(options.year, options.byEmployee), options.year, target,
-                                        now);
-    } catch (const AppError& e) {
-        err << u"导出失败："_s << e.message() << Qt::endl;
-        return 1;
-    }
-    out << QDir::toNativeSeparators(target) << Qt::endl;
-    return 0;
+    return Done;
 }
 
 } // namespace
@@ -354,35 +401,38 @@ int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QText
 {
     if (!options.error.isEmpty()) {
         err << options.error << Qt::endl;
-        return 2;
+        return Refused;
     }
-    if (options.version) {
-        out << "hrpay " << QString::fromLatin1(HRPAY_VERSION) << Qt::endl;
-        return 0;
+    if (options.help) {
+        out << helpText() << Qt::flush;
+        return Done;
     }
-    ProgramHome::cleanPrivateTemp();
-    if (options.initDemo)
-        return initDemo(options, out, err, today);
-    if (!options.restore.isEmpty())
-        return restore(options, in, out, err, inputIsTerminal);
-    if (options.payroll)
-        return runPayroll(options, in, out, err, inputIsTerminal);
-    if (options.payslips)
-        return writePayslips(options, in, out, err, inputIsTerminal);
-    if (options.backup) {
-        if (const int refused = authorise(options, 6, in, err, inputIsTerminal))
-            return refused;
-        try {
-            out << QDir::toNativeSeparators(Backup::makeBackup(today)) << Qt::endl;
-        } catch (const Backup::Failed& e) {
-            err << u"不能完成数据备份！"_s << e.message() << Qt::endl;
-            return 1;
+    if (!options.command)
+        return Done;
+    const Command& command = *options.command;
+    if (command.usesHome)
+        ProgramHome::cleanPrivateTemp();
+    for (const Option& option : command.options) {
+        if (option.value != Value::OutFile || !options.values.contains(option.name))
+            continue;
+        if (const QString refused = refuseTarget(options.values.value(option.name), options.values.contains(u"force"_s));
+            !refused.isEmpty()) {
+            err << refused << Qt::endl;
+            return Refused;
         }
-        return 0;
     }
-    if (!options.exportWhat.isEmpty())
-        return exportWorkbook(options, in, out, err, inputIsTerminal);
-    return 0;
+    if (command.right)
+        if (const int refused = authorise(options, in, err, inputIsTerminal))
+            return refused;
+    const Invocation invocation{command, options.values, options.commandValue, options.user, today, out, err};
+    try {
+        return command.run(invocation);
+    } catch (const AppError& e) {
+        err << command.failurePrefix << e.message() << Qt::endl;
+    } catch (const std::exception& e) {
+        err << command.failurePrefix << QString::fromLocal8Bit(e.what()) << Qt::endl;
+    }
+    return Failed;
 }
 
 } // namespace CommandLine

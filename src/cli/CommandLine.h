@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -11,41 +12,36 @@ class QTextStream;
 // already holding a database, a target the command may not write).
 namespace CommandLine {
 
+struct Command;
+
 struct Options {
-    QString home;        // empty: the executable's folder
-    bool version = false;
-    bool initDemo = false;
-    int employees = 60;
-    int months = 3;
-    QString user;        // operator for commands that need one; the password comes on standard input
-    bool backup = false;
-    QString restore;     // backup file to restore
-    bool payroll = false;   // the month's payroll run
-    bool incomeTax = false; // the run computes the wage tax
-    bool payslips = false;  // the month's payslips as a PDF (needs a QGuiApplication)
-    QString exportWhat;  // "archive", "payments", "salaries" or "summary"
-    QString type;        // employee type for the archive export; empty: 全部
-    QString month;       // yyyymm of the payments export
-    QString year;        // year of the summary export
-    bool byEmployee = false; // the summary per unit and employee rather than per unit
-    QString out;         // file the export writes
-    bool force = false;  // the export may replace an existing workbook
-    QString error;       // set when the arguments cannot be used
-    bool isHeadless() const
-    {
-        return version || initDemo || backup || payroll || payslips || !restore.isEmpty() || !exportWhat.isEmpty() ||
-               !error.isEmpty();
-    }
+    QString home;                     // empty: the executable's folder
+    bool help = false;                // --help or -h
+    const Command* command = nullptr; // the headless command given, if any
+    QHash<QString, QString> values;   // its options as given (a switch maps to an empty text)
+    QString commandValue;             // the command option's own value (--restore FILE)
+    QString user;                     // operator for commands that need one
+    QString error;                    // set when the arguments cannot be used
+
+    bool isHeadless() const { return help || command || !error.isEmpty(); }
+    // The command draws documents (payslips) and needs a GUI application, offscreen without a display.
+    bool paints() const;
 };
 
-// Reads the arguments (the program's name first). Unknown options, two commands at once, options
-// that belong to a command given without it, and an empty --home are errors.
+// Reads the arguments (the program's name first). Unknown options, an option given twice, two
+// commands at once, options that belong to another command, a value that does not match whole
+// (month, year, number, choice) and an empty --home are errors.
 Options parse(const QStringList& arguments);
+
+// What --help prints: every command with its options, as the README lists them.
+QString helpText();
 
 // Why an export may not write `path`, or empty when it may: the program's own data, backups,
 // temporary files, settings and lock are never targets, nor is anything but a regular file or a
 // new name; an existing workbook is replaced only with --force.
 QString refuseTarget(const QString& path, bool force);
+// The file `path` names, its folder resolved (links and "..") as the file system has it.
+QString resolvedTarget(const QString& path);
 
 // Runs a headless command; the program home must already be set. A password read from a terminal
 // is not echoed.

@@ -1,4 +1,5 @@
 // The headless commands that write files or replace the database.
+#include "cli/Command.h"
 #include "cli/CommandLine.h"
 #include "core/Backup.h"
 #include "core/Connection.h"
@@ -44,6 +45,11 @@ QStringList exportTo(const QString& out, bool force = false)
 class TestCommandLine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void refusedArguments_data();
+    void refusedArguments();
+    void acceptedArguments_data();
+    void acceptedArguments();
+    void helpListsTheReadmeCommands();
     void exportTargets_data();
     void exportTargets();
     void restore_data();
@@ -52,6 +58,125 @@ private Q_SLOTS:
     void payrollExports();
     void payrollRun();
 };
+
+namespace {
+const QStringList kPayroll{u"--user"_s, u"admin"_s, u"--payroll"_s, u"--month"_s};
+const QStringList kSummary{u"--user"_s, u"admin"_s, u"--export"_s, u"summary"_s, u"--out"_s, u"s.xlsx"_s, u"--year"_s};
+const QStringList kDemo{u"--init-demo"_s, u"--employees"_s};
+} // namespace
+
+// Each value is matched whole; whatever does not match, or comes twice, is refused before anything
+// is read or written.
+void TestCommandLine::refusedArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message"); // a part of what is said
+    const struct {
+        const char* row;
+        QString value;
+    } months[] = {{"month, trailing newline", u"202701\n"_s}, {"month, leading blank", u" 202701"_s},
+                  {"month, trailing blank", u"202701 "_s},     {"month 13", u"202613"_s},
+                  {"month 00", u"202600"_s},                   {"month, five digits", u"20261"_s},
+                  {"month, seven digits", u"2026011"_s},       {"month, full-width digits", u"２０２６０１"_s},
+                  {"month, signed", u"+20261"_s},              {"month, letters", u"abcdef"_s},
+                  {"month, empty", QString()},                 {"month, year 1899", u"189912"_s},
+                  {"month, year 2101", u"210101"_s},           {"month, CR", u"202601\r"_s}};
+    for (const auto& m : months)
+        QTest::newRow(m.row) << (kPayroll + QStringList{m.value}) << u"--month 的值"_s;
+    const struct {
+        const char* row;
+        QString value;
+    } years[] = {{"year 20", u"20"_s},          {"year empty", QString()},   {"year abc", u"abc"_s},
+                 {"year 0", u"0"_s},            {"year -1", u"-1"_s},        {"year 99999", u"99999"_s},
+                 {"year newline", u"2026\n"_s}, {"year blank", u" 2026"_s}, {"year 1899", u"1899"_s},
+                 {"year 2101", u"2101"_s},      {"year full-width", u"２０２６"_s}};
+    for (const auto& y : years)
+        QTest::newRow(y.row) << (kSummary + QStringList{y.value}) << u"--year 的值"_s;
+    for (const QString& n : {u"0"_s, u"-1"_s, u"1e3"_s, u"12\n"_s, u" 12"_s, u"1000001"_s, u"99999999999999999999"_s,
+                             QString(), u"12abc"_s, u"０"_s})
+        QTest::newRow(qPrintable(u"employees "_s + QString(n).replace(u'\n', u"\\n"_s))) << (kDemo + QStringList{n}) << u"--employees 的值"_s;
+    QTest::newRow("month twice") << (kPayroll + QStringList{u"202612"_s, u"--month"_s, u"202001"_s})
+                                 << u"--month 只能给一次"_s;
+    QTest::newRow("switch twice") << (kPayroll + QStringList{u"202612"_s, u"--income-tax"_s, u"--income-tax"_s})
+                                  << u"--income-tax 只能给一次"_s;
+    QTest::newRow("user twice") << (kPayroll + QStringList{u"202612"_s, u"--user"_s, u"x"_s}) << u"--user 只能给一次"_s;
+    QTest::newRow("two commands") << QStringList{u"--user"_s, u"admin"_s, u"--backup"_s, u"--restore"_s, u"x.bak"_s}
+                                  << u"一次只能执行一个命令"_s;
+    QTest::newRow("option of another command")
+        << (kPayroll + QStringList{u"202612"_s, u"--year"_s, u"2026"_s}) << u"--year 只能与 --export summary"_s;
+    QTest::newRow("option without a command") << QStringList{u"--month"_s, u"202612"_s} << u"--month 只能与"_s;
+    QTest::newRow("month missing") << QStringList{u"--user"_s, u"admin"_s, u"--payroll"_s} << u"需要 --month"_s;
+    QTest::newRow("user missing") << QStringList{u"--backup"_s} << u"--backup 需要用 --user"_s;
+    QTest::newRow("user where none is needed") << QStringList{u"--user"_s, u"admin"_s, u"--init-demo"_s}
+                                               << u"--user 只能与"_s;
+    QTest::newRow("no such export") << QStringList{u"--user"_s, u"a"_s, u"--export"_s, u"everything"_s}
+                                    << u"--export 只支持"_s;
+    QTest::newRow("by nonsense") << (kSummary + QStringList{u"2026"_s, u"--by"_s, u"colour"_s}) << u"--by 的值"_s;
+    QTest::newRow("empty restore") << QStringList{u"--user"_s, u"a"_s, u"--restore"_s, QString()}
+                                   << u"--restore 需要"_s;
+    QTest::newRow("empty home") << QStringList{u"--home"_s, u" "_s} << u"--home 不能为空"_s;
+    QTest::newRow("unknown option") << QStringList{u"--bakup"_s} << u"bakup"_s;
+    QTest::newRow("stray argument") << QStringList{u"--backup"_s, u"now"_s} << u"now"_s;
+}
+
+void TestCommandLine::refusedArguments()
+{
+    QFETCH(const QStringList, arguments);
+    QFETCH(QString, message);
+    TestHome home(TestHome::Empty);
+    const Run result = run(arguments);
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+    QVERIFY(QDir(home.path()).isEmpty()); // nothing was made
+}
+
+void TestCommandLine::acceptedArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("month") << (kPayroll + QStringList{u"202601"_s}) << u"--payroll"_s;
+    QTest::newRow("first month") << (kPayroll + QStringList{u"190001"_s, u"--income-tax"_s}) << u"--payroll"_s;
+    QTest::newRow("last month") << (kPayroll + QStringList{u"210012"_s}) << u"--payroll"_s;
+    QTest::newRow("year, =") << QStringList{u"--user=admin"_s, u"--export=summary"_s, u"--year=2026"_s,
+                                            u"--out=s.xlsx"_s, u"--by=employee"_s}
+                             << u"--export summary"_s;
+    QTest::newRow("employees") << (kDemo + QStringList{u"1000000"_s, u"--months"_s, u"120"_s}) << u"--init-demo"_s;
+    QTest::newRow("version") << QStringList{u"--version"_s} << u"--version"_s;
+}
+
+void TestCommandLine::acceptedArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, command);
+    const CommandLine::Options options = CommandLine::parse(QStringList{u"hrpay"_s} + arguments);
+    QCOMPARE(options.error, QString());
+    QVERIFY(options.command);
+    QCOMPARE(options.command->title(), command);
+}
+
+// --help and -h print every command the README lists, and the README lists every command.
+void TestCommandLine::helpListsTheReadmeCommands()
+{
+    for (const QString& option : {u"--help"_s, u"-h"_s}) {
+        const Run help = run({u"--home"_s, u"/nowhere"_s, option});
+        QCOMPARE(help.status, 0);
+        QCOMPARE(help.out, CommandLine::helpText());
+    }
+    QFile readme(QStringLiteral(HRPAY_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype from = text.indexOf(u"## Commands for administrators"_s);
+    const qsizetype start = text.indexOf(u"```sh\n"_s, from) + 6;
+    QStringList listed;
+    for (const QString& line : text.mid(start, text.indexOf(u"```"_s, start) - start).split(u'\n', Qt::SkipEmptyParts))
+        listed << line.section(u'#', 0, 0).simplified();
+    QStringList printed;
+    for (const QString& line : CommandLine::helpText().split(u'\n'))
+        if (line.startsWith(u"hrpay --"_s) && !line.startsWith(u"hrpay --help"_s))
+            printed << line;
+    QCOMPARE(listed, printed);
+}
 
 void TestCommandLine::exportTargets_data()
 {
@@ -182,7 +307,7 @@ void TestCommandLine::payrollExports_data()
                                      << u"总厂"_s;
     QTest::newRow("summary by employee")
         << QStringList{u"summary"_s, u"--year"_s, u"2026"_s, u"--by"_s, u"employee"_s} << u"admin"_s << 0 << u"总厂"_s;
-    QTest::newRow("summary of a quote") << QStringList{u"summary"_s, u"--year"_s, u"20'6"_s} << u"admin"_s << 0
+    QTest::newRow("summary of a quote") << QStringList{u"summary"_s, u"--year"_s, u"20'6"_s} << u"admin"_s << 2
                                         << QString();
     QTest::newRow("summary by nonsense")
         << QStringList{u"summary"_s, u"--year"_s, u"2026"_s, u"--by"_s, u"colour"_s} << u"admin"_s << 2 << QString();

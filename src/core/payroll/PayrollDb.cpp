@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QMap>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -120,10 +119,24 @@ QString monthOf(const QDate& day)
     return day.toString(u"yyyyMM"_s);
 }
 
+bool isYear(const QString& text)
+{
+    if (text.size() != 4)
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    const int year = text.toInt();
+    return year >= kFirstYear && year <= kLastYear;
+}
+
 bool isMonth(const QString& text)
 {
-    static const QRegularExpression form(u"^\\d{4}(0[1-9]|1[0-2])$"_s);
-    return form.match(text).hasMatch();
+    if (text.size() != 6 || !isYear(text.left(4)) || text.at(4) < u'0' || text.at(4) > u'1' || text.at(5) < u'0' ||
+        text.at(5) > u'9')
+        return false;
+    const int month = text.mid(4).toInt();
+    return month >= 1 && month <= 12;
 }
 
 QStringList months(const QDate& today)

@@ -37,7 +37,13 @@ constexpr int kPaymentNetColumn = 8;
 
 // "yyyymm" of a day.
 QString monthOf(const QDate& day);
-// Six digits: a four-digit year and a real month, 01 to 12.
+// Years a payroll may name.
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = 2100;
+// Exactly four digits, kFirstYear to kLastYear: nothing before or after, no blank or line break.
+bool isYear(const QString& text);
+// Exactly six digits: a year of isYear and a real month, 01 to 12. Every month from the command line,
+// a window or a restored file is checked by this.
 bool isMonth(const QString& text);
 // The current month first, then every month that holds payments, newest first.
 QStringList months(const QDate& today);

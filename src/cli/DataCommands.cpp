@@ -1,0 +1,104 @@
+// Commands that make or replace the whole database: the demo company, the backup, the restore.
+#include "cli/Command.h"
+
+#include "core/Backup.h"
+#include "core/Connection.h"
+#include "core/DemoCompany.h"
+#include "core/HomeLock.h"
+#include "core/ProgramHome.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace CommandLine {
+namespace {
+
+const QString kHomeInUse = u"程序正在使用该程序目录（程序已经运行，或另一个命令正在执行），未做任何改动。"_s;
+
+int initDemo(const Invocation& run)
+{
+    const QString file = ProgramHome::dataFile();
+    QString problem;
+    if (!ProgramHome::ensureFolders(&problem)) {
+        run.err << problem << Qt::endl;
+        return Failed;
+    }
+    const auto lock = HomeLock::acquire();
+    if (!lock) {
+        run.err << kHomeInUse << Qt::endl;
+        return Refused;
+    }
+    if (QFileInfo::exists(file)) {
+        run.err << u"程序目录中已经有数据库，未做任何改动："_s << QDir::toNativeSeparators(file) << Qt::endl;
+        return Refused;
+    }
+    try {
+        DemoCompany::create(file, conn::programPassword(),
+                            {int(run.number(u"employees"_s, 60)), int(run.number(u"months"_s, 3)), run.today});
+    } catch (const conn::DbError& e) {
+        run.err << u"演示数据创建失败："_s << e.message() << Qt::endl;
+        return QFileInfo::exists(file) ? Refused : Failed;
+    }
+    run.out << u"演示公司已创建："_s << QDir::toNativeSeparators(file) << Qt::endl
+            << u"操作员 %1，密码 %2"_s.arg(QString::fromLatin1(DemoCompany::kOperator),
+                                           QString::fromLatin1(DemoCompany::kPassword))
+            << Qt::endl;
+    return Done;
+}
+
+int backUp(const Invocation& run)
+{
+    run.out << QDir::toNativeSeparators(Backup::makeBackup(run.today)) << Qt::endl;
+    return Done;
+}
+
+int restore(const Invocation& run)
+{
+    const auto lock = HomeLock::acquire();
+    if (!lock) {
+        run.err << kHomeInUse << Qt::endl;
+        return Refused;
+    }
+    const QString safety = Backup::restore(QFileInfo(run.commandValue).absoluteFilePath(), QDateTime::currentDateTime());
+    run.out << u"数据已经成功还原。原有数据保存在："_s << QDir::toNativeSeparators(safety) << Qt::endl;
+    return Done;
+}
+
+} // namespace
+
+std::vector<Command> dataCommands()
+{
+    std::vector<Command> commands;
+
+    Command demo;
+    demo.name = u"init-demo"_s;
+    demo.options = {Option::number(u"employees"_s, u"N"_s, 1, 1000000), Option::number(u"months"_s, u"M"_s, 1, 120)};
+    demo.run = initDemo;
+    demo.description = u"在空的程序目录中建立演示公司（操作员 admin，密码 demo1234）"_s;
+    commands.push_back(demo);
+
+    Command backup;
+    backup.name = u"backup"_s;
+    backup.right = Operator::Right::DataManagement;
+    backup.run = backUp;
+    backup.description = u"当天的数据备份，存入 backup/；需要数据管理权限"_s;
+    backup.failurePrefix = u"不能完成数据备份！"_s;
+    commands.push_back(backup);
+
+    Command restoring;
+    restoring.name = u"restore"_s;
+    restoring.value = Value::Path;
+    restoring.placeholder = u"FILE.bak"_s;
+    restoring.right = Operator::Right::DataManagement;
+    restoring.run = restore;
+    restoring.description = u"用所选备份还原数据库，原有数据先另存；需要数据管理权限"_s;
+    restoring.failurePrefix = u"不能完成数据还原："_s;
+    commands.push_back(restoring);
+
+    return commands;
+}
+
+} // namespace CommandLine

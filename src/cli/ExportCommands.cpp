@@ -1,0 +1,99 @@
+// Commands that write workbooks: --export archive, payments, salaries, summary and bank.
+#include "cli/Command.h"
+
+#include "core/payroll/PayrollDb.h"
+#include "export/ArchiveExport.h"
+#include "export/BankListExport.h"
+#include "export/PayrollExport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace CommandLine {
+namespace {
+
+const QString kOut = u"out"_s;
+
+int written(const Invocation& run)
+{
+    run.out << QDir::toNativeSeparators(run.target(kOut)) << Qt::endl;
+    return Done;
+}
+
+int exportArchive(const Invocation& run)
+{
+    const QString type = run.value(u"type"_s);
+    ArchiveExport::write(type.isEmpty() ? u"全部"_s : type, run.target(kOut), QDateTime::currentDateTime());
+    return written(run);
+}
+
+int exportPayments(const Invocation& run)
+{
+    PayrollExport::writeMonth(run.value(u"month"_s), run.target(kOut), QDateTime::currentDateTime());
+    return written(run);
+}
+
+int exportSalaryRecords(const Invocation& run)
+{
+    PayrollExport::writeSalaryRecords(run.target(kOut), QDateTime::currentDateTime());
+    return written(run);
+}
+
+int exportSummary(const Invocation& run)
+{
+    const QString year = run.value(u"year"_s);
+    const bool byEmployee = run.value(u"by"_s) == u"employee"_s;
+    PayrollExport::writeSummary(PayrollDb::summarise(year, byEmployee), year, run.target(kOut),
+                                QDateTime::currentDateTime());
+    return written(run);
+}
+
+int exportBankList(const Invocation& run)
+{
+    BankListExport::write(run.value(u"month"_s), run.target(kOut));
+    return written(run);
+}
+
+Command exportCommand(const QString& subject, std::vector<Option> options, Operator::Right right, Handler handler,
+                      const QString& description)
+{
+    Command command;
+    command.name = u"export"_s;
+    command.subject = subject;
+    options.push_back(Option::mandatory(kOut, Value::OutFile, u"FILE.xlsx"_s));
+    options.push_back(Option::flag(u"force"_s));
+    command.options = std::move(options);
+    command.right = right;
+    command.run = handler;
+    command.description = description;
+    command.failurePrefix = u"导出失败："_s;
+    return command;
+}
+
+} // namespace
+
+std::vector<Command> exportCommands()
+{
+    using Right = Operator::Right;
+    const Option month = Option::mandatory(u"month"_s, Value::Month, u"YYYYMM"_s);
+    return {
+        exportCommand(u"archive"_s, {Option::optional(u"type"_s, Value::Text, u"职工类型"_s)}, Right::Archive, exportArchive,
+                      u"职工档案，如档案浏览中的导出Excel（xlt/jcda.xltx）；需要基础档案权限"_s),
+        exportCommand(u"payments"_s, {month}, Right::Payroll, exportPayments,
+                      u"该月的工资发放记录，如工资浏览中的导出（xlt/gzff.xltx）；需要工资管理权限"_s),
+        exportCommand(u"salaries"_s, {}, Right::Payroll, exportSalaryRecords,
+                      u"全部工资档案，如工资设置中的导出（xlt/dagz.xltx）；需要工资管理权限"_s),
+        exportCommand(u"summary"_s,
+                      {Option::mandatory(u"year"_s, Value::Year, u"YYYY"_s),
+                       Option::choice(u"by"_s, {u"unit"_s, u"employee"_s})},
+                      Right::Payroll, exportSummary,
+                      u"年度分类汇总，按单位或按单位和姓名（xlt/ndhz.xltx）；需要工资管理权限"_s),
+        exportCommand(u"bank"_s, {month}, Right::Payroll, exportBankList,
+                      u"该月的代发工资清单，每个银行一页；需要工资管理权限"_s),
+    };
+}
+
+} // namespace CommandLine
