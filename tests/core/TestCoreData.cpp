@@ -193,9 +193,9 @@ void TestCoreData::headlessArguments_data()
     QTest::newRow("demo") << QStringList{u"--init-demo"_s, u"--employees"_s, u"7"_s, u"--months"_s, u"1"_s} << 0
                           << QString();
     QTest::newRow("bad count") << QStringList{u"--init-demo"_s, u"--employees"_s, u"many"_s} << 2
-                               << u"--employees 需要"_s;
+                               << u"--employees 的值“many”不对"_s;
     QTest::newRow("employees alone") << QStringList{u"--version"_s, u"--employees"_s, u"5"_s} << 2
-                                     << u"--employees 和 --months 只能"_s;
+                                     << u"--employees 只能与 --init-demo"_s;
     QTest::newRow("unknown option") << QStringList{u"--init-demo"_s, u"--frobnicate"_s} << 2
                                     << u"无法识别的选项：frobnicate"_s;
     QTest::newRow("misspelled command") << QStringList{u"--bakup"_s} << 2 << u"无法识别的选项：bakup"_s;
@@ -205,7 +205,7 @@ void TestCoreData::headlessArguments_data()
     QTest::newRow("demo and backup") << QStringList{u"--init-demo"_s, u"--backup"_s} << 2 << u"一次只能执行一个命令"_s;
     QTest::newRow("empty home") << QStringList{u"--home"_s, QString(), u"--init-demo"_s} << 2 << u"--home 不能为空"_s;
     QTest::newRow("user without command") << QStringList{u"--user"_s, u"admin"_s} << 2 << u"--user 只能"_s;
-    QTest::newRow("out without export") << QStringList{u"--out"_s, u"x.xlsx"_s} << 2 << u"--out 和 --force 只能"_s;
+    QTest::newRow("out without export") << QStringList{u"--out"_s, u"x.xlsx"_s} << 2 << u"--out 只能与 --payslips"_s;
     QTest::newRow("restore without user") << QStringList{u"--restore"_s, u"x.bak"_s} << 2 << u"--restore 需要用 --user"_s;
 }
 
