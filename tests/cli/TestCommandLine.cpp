@@ -57,6 +57,8 @@ private Q_SLOTS:
     void payrollExports_data();
     void payrollExports();
     void payrollRun();
+    void sumsBeyondRangeRefused_data();
+    void sumsBeyondRangeRefused();
 };
 
 namespace {
@@ -366,5 +368,41 @@ void TestCommandLine::payrollRun()
     QCOMPARE(cn->read(u"SELECT count(*), SUM(代扣税) FROM 工资发放表"_s).text(1), u"30000"_s);
 }
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+// Payments written around the program whose totals cannot be held: every command that sums them
+// fails with a message and writes nothing, instead of showing a wrapped-around figure.
+void TestCommandLine::sumsBeyondRangeRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("payroll") << QStringList{u"--payroll"_s, u"--month"_s, u"202602"_s};
+    QTest::newRow("payslips") << QStringList{u"--payslips"_s, u"--month"_s, u"202601"_s, u"--out"_s, u"{out}"_s};
+    QTest::newRow("payments") << QStringList{u"--export"_s, u"payments"_s, u"--month"_s, u"202601"_s, u"--out"_s, u"{out}"_s};
+    QTest::newRow("bank list") << QStringList{u"--export"_s, u"bank"_s, u"--month"_s, u"202601"_s, u"--out"_s, u"{out}"_s};
+    QTest::newRow("summary") << QStringList{u"--export"_s, u"summary"_s, u"--year"_s, u"2026"_s, u"--out"_s, u"{out}"_s};
+}
+
+void TestCommandLine::sumsBeyondRangeRefused()
+{
+    QFETCH(QStringList, arguments);
+    TestHome home;
+    {
+        conn::Session cn;
+        for (const QString& name : {u"甲"_s, u"乙"_s}) {
+            cn->execute(u"INSERT INTO 工资发放表 (月度, 姓名, 单位, 开户银行, 岗位工资, 补贴) VALUES ('202601', ?, '总厂', '工行', ?, 1)"_s,
+                        {name, std::numeric_limits<qint64>::max()});
+            cn->execute(u"INSERT INTO 工资管理表 (姓名, 岗位工资) VALUES (?, ?)"_s, {name, qint64(9'000'000'000'000'000'000)});
+        }
+    }
+    const QString out = home.file(u"out.file"_s);
+    arguments.replaceInStrings(u"{out}"_s, out);
+    const Run result = run(QStringList{u"--user"_s, u"admin"_s} + arguments);
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(u"超出"_s), qPrintable(result.err));
+    QVERIFY(!QFile::exists(out));
+    QCOMPARE(result.out, QString());
+    conn::Session cn;
+    QCOMPARE(cn->read(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = '202602'"_s).integer(0), 0);
+}
+
+// A GUI application (offscreen), as the program makes for the commands that paint payslips.
+QTEST_MAIN(TestCommandLine)
 #include "TestCommandLine.moc"

@@ -34,12 +34,19 @@ Amounts amountsFrom(const Row& row, int first)
     return amounts;
 }
 
+// Every amount written passes here: one beyond the ceiling is refused before anything is written.
 QVariantList centsOf(const Amounts& amounts)
 {
     QVariantList cents;
-    for (const Money m : amounts.items)
-        cents << m.cents();
+    for (int i = 0; i < kItems; ++i)
+        cents << Money::checkedItem(amounts.items[std::size_t(i)].cents(), itemNames().at(i)).cents();
     return cents;
+}
+
+void refuseUnlessMonth(const QString& month)
+{
+    if (!isMonth(month))
+        throw AppError(u"月度“%1”格式不对：应为四位年份加两位月份，如：200701"_s.arg(month));
 }
 
 Payment paymentFrom(const conn::StreamRow& row)
@@ -193,6 +200,7 @@ std::optional<Payment> payment(qint64 ffid)
 
 qint64 addPayment(const Payment& p)
 {
+    refuseUnlessMonth(p.month);
     conn::Session cn;
     cn->execute(u"INSERT INTO 工资发放表 (fzgid, 月度, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, 记录人, 备注, "_s +
                     kItemColumns + u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
@@ -424,7 +432,8 @@ void setSpecialDeduction(qint64 employeeId, Money monthly)
 {
     conn::Session cn;
     ensureExtraTables(*cn);
-    cn->execute(u"INSERT OR REPLACE INTO 专项附加扣除 (zgid, 每月金额) VALUES (?, ?)"_s, {employeeId, monthly.cents()});
+    cn->execute(u"INSERT OR REPLACE INTO 专项附加扣除 (zgid, 每月金额) VALUES (?, ?)"_s,
+                {employeeId, Money::checkedItem(monthly.cents(), u"专项附加扣除"_s).cents()});
 }
 
 bool taxByDefault()
@@ -458,6 +467,7 @@ RunResult runMonth(const QString& month, const QString& recorder, bool computeTa
                    const std::function<void(int, int)>& progress)
 {
     RunResult result;
+    refuseUnlessMonth(month);
     conn::Session cn;
     cn->inTransaction([&] {
         // Checked inside the transaction, so two runs of one month cannot both pay.
@@ -510,8 +520,10 @@ YearSummary summarise(const QString& year, bool byEmployee)
     const QString grouping = summary.keyHeadings.join(u", "_s);
     // One grouped read; the pivot into month columns is done here. A plain scan reads a year
     // faster than a walk through the month index.
-    const QString sql = u"SELECT "_s + grouping + u", 月度, SUM("_s + kNet +
-                        u") FROM 工资发放表 NOT INDEXED WHERE 月度 LIKE ?"_s + kEscape + u" GROUP BY "_s + grouping +
+    // A net pay that does not fit in 64 bits turns into a real number in the engine; the
+    // cell's type tells (the engine computes the repeated sum once).
+    const QString sql = u"SELECT "_s + grouping + u", 月度, SUM("_s + kNet + u"), typeof(SUM("_s + kNet +
+                        u")) FROM 工资发放表 NOT INDEXED WHERE 月度 LIKE ?"_s + kEscape + u" GROUP BY "_s + grouping +
                         u", 月度 ORDER BY "_s + grouping + u", 月度"_s;
     struct Cell {
         qsizetype row;
@@ -533,6 +545,8 @@ YearSummary summarise(const QString& year, bool byEmployee)
                 previous = current;
             }
             const QString month = row.text(keys);
+            if (row.utf8(keys + 2) != "integer")
+                throw AmountOutOfRange(u"%1 月的实发工资合计超出可以计算的范围，请检查各项金额。"_s.arg(month));
             monthColumns.insert(month, 0);
             cells.push_back({qsizetype(summary.rows.size()) - 1, month, Money::fromCents(row.integer(keys + 1))});
         });

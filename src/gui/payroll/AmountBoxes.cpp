@@ -11,7 +11,7 @@ AmountBoxes::AmountBoxes(const QList<QLineEdit*>& boxes, QObject* parent) : QObj
 {
     Q_ASSERT(m_boxes.size() == PayrollDb::kItems);
     auto* validator =
-        new QRegularExpressionValidator(QRegularExpression(u"[+-]?\\d{0,13}(\\.\\d{0,2})?"_s), this);
+        new QRegularExpressionValidator(QRegularExpression(u"[+-]?\\d{0,9}(\\.\\d{0,2})?"_s), this);
     for (QLineEdit* box : std::as_const(m_boxes)) {
         box->setValidator(validator);
         box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

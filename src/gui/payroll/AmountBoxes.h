@@ -7,8 +7,9 @@
 
 class QLineEdit;
 
-// The twelve amount boxes of a payroll screen: each accepts plain signed decimals with at most two
-// decimals (a third is refused as it is typed), holds "0" whenever its text is no number, selects
+// The twelve amount boxes of a payroll screen: each accepts plain signed decimals with at most nine
+// digits before the point, below the ceiling of a single amount, and two after it (more are refused
+// as they are typed), holds "0" whenever its text is no number, selects
 // its whole text when it gets the focus, and reports the amounts after every change.
 class AmountBoxes final : public QObject {
     Q_OBJECT

@@ -217,7 +217,7 @@ void PaymentDialog::computeTax()
 
 void PaymentDialog::save()
 {
-    if (m_ui->monthEdit->text().size() != 6) {
+    if (!PayrollDb::isMonth(m_ui->monthEdit->text())) {
         Messages::show(this, MessageIcon::None, messageTitle(), u"格式不对，请重新填写月度！"_s);
         return;
     }

@@ -101,6 +101,12 @@ void YearSummaryWindow::runToolbarButton(QAction* button)
 
 void YearSummaryWindow::summarise(bool byEmployee)
 {
+    if (!PayrollDb::isYear(m_yearEdit->text())) {
+        Messages::warn(this, u"提示"_s,
+                       u"年度应为四位年份（%1～%2），如：2026"_s.arg(PayrollDb::kFirstYear).arg(PayrollDb::kLastYear));
+        m_yearEdit->setFocus();
+        return;
+    }
     try {
         m_summary = PayrollDb::summarise(m_yearEdit->text(), byEmployee);
     } catch (const conn::DbError& e) {
@@ -123,19 +129,23 @@ void YearSummaryWindow::summarise(bool byEmployee)
         m_model->appendRow(items);
     }
     m_grid->setColumnWidth(0, twips(2000));
-    showChart();
+    try {
+        showChart();
+    } catch (const AmountOutOfRange& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+    }
 }
 
 void YearSummaryWindow::showChart()
 {
     // One line per unit: its net pay in each month of the summary.
-    QMap<QString, std::vector<qint64>> units;
+    QMap<QString, std::vector<Money>> units;
     for (const PayrollDb::YearSummary::Row& row : m_summary.rows) {
-        std::vector<qint64>& sums = units[row.keys.first()];
+        std::vector<Money>& sums = units[row.keys.first()];
         sums.resize(m_summary.months.size());
         for (std::size_t m = 0; m < row.cells.size(); ++m)
             if (row.cells[m])
-                sums[m] += row.cells[m]->cents();
+                sums[m] += *row.cells[m];
     }
     auto* chart = new QChart;
     chart->setTitle(u"%1 年度各单位每月实发工资（元）"_s.arg(m_year));
@@ -150,7 +160,7 @@ void YearSummaryWindow::showChart()
         auto* series = new QLineSeries;
         series->setName(it.key());
         for (std::size_t m = 0; m < it.value().size(); ++m) {
-            const double yuan = double(it.value()[m]) / 100.0; // drawn only; the grid keeps cents
+            const double yuan = double(it.value()[m].cents()) / 100.0; // drawn only; the grid keeps cents
             series->append(double(m), yuan);
             highest = std::max(highest, yuan);
         }

@@ -10,6 +10,7 @@
 #include "gui/payroll/PaymentDialog.h"
 #include "gui/payroll/SalaryBrowser.h"
 #include "gui/payroll/SalarySettingsDialog.h"
+#include "gui/payroll/YearSummaryWindow.h"
 #include "cli/CommandLine.h"
 #include "print/Payslips.h"
 #include "support/TestHome.h"
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void monthRunFromTheBrowser();
     void taxButtonAndSpecialDeduction();
     void payslipsAsPdf();
+    void summaryYearMatchedWhole();
 };
 
 void TestPayroll::browserFilters()
@@ -228,12 +230,17 @@ void TestPayroll::paymentMonthMessages()
     QCOMPARE(shown.text, u"格式为四位年份加两位月份，如：200701"_s);
     QCOMPARE(shown.title, appTitle());
     QCOMPARE(shown.icon, MessageIcon::None);
-    QTest::keyClicks(month, u"20264"_s);
+    QTest::keyClicks(month, u"20261"_s);
     Messages::clearShown();
     toolbarButton(&payment, 2)->trigger();
     QCOMPARE(lastMessage().text, u"格式不对，请重新填写月度！"_s);
     QCOMPARE(lastMessage().title, appTitle());
-    QTest::keyClicks(month, u"3"_s);
+    QTest::keyClicks(month, u"3"_s); // six digits, but no month
+    Messages::clearShown();
+    toolbarButton(&payment, 2)->trigger();
+    QCOMPARE(lastMessage().text, u"格式不对，请重新填写月度！"_s);
+    QTest::keyClick(month, Qt::Key_Backspace);
+    QTest::keyClicks(month, u"2"_s);
     toolbarButton(&payment, 2)->trigger();
     QCOMPARE(lastMessage().text, u"请选择职工！"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Warning);
@@ -544,6 +551,37 @@ void TestPayroll::payslipsAsPdf()
     toolbarButton(&browser, 9)->trigger();
     QCOMPARE(QDir(ProgramHome::exportsDir()).entryList({u"工资条 202603 *.pdf"_s}).size(), 1);
     QVERIFY(Desktop::started().last().startsWith(u"print preview: 工资条 202603"_s));
+}
+
+// The summary's year is four digits from 1900 to 2100, nothing else ("20" once mixed 202610–202701).
+void TestPayroll::summaryYearMatchedWhole()
+{
+    TestHome home;
+    addPayment(u"202610"_s, u"甲"_s, u"总厂"_s, u"一车间"_s, 100, 0);
+    YearSummaryWindow summary(kToday, nullptr);
+    summary.show();
+    auto* year = summary.findChild<QLineEdit*>(u"yearEdit"_s);
+    auto* toolbar = summary.findChild<QToolBar*>(u"toolbar"_s);
+    QAction* byUnit = nullptr;
+    for (QAction* action : toolbar->actions())
+        if (action->text() == u"按单位统计"_s)
+            byUnit = action;
+    QVERIFY(byUnit);
+    for (const QString& typed : {u"20"_s, u"abc"_s, u"0"_s, u" 202"_s, u"1899"_s, u"2101"_s, QString()}) {
+        year->clear();
+        QTest::keyClicks(year, typed);
+        Messages::clearShown();
+        QTest::mouseClick(toolbar->widgetForAction(byUnit), Qt::LeftButton);
+        QCOMPARE(lastMessage().text, u"年度应为四位年份（1900～2100），如：2026"_s);
+        QCOMPARE(lastMessage().icon, MessageIcon::Warning);
+    }
+    year->clear();
+    QTest::keyClicks(year, u"2026"_s);
+    Messages::clearShown();
+    QTest::mouseClick(toolbar->widgetForAction(byUnit), Qt::LeftButton);
+    QVERIFY(Messages::shown().isEmpty());
+    QCOMPARE(summary.findChild<QTableView*>()->model()->data(summary.findChild<QTableView*>()->model()->index(0, 1)).toString(),
+             u"1.00"_s);
 }
 
 QTEST_MAIN(TestPayroll)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace conn {
+class Connection;
+}
+
+// Whether the payroll tables of a database, one that is not ours yet (a backup about to be
+// restored), hold only what the program itself writes.
+namespace PayrollCheck {
+
+// Why the payroll tables of `cn` cannot be taken: an amount column (the twelve items of 工资管理表
+// and 工资发放表, 专项附加扣除's 每月金额) holding a decimal, a text or a value beyond Money's
+// ceiling, or a 月度 of 工资发放表 that is not a month of PayrollDb::isMonth. Empty when there is
+// none. One statement per table; tables the program makes on first use may be missing.
+QString problemIn(conn::Connection& cn);
+
+} // namespace PayrollCheck
