@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +25,18 @@ void setUpDialog(QDialog* dialog, const QString& objectName, const QString& capt
     }
     if (QWidget* owner = dialog->parentWidget())
         dialog->setWindowIcon(owner->window()->windowIcon());
+}
+
+QSize fittedToScreen(const QWidget* dialog, const QSize& preferred)
+{
+    const QScreen* screen = dialog->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return preferred;
+    // Room for the title bar and the borders the window manager adds.
+    const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+    return preferred.boundedTo(room);
 }
 
 void showSidePicture(QLabel* strip, const QString& asset, int widthTwips)

@@ -18,6 +18,10 @@ namespace FormParts {
 // main window's icon.
 void setUpDialog(QDialog* dialog, const QString& objectName, const QString& caption, const QSize& size);
 
+// `preferred`, but no larger than the free area of the screen the dialog opens on (less room for
+// the window frame), so that its buttons stay on the screen; what no longer fits must scroll.
+QSize fittedToScreen(const QWidget* dialog, const QSize& preferred);
+
 // Makes the label a strip showing a picture of the program (bg/...); a missing picture leaves a
 // plain panel.
 void showSidePicture(QLabel* strip, const QString& asset, int widthTwips);

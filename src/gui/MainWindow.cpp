@@ -359,7 +359,7 @@ void MainWindow::restoreDatabase()
         Messages::warn(this, u"运行错误"_s, refused + problem);
         return;
     }
-    if (!Messages::ask(this, u"提示"_s, u"还原后将覆盖原有数据，确定还原吗?"_s))
+    if (!Messages::confirmDelete(this, u"提示"_s, u"还原后将覆盖原有数据，确定还原吗?"_s))
         return;
     try {
         Backup::restore(chosen, QDateTime::currentDateTime());

@@ -56,16 +56,32 @@ void show(QWidget* parent, MessageIcon icon, const QString& title, const QString
     box.exec();
 }
 
-bool ask(QWidget* parent, const QString& title, const QString& text)
+namespace {
+bool askYesNo(QWidget* parent, const QString& title, const QString& text, bool defaultNo)
 {
-    g_shown.append({MessageIcon::Information, title, text, true});
+    g_shown.append({MessageIcon::Information, title, text, true, defaultNo});
     if (g_messageTestMode)
         return g_answers.isEmpty() ? false : g_answers.dequeue();
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
     QPushButton* yes = box.addButton(u"是(&Y)"_s, QMessageBox::YesRole);
-    box.addButton(u"否(&N)"_s, QMessageBox::NoRole);
+    QPushButton* no = box.addButton(u"否(&N)"_s, QMessageBox::NoRole);
+    if (defaultNo) {
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+    }
     box.exec();
     return box.clickedButton() == yes;
+}
+} // namespace
+
+bool ask(QWidget* parent, const QString& title, const QString& text)
+{
+    return askYesNo(parent, title, text, false);
+}
+
+bool confirmDelete(QWidget* parent, const QString& title, const QString& text)
+{
+    return askYesNo(parent, title, text, true);
 }
 
 void setTestMode(bool on)

@@ -19,6 +19,7 @@ struct ShownMessage {
     QString title;
     QString text;
     bool question = false;
+    bool defaultNo = false; // a question whose default button is 否
 };
 
 namespace Messages {
@@ -33,6 +34,9 @@ inline void warn(QWidget* parent, const QString& title, const QString& text)
 }
 // A Yes/No question with the information icon; true for Yes.
 bool ask(QWidget* parent, const QString& title, const QString& text);
+// A question before deleting (or overwriting) data: like ask(), but 否 is the default and the Esc
+// button, so Enter or a stray key keeps the data.
+bool confirmDelete(QWidget* parent, const QString& title, const QString& text);
 
 // Test seam: while on, nothing is shown; questions take the queued answers (No when none is queued).
 void setTestMode(bool on);

@@ -146,6 +146,7 @@ void TestBackup::cancelOrNoChangesNothing()
     window->findChild<QAction*>(u"restoreAction"_s)->trigger();
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown().first().text, u"还原后将覆盖原有数据，确定还原吗?"_s);
+    QVERIFY(Messages::shown().first().defaultNo);
     QCOMPARE(Messages::shown().first().icon, MessageIcon::Information);
     QCOMPARE(home.databaseBytes(), before);
     QVERIFY(window->isVisible());

@@ -210,6 +210,17 @@ qint64 addPayment(const Payment& p)
     return cn->lastInsertId();
 }
 
+void updatePayment(const Payment& p)
+{
+    QString assignments = u"记录人 = ?, 备注 = ?"_s;
+    for (const QString& item : itemNames())
+        assignments += u", "_s + item + u" = ?"_s;
+    conn::Session cn;
+    if (cn->execute(u"UPDATE 工资发放表 SET "_s + assignments + u" WHERE ffid = ?"_s,
+                    QVariantList{p.recorder, p.remark} + centsOf(p.amounts) + QVariantList{p.ffid}) == 0)
+        throw conn::DbError(u"该发放记录已不存在，可能已被删除。"_s);
+}
+
 void deletePayment(qint64 ffid)
 {
     conn::Session cn;
@@ -323,6 +334,13 @@ TextTableModel::Rows salaryRecordsNamed(const QString& text)
     return pickerRows(u"SELECT 姓名, gzid, 职务, 单位, 部门 FROM 工资管理表 WHERE 姓名 LIKE ?"_s + kEscape +
                           u" ORDER BY gzid"_s,
                       text);
+}
+
+QString employeeNumber(qint64 employeeId)
+{
+    conn::Session cn;
+    conn::Recordset rs = cn->read(u"SELECT 编号 FROM 基础档案表 WHERE zgid = ?"_s, {employeeId});
+    return rs.eof() ? QString() : rs.text(0);
 }
 
 // ---- Banks ----

@@ -61,6 +61,9 @@ struct Payment {
 };
 std::optional<Payment> payment(qint64 ffid);
 qint64 addPayment(const Payment& payment);
+// Corrects the stored payment `payment.ffid`: its amounts, 备注 and 记录人; the month, the employee and
+// the texts copied from the standing record stay. Throws conn::DbError, also when it no longer exists.
+void updatePayment(const Payment& payment);
 void deletePayment(qint64 ffid);
 // Every payment of a month in the table's order, for the export.
 void streamPayments(const QString& month, const std::function<void(const Payment&)>& each);
@@ -94,6 +97,8 @@ TextTableModel::Rows employeesNamed(const QString& text);
 // a row is its gzid.
 const QStringList& salaryPickerHeaders();
 TextTableModel::Rows salaryRecordsNamed(const QString& text);
+// 编号 of the employee in the archive; empty when there is none.
+QString employeeNumber(qint64 employeeId);
 
 // ---- Banks ----
 QStringList bankNames();

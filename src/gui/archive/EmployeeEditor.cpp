@@ -456,7 +456,7 @@ void EmployeeEditor::save()
 
 void EmployeeEditor::remove()
 {
-    if (!Messages::ask(this, u"提示"_s, u"是否要删除该记录？"_s))
+    if (!Messages::confirmDelete(this, u"提示"_s, u"是否要删除该记录？"_s))
         return;
     try {
         ArchiveDb::deleteEmployee(m_employeeId);

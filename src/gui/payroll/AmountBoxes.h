@@ -7,10 +7,29 @@
 
 class QLineEdit;
 
-// The twelve amount boxes of a payroll screen: each accepts plain signed decimals with at most nine
-// digits before the point, below the ceiling of a single amount, and two after it (more are refused
-// as they are typed), holds "0" whenever its text is no number, selects
-// its whole text when it gets the focus, and reports the amounts after every change.
+// How a box for an amount of money behaves as the clerk types: it takes plain decimals with at most
+// two decimals (and a leading minus where `allowNegative`), anything else is refused as it is typed
+// and so is an amount Money::parse does not take; a leading zero before another digit is dropped
+// ("08" reads "8"); the whole text is selected when the box gets the focus, so typing replaces it.
+// While the box has the focus it may be empty or hold a lone sign; when it is left, and whenever its
+// text is set to no number, it reads "0".
+class AmountBox final : public QObject {
+    Q_OBJECT
+public:
+    static void attach(QLineEdit* box, bool allowNegative);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    AmountBox(QLineEdit* box, bool allowNegative);
+    void textChanged();
+
+    QLineEdit* m_box;
+};
+
+// The twelve amount boxes of a payroll screen, each an AmountBox that allows negative amounts; they
+// report the amounts after every change (a box being typed into counts as 0 while it holds no number).
 class AmountBoxes final : public QObject {
     Q_OBJECT
 public:
@@ -20,15 +39,11 @@ public:
     PayrollDb::Amounts amounts() const;
     void setAmounts(const PayrollDb::Amounts& amounts);
     void setAllZero();
+    void setReadOnly(bool on);
 
 Q_SIGNALS:
     void changed(const PayrollDb::Amounts& amounts);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void boxChanged(QLineEdit* box);
-
     QList<QLineEdit*> m_boxes;
 };

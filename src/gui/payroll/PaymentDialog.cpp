@@ -7,18 +7,22 @@
 #include "gui/Services.h"
 #include "gui/Twips.h"
 #include "gui/payroll/AmountBoxes.h"
+#include "gui/payroll/DeleteQuestion.h"
 #include "gui/payroll/RecordPicker.h"
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace Qt::StringLiterals;
 
 PaymentDialog::PaymentDialog(const Operator& who, qint64 ffid, const QDate& today, QWidget* parent)
     : FormDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::PaymentDialog),
-      m_operator(who), m_ffid(ffid)
+      m_operator(who), m_ffid(ffid), m_forNewPayments(ffid == 0)
 {
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"PaymentDialog"_s, u"工资发放"_s, twipsSize(5895, 7230).expandedTo(QSize(440, 560)));
@@ -26,12 +30,18 @@ PaymentDialog::PaymentDialog(const Operator& who, qint64 ffid, const QDate& toda
     m_toolbar->setObjectName(u"toolbar"_s);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     QStyle* s = style();
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogNewFolder), u"新增  "_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogSaveButton), u"保存"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_TrashIcon), u"删除"_s);
+    m_addAction = m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogNewFolder), u"新增  "_s);
+    m_editAction = m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogDetailedView), u"修改"_s);
+    m_editAction->setToolTip(u"更正这条发放记录的金额和备注"_s);
+    m_saveAction = m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogSaveButton), u"保存"_s);
+    m_deleteAction = m_toolbar->addAction(s->standardIcon(QStyle::SP_TrashIcon), u"删除"_s);
     m_toolbar->addSeparator();
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogCloseButton), u"退出"_s);
-    connect(m_toolbar, &QToolBar::actionTriggered, this, &PaymentDialog::runToolbarButton);
+    QAction* exitAction = m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogCloseButton), u"退出"_s);
+    connect(m_addAction, &QAction::triggered, this, &PaymentDialog::startEntering);
+    connect(m_editAction, &QAction::triggered, this, &PaymentDialog::startCorrecting);
+    connect(m_saveAction, &QAction::triggered, this, &PaymentDialog::save);
+    connect(m_deleteAction, &QAction::triggered, this, &PaymentDialog::remove);
+    connect(exitAction, &QAction::triggered, this, &QDialog::close);
     m_ui->layout->insertWidget(0, m_toolbar);
 
     m_amounts = new AmountBoxes({m_ui->postPayEdit, m_ui->allowanceEdit, m_ui->overtimeEdit, m_ui->bonusEdit,
@@ -40,29 +50,45 @@ PaymentDialog::PaymentDialog(const Operator& who, qint64 ffid, const QDate& toda
                                  m_ui->otherDeductionsEdit, m_ui->taxEdit},
                                 this);
     connect(m_amounts, &AmountBoxes::changed, this, &PaymentDialog::showTotals);
-    connect(m_ui->monthEdit, &QLineEdit::textEdited, this, &PaymentDialog::monthChanged);
+    // The month is checked once it is left, never while it is being typed.
+    m_ui->monthEdit->installEventFilter(this);
     connect(m_ui->nameEdit, &QLineEdit::textChanged, this, &PaymentDialog::nameChanged);
     connect(m_ui->pickButton, &QPushButton::clicked, this, &PaymentDialog::pickEmployee);
-    auto* taxButton = new QPushButton(u"计算个税"_s, m_ui->amountsPanel);
-    taxButton->setObjectName(u"taxButton"_s);
-    taxButton->setAutoDefault(false);
-    taxButton->setToolTip(u"按累计预扣法计算本条发放的代扣税"_s);
-    m_ui->amountsGrid->addWidget(taxButton, 10, 2, 1, 2);
-    connect(taxButton, &QPushButton::clicked, this, &PaymentDialog::computeTax);
+    m_taxButton = new QPushButton(u"计算个税"_s, m_ui->amountsPanel);
+    m_taxButton->setObjectName(u"taxButton"_s);
+    m_taxButton->setAutoDefault(false);
+    m_taxButton->setToolTip(u"按累计预扣法计算本条发放的代扣税"_s);
+    m_ui->amountsGrid->addWidget(m_taxButton, 10, 2, 1, 2);
+    connect(m_taxButton, &QPushButton::clicked, this, &PaymentDialog::computeTax);
+    // A 19-digit account number shows whole.
+    m_ui->accountEdit->setMinimumWidth(m_ui->accountEdit->fontMetrics().horizontalAdvance(u"000000000000000000000"_s) + 12);
 
     m_ui->monthEdit->setText(PayrollDb::monthOf(today));
     m_ui->recorderEdit->setText(who.name);
     showTotals();
-    setEntering(false);
-    m_toolbar->actions().at(0)->setEnabled(m_ffid == 0);
-    m_toolbar->actions().at(2)->setEnabled(m_ffid != 0);
+    setState(State::Ready);
     QList<QWidget*> inputs{m_ui->monthEdit, m_ui->nameEdit, m_ui->remarkEdit};
     for (QLineEdit* box : m_ui->amountsPanel->findChildren<QLineEdit*>())
         inputs << box;
     watchInputs(inputs);
+    fitTo(screen() ? screen()->availableGeometry().size() : QSize());
 }
 
 PaymentDialog::~PaymentDialog() = default;
+
+void PaymentDialog::fitTo(const QSize& available)
+{
+    // The boxes at their natural height; on a small screen the form scrolls below the toolbar.
+    const QMargins margins = m_ui->layout->contentsMargins();
+    const QSize form = m_ui->formWidget->sizeHint();
+    const QSize preferred(margins.left() + margins.right() + form.width() + 4,
+                          margins.top() + margins.bottom() + m_toolbar->sizeHint().height() + m_ui->layout->spacing() +
+                              form.height() + 4);
+    QSize size = preferred.expandedTo(twipsSize(5895, 7230).expandedTo(QSize(440, 560)));
+    if (available.isValid())
+        size = size.boundedTo(available - QSize(16, 48));
+    setFixedSize(size);
+}
 
 QString PaymentDialog::messageTitle() const
 {
@@ -86,6 +112,7 @@ bool PaymentDialog::load()
     }
     m_ui->monthEdit->setText(payment->month);
     m_ui->nameEdit->setText(payment->name);
+    m_employeeId = payment->employeeId;
     m_ui->dutyEdit->setText(payment->duty);
     m_ui->unitEdit->setText(payment->unit);
     m_ui->departmentEdit->setText(payment->department);
@@ -94,47 +121,47 @@ bool PaymentDialog::load()
     m_ui->recorderEdit->setText(payment->recorder);
     m_ui->remarkEdit->setText(payment->remark);
     m_amounts->setAmounts(payment->amounts);
+    setState(State::Showing);
     markClean();
     return true;
 }
 
-void PaymentDialog::setEntering(bool on)
+void PaymentDialog::setState(State state)
 {
-    m_ui->monthEdit->setEnabled(on);
-    m_ui->basicGroup->setEnabled(on);
-    m_ui->amountsPanel->setEnabled(on);
-    m_toolbar->actions().at(0)->setEnabled(!on);
-    m_toolbar->actions().at(1)->setEnabled(on);
+    // A payment on show is read-only rather than greyed out, so it reads well.
+    m_state = state;
+    const bool entering = state == State::Entering;
+    const bool changing = entering || state == State::Correcting;
+    m_ui->monthEdit->setReadOnly(!entering);
+    m_ui->nameEdit->setReadOnly(!entering);
+    m_ui->pickButton->setEnabled(entering);
+    m_ui->remarkEdit->setReadOnly(!changing);
+    m_amounts->setReadOnly(!changing);
+    m_taxButton->setEnabled(changing);
+    const bool saved = state == State::Showing;
+    m_addAction->setEnabled(m_forNewPayments && (state == State::Ready || saved));
+    m_editAction->setEnabled(saved);
+    m_saveAction->setEnabled(changing);
+    m_deleteAction->setEnabled(saved);
 }
 
-void PaymentDialog::runToolbarButton(QAction* action)
+bool PaymentDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    switch (m_toolbar->actions().indexOf(action) + 1) {
-    case 1:
-        startEntering();
-        break;
-    case 2:
-        save();
-        break;
-    case 3:
-        remove();
-        break;
-    case 5:
-        close();
-        break;
-    default:
-        break;
+    if (watched == m_ui->monthEdit && event->type() == QEvent::FocusOut) {
+        // Leaving for another window or a popup is not leaving the box.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_ui->monthEdit->isReadOnly())
+            QTimer::singleShot(0, this, &PaymentDialog::checkMonthLeft); // once the focus has moved
     }
+    return FormDialog::eventFilter(watched, event);
 }
 
-void PaymentDialog::monthChanged()
+void PaymentDialog::checkMonthLeft()
 {
-    bool numeric = false;
-    m_ui->monthEdit->text().toLongLong(&numeric);
-    if (!numeric) {
-        Messages::show(this, MessageIcon::None, messageTitle(), u"格式为四位年份加两位月份，如：200701"_s);
-        m_ui->monthEdit->setFocus();
-    }
+    if (m_ui->monthEdit->isReadOnly() || PayrollDb::isMonth(m_ui->monthEdit->text()))
+        return;
+    Messages::show(this, MessageIcon::None, messageTitle(), u"格式为四位年份加两位月份，如：200701"_s);
+    m_ui->monthEdit->setFocus();
 }
 
 void PaymentDialog::nameChanged()
@@ -157,11 +184,19 @@ void PaymentDialog::showTotals()
 
 void PaymentDialog::startEntering()
 {
-    setEntering(true);
+    m_ffid = 0;
+    setState(State::Entering);
+    m_ui->recorderEdit->setText(m_operator.name);
     m_ui->nameEdit->clear();
     nameChanged(); // also when the name box was empty already
     markClean();
     m_ui->nameEdit->setFocus();
+}
+
+void PaymentDialog::startCorrecting()
+{
+    setState(State::Correcting);
+    m_ui->postPayEdit->setFocus();
 }
 
 void PaymentDialog::pickEmployee()
@@ -226,6 +261,7 @@ void PaymentDialog::save()
         return;
     }
     PayrollDb::Payment payment;
+    payment.ffid = m_state == State::Correcting ? m_ffid : 0;
     payment.employeeId = m_employeeId;
     payment.month = m_ui->monthEdit->text();
     payment.name = m_ui->nameEdit->text();
@@ -234,29 +270,53 @@ void PaymentDialog::save()
     payment.department = m_ui->departmentEdit->text();
     payment.bank = m_ui->bankEdit->text();
     payment.account = m_ui->accountEdit->text();
-    payment.recorder = m_ui->recorderEdit->text();
+    payment.recorder = m_operator.name; // who last wrote the payment
     payment.remark = m_ui->remarkEdit->text();
     payment.amounts = m_amounts->amounts();
     try {
-        PayrollDb::addPayment(payment);
+        if (payment.ffid != 0)
+            PayrollDb::updatePayment(payment);
+        else
+            m_ffid = PayrollDb::addPayment(payment);
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, u"保存失败，"_s + e.message());
         return;
     }
-    setEntering(false);
+    // The form goes on showing the payment saved; 修改 and 删除 act on it.
+    m_ui->recorderEdit->setText(payment.recorder);
+    m_amounts->setAmounts(payment.amounts);
+    setState(State::Showing);
     markClean();
-    Messages::info(this, u"提示"_s, u"记录添加成功！"_s);
+    Messages::info(this, u"提示"_s, payment.ffid != 0 ? u"记录更新成功！"_s : u"记录添加成功！"_s);
     Q_EMIT paymentsChanged();
 }
 
 void PaymentDialog::remove()
 {
-    if (!Messages::ask(this, u"提示"_s, u"确定要删除该记录吗？"_s))
+    QString number;
+    try {
+        number = PayrollDb::employeeNumber(m_employeeId);
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+        return;
+    }
+    if (!Messages::confirmDelete(this, u"提示"_s,
+                                 deleteQuestion(m_ui->nameEdit->text(), number, m_ui->monthEdit->text())))
         return;
     try {
         PayrollDb::deletePayment(m_ffid);
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
+        return;
+    }
+    if (m_forNewPayments) {
+        // Deleting the payment just entered: ready for the next one.
+        m_ffid = 0;
+        m_ui->nameEdit->clear();
+        nameChanged();
+        setState(State::Ready);
+        markClean();
+        Q_EMIT paymentsChanged();
         return;
     }
     accept();

@@ -7,6 +7,7 @@
 
 class AmountBoxes;
 class QAction;
+class QPushButton;
 class QToolBar;
 
 namespace Ui {
@@ -14,7 +15,7 @@ class PaymentDialog;
 }
 
 // One month's pay of an employee: entered from the employee's standing salary record, or an
-// existing payment shown read-only so it can be deleted.
+// existing payment shown read-only, which can be corrected (its amounts and remark) or deleted.
 class PaymentDialog final : public FormDialog {
     Q_OBJECT
 public:
@@ -24,31 +25,46 @@ public:
     ~PaymentDialog() override;
     // Reads the payment; false (after a message) when it cannot be read.
     bool load();
+    // Sizes the dialog for a screen whose free area is `available` (an invalid size: no bound).
+    void fitTo(const QSize& available);
 
 public Q_SLOTS:
-    void runToolbarButton(QAction* button);
     void pickEmployee();
     // Fills 代扣税 by cumulative withholding for the picked employee and the month.
     void computeTax();
 
 Q_SIGNALS:
-    // Sent after each payment saved or deleted, so the browser reloads its list.
+    // Sent after each payment saved, corrected or deleted, so the browser reloads its list.
     void paymentsChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Ready: nothing to act on but 新增; Entering: a new payment; Showing: the saved payment m_ffid;
+    // Correcting: its amounts and remark open for change.
+    enum class State { Ready, Entering, Showing, Correcting };
+    void setState(State state);
     void startEntering();
+    void startCorrecting();
     void save();
     void remove();
-    void monthChanged();
+    void checkMonthLeft();
     void nameChanged();
     void showTotals();
-    void setEntering(bool on);
     QString messageTitle() const;
 
     QScopedPointer<Ui::PaymentDialog> m_ui;
     QToolBar* m_toolbar;
+    QAction* m_addAction;
+    QAction* m_editAction;
+    QAction* m_saveAction;
+    QAction* m_deleteAction;
+    QPushButton* m_taxButton;
     AmountBoxes* m_amounts;
     Operator m_operator;
     qint64 m_ffid;
+    const bool m_forNewPayments; // opened from 工资发放 rather than on one payment
+    State m_state = State::Ready;
     qint64 m_employeeId = 0; // fzgid of the picked standing record
 };

@@ -10,6 +10,7 @@
 #include "gui/WorkbookViewer.h"
 #include "gui/payroll/AmountBoxes.h"
 #include "gui/payroll/BanksDialog.h"
+#include "gui/payroll/DeleteQuestion.h"
 #include "gui/payroll/RecordPicker.h"
 
 #include <QAction>
@@ -17,7 +18,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
 
@@ -64,9 +67,11 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent)
     top->addStretch();
     top->addWidget(searchBar);
     m_ui->layout->insertLayout(0, top);
-    m_ui->layout->setStretchFactor(m_ui->body, 1);
+    m_top = top;
+    m_ui->layout->setStretchFactor(m_ui->bodyScroll, 1);
+    // The list takes what the edit area leaves; the dialog is made wide enough for its columns.
     m_ui->body->setStretchFactor(m_ui->listColumn, 1);
-    m_ui->body->setStretchFactor(m_ui->editGroup, 1);
+    m_ui->body->setStretchFactor(m_ui->editGroup, 0);
     m_ui->editGrid->setColumnStretch(1, 1);
     m_ui->editGrid->setColumnStretch(3, 1);
     m_ui->pickButton->setFixedWidth(m_ui->pickButton->fontMetrics().horizontalAdvance(u"..."_s) + 16);
@@ -82,7 +87,7 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent)
     list->setColumnWidth(0, twips(600));
     list->setColumnHidden(1, true);
     list->setColumnHidden(2, true);
-    list->setColumnWidth(8, twips(2500));
+    list->setColumnWidth(8, std::max(twips(2500), list->fontMetrics().horizontalAdvance(u"0000000000000000000"_s) + 16));
 
     m_amounts = new AmountBoxes({m_ui->postPayEdit, m_ui->allowanceEdit, m_ui->overtimeEdit, m_ui->bonusEdit,
                                  m_ui->otherEarningsEdit, m_ui->pensionEdit, m_ui->unemploymentEdit,
@@ -95,15 +100,16 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent)
     m_special = new QLineEdit(u"0"_s, m_ui->editGroup);
     m_special->setObjectName(u"specialDeductionEdit"_s);
     m_special->setToolTip(u"每月专项附加扣除，计算个税时使用"_s);
-    m_special->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d{0,9}(\\.\\d{0,2})?"_s), m_special));
-    m_special->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    AmountBox::attach(m_special, false);
     FormParts::labelFor(specialLabel, m_special);
     m_ui->editGrid->addWidget(specialLabel, 11, 0);
     m_ui->editGrid->addWidget(m_special, 11, 1);
     connect(m_ui->nameEdit, &QLineEdit::textChanged, this, &SalarySettingsDialog::nameChanged);
     connect(m_ui->pickButton, &QPushButton::clicked, this, &SalarySettingsDialog::pickEmployee);
     connect(list, &QTableView::clicked, this, &SalarySettingsDialog::showChosenRecord);
-    connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    // The record follows the highlighted row (click or arrow keys). Taking the focus alone moves
+    // the list's current row without highlighting it, and changes nothing here.
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &SalarySettingsDialog::showChosenRecord);
     connect(searchButton, &QPushButton::clicked, this, &SalarySettingsDialog::search);
     connect(m_searchEdit, &QLineEdit::returnPressed, this, &SalarySettingsDialog::search);
@@ -118,7 +124,41 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent)
         if (!inputs.contains(box) && !box->isReadOnly())
             inputs << box;
     watchInputs(inputs);
+    // A 19-digit account number shows whole.
+    m_ui->accountEdit->setMinimumWidth(m_ui->accountEdit->fontMetrics().horizontalAdvance(u"000000000000000000000"_s) + 12);
+    // The bank's list opens when its text is clicked, not only from its arrow.
+    m_ui->bankCombo->lineEdit()->installEventFilter(this);
+    fitTo(screen() ? screen()->availableGeometry().size() : QSize());
     m_searchEdit->setFocus();
+}
+
+void SalarySettingsDialog::fitTo(const QSize& available)
+{
+    // Wide enough for every column of the list beside the edit area; never beyond the screen, where
+    // the body scrolls below the toolbar.
+    const QTableView* list = m_ui->salaryList;
+    int columns = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (!list->isColumnHidden(c))
+            columns += list->columnWidth(c);
+    const int listWidth = columns + list->verticalScrollBar()->sizeHint().width() + 2 * list->frameWidth();
+    const QMargins margins = m_ui->layout->contentsMargins();
+    const QSize edit = m_ui->editGroup->sizeHint();
+    const QSize preferred(margins.left() + margins.right() + listWidth + m_ui->body->spacing() + edit.width() + 4,
+                          margins.top() + margins.bottom() + m_top->sizeHint().height() + m_ui->layout->spacing() +
+                              edit.height() + 4);
+    QSize size = preferred.expandedTo(twipsSize(11400, 8160));
+    if (available.isValid())
+        size = size.boundedTo(available - QSize(16, 48));
+    setFixedSize(size);
+}
+
+bool SalarySettingsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->bankCombo->lineEdit() && event->type() == QEvent::MouseButtonPress &&
+        m_ui->bankCombo->isEnabled() && !m_ui->bankCombo->view()->isVisible())
+        m_ui->bankCombo->showPopup();
+    return FormDialog::eventFilter(watched, event);
 }
 
 SalarySettingsDialog::~SalarySettingsDialog() = default;
@@ -194,23 +234,46 @@ void SalarySettingsDialog::runToolbarButton(QAction* action)
 
 void SalarySettingsDialog::showChosenRecord()
 {
-    const QModelIndex current = m_ui->salaryList->currentIndex();
-    if (m_model->rowCount() == 0 || !current.isValid())
+    const QModelIndexList rows = m_ui->salaryList->selectionModel()->selectedRows();
+    if (rows.isEmpty())
         return;
-    setButtons(true, true, false, true);
-    m_ui->editGroup->setEnabled(false);
-    m_gzid = m_model->keyAt(current.row());
+    showRecord(m_model->keyAt(rows.first().row()));
+}
+
+bool SalarySettingsDialog::highlightRecord(qint64 gzid)
+{
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->keyAt(row) != gzid)
+            continue;
+        const QModelIndex index = m_model->index(row, PayrollDb::kSalaryKeyColumn + 2);
+        m_ui->salaryList->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_ui->salaryList->scrollTo(index);
+        return true;
+    }
+    return false;
+}
+
+void SalarySettingsDialog::showRecord(qint64 gzid)
+{
     std::optional<PayrollDb::SalaryRecord> record;
     try {
-        record = PayrollDb::salaryRecord(m_gzid);
+        record = PayrollDb::salaryRecord(gzid);
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
         return;
     }
+    m_ui->editGroup->setEnabled(false);
     if (!record) {
         Messages::warn(this, u"提示"_s, u"该记录已不存在，可能已被删除。"_s);
+        clearBoxes();
+        m_gzid = 0;
+        setButtons(true, false, false, false);
+        markClean();
         return;
     }
+    m_gzid = gzid;
+    setButtons(true, true, false, true);
     m_recordEmployee = record->employeeId;
     m_ui->nameEdit->setText(record->name);
     m_ui->dutyEdit->setText(record->duty);
@@ -277,6 +340,7 @@ void SalarySettingsDialog::clearBoxes()
 void SalarySettingsDialog::startAdding()
 {
     m_gzid = 0;
+    m_ui->salaryList->selectionModel()->clearSelection(); // the row shown before is no longer the form's
     clearBoxes();
     m_ui->editGroup->setEnabled(true);
     setButtons(false, false, true, false);
@@ -302,6 +366,11 @@ void SalarySettingsDialog::save()
         Messages::warn(this, u"提示"_s, u"保存失败，请选择单位和部门！"_s);
         return;
     }
+    if (!m_ui->accountEdit->text().trimmed().isEmpty() && m_ui->bankCombo->currentText().trimmed().isEmpty() &&
+        !Messages::ask(this, u"提示"_s, u"已填写银行帐号，但没有选择开户银行，确定要保存吗？"_s)) {
+        m_ui->bankCombo->setFocus();
+        return;
+    }
     PayrollDb::SalaryRecord record;
     record.gzid = m_gzid;
     record.employeeId = m_gzid != 0 ? m_recordEmployee : m_pickedEmployee;
@@ -321,11 +390,11 @@ void SalarySettingsDialog::save()
         return;
     }
     Messages::info(this, u"提示"_s, u"保存成功！"_s);
-    clearBoxes();
-    m_ui->editGroup->setEnabled(false);
+    // The form shows the record saved, highlighted in the list when the search lists it.
     markClean();
     search();
-    setButtons(true, false, false, false);
+    if (!highlightRecord(m_gzid))
+        showRecord(m_gzid);
 }
 
 void SalarySettingsDialog::remove()
@@ -334,7 +403,14 @@ void SalarySettingsDialog::remove()
         Messages::warn(this, u"提示"_s, u"请选择要删除的记录！"_s);
         return;
     }
-    if (!Messages::ask(this, u"询问"_s, u"确定要删除该记录吗？"_s))
+    QString number;
+    try {
+        number = PayrollDb::employeeNumber(m_recordEmployee);
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+        return;
+    }
+    if (!Messages::confirmDelete(this, u"询问"_s, deleteQuestion(m_ui->nameEdit->text(), number)))
         return;
     try {
         PayrollDb::deleteSalaryRecord(m_gzid);

@@ -8,6 +8,7 @@
 class AmountBoxes;
 class QAction;
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QToolBar;
 class TextTableModel;
@@ -25,6 +26,8 @@ public:
     ~SalarySettingsDialog() override;
     void reloadList();
     TextTableModel* model() const { return m_model; }
+    // Sizes the dialog for a screen whose free area is `available` (an invalid size: no bound).
+    void fitTo(const QSize& available);
 
 public Q_SLOTS:
     void runToolbarButton(QAction* button);
@@ -32,7 +35,13 @@ public Q_SLOTS:
     void search();
     void pickEmployee();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void showRecord(qint64 gzid);
+    // Highlights the record's row; false when the list does not show it.
+    bool highlightRecord(qint64 gzid);
     void startAdding();
     void startEditing();
     void save();
@@ -48,6 +57,7 @@ private:
 
     QScopedPointer<Ui::SalarySettingsDialog> m_ui;
     QToolBar* m_toolbar;
+    QHBoxLayout* m_top;
     QComboBox* m_searchColumn;
     QLineEdit* m_searchEdit;
     AmountBoxes* m_amounts;

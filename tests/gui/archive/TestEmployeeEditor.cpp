@@ -462,6 +462,7 @@ void TestEmployeeEditor::deleteRecord()
     editor.tool(u"deleteAction")->trigger();
     QCOMPARE(Messages::shown().last().text, u"记录删除成功！"_s);
     QCOMPARE(Messages::shown().at(1).text, u"是否要删除该记录？"_s);
+    QVERIFY(Messages::shown().at(1).defaultNo); // Enter keeps the employee
     QVERIFY(!editor.dialog.isVisible());
     QCOMPARE(saved.count(), 0); // a delete alone does not reload the browser
     QCOMPARE(employees(), 1);

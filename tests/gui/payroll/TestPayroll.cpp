@@ -28,6 +28,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -119,11 +121,17 @@ private Q_SLOTS:
     void browserOpensAPaymentOnce();
     void paymentMonthMessages();
     void paymentFromStandingRecord();
-    void paymentShownThenDeleted();
+    void paymentShownCorrectedDeleted();
     void settingsStatesAndRefusals();
     void settingsDeleteAsks();
+    void settingsSaveShowsTheSavedRecord();
+    void deleteQuestionEnterKeeps_data();
+    void deleteQuestionEnterKeeps();
+    void settingsBankBox();
     void banksReachTheSettings();
-    void amountBoxes();
+    void amountBoxTyping_data();
+    void amountBoxTyping();
+    void screensFitTheScreen();
     void monthRunFromTheBrowser();
     void taxButtonAndSpecialDeduction();
     void payslipsAsPdf();
@@ -201,7 +209,7 @@ void TestPayroll::browserOpensAPaymentOnce()
         ++opened;
         QCOMPARE(payment->findChild<QLineEdit*>(u"nameEdit"_s)->text(), u"甲"_s);
         Messages::setNextAnswer(true);
-        toolbarButton(payment, 3)->trigger(); // delete: closes and reloads the browser
+        toolbarButton(payment, 4)->trigger(); // delete: closes and reloads the browser
     });
     QVERIFY(clickTableRow(browser.findChild<QTableView*>(u"paymentList"_s), 0, true));
     QCOMPARE(opened, 1);
@@ -215,33 +223,50 @@ void TestPayroll::paymentMonthMessages()
     PaymentDialog payment(kAdmin, 0, kToday);
     QVERIFY(payment.load());
     payment.show();
+    QVERIFY(QTest::qWaitForWindowActive(&payment));
     auto* month = payment.findChild<QLineEdit*>(u"monthEdit"_s);
     QCOMPARE(month->text(), u"202604"_s);
     QCOMPARE(payment.findChild<QLineEdit*>(u"recorderEdit"_s)->text(), u"admin"_s);
-    QVERIFY(!month->isEnabled());
-    QCOMPARE(enabledButtons(&payment, {1, 2, 3}), (QList<bool>{true, false, false}));
+    QVERIFY(month->isReadOnly());
+    QCOMPARE(enabledButtons(&payment, {1, 2, 3, 4}), (QList<bool>{true, false, false, false}));
     toolbarButton(&payment, 1)->trigger();
-    QCOMPARE(enabledButtons(&payment, {1, 2, 3}), (QList<bool>{false, true, false}));
-    QVERIFY(month->isEnabled());
+    QCOMPARE(enabledButtons(&payment, {1, 2, 3, 4}), (QList<bool>{false, false, true, false}));
+    QVERIFY(!month->isReadOnly());
 
-    month->selectAll();
-    QTest::keyClick(month, Qt::Key_Backspace); // emptied: told at once
-    ShownMessage shown = lastMessage();
+    // Emptying and retyping the month is no error while it is typed ...
+    month->setFocus();
+    QTest::keyClick(month, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(month, Qt::Key_Backspace);
+    QTest::keyClicks(month, u"2026"_s);
+    QTest::qWait(20);
+    QVERIFY(Messages::shown().isEmpty());
+    // ... it is checked once, when the box is left, and the focus goes back to it.
+    QTest::keyClick(month, Qt::Key_Tab);
+    QTRY_COMPARE(Messages::shown().size(), 1);
+    const ShownMessage shown = lastMessage();
     QCOMPARE(shown.text, u"格式为四位年份加两位月份，如：200701"_s);
     QCOMPARE(shown.title, appTitle());
     QCOMPARE(shown.icon, MessageIcon::None);
-    QTest::keyClicks(month, u"20261"_s);
-    Messages::clearShown();
-    toolbarButton(&payment, 2)->trigger();
+    QVERIFY(month->hasFocus());
+    QTest::qWait(20);
+    QCOMPARE(Messages::shown().size(), 1);
+
+    // At save: a real month, or the save message alone.
+    toolbarButton(&payment, 3)->trigger();
     QCOMPARE(lastMessage().text, u"格式不对，请重新填写月度！"_s);
     QCOMPARE(lastMessage().title, appTitle());
-    QTest::keyClicks(month, u"3"_s); // six digits, but no month
-    Messages::clearShown();
-    toolbarButton(&payment, 2)->trigger();
+    QCOMPARE(Messages::shown().size(), 2);
+    QTest::keyClicks(month, u"13"_s); // six digits, but no month
+    toolbarButton(&payment, 3)->trigger();
     QCOMPARE(lastMessage().text, u"格式不对，请重新填写月度！"_s);
+    QCOMPARE(Messages::shown().size(), 3);
     QTest::keyClick(month, Qt::Key_Backspace);
-    QTest::keyClicks(month, u"2"_s);
-    toolbarButton(&payment, 2)->trigger();
+    QTest::keyClick(month, Qt::Key_Backspace);
+    QTest::keyClicks(month, u"04"_s);
+    QTest::keyClick(month, Qt::Key_Tab);
+    QTest::qWait(20);
+    QCOMPARE(Messages::shown().size(), 3); // a well-formed month left: nothing said
+    toolbarButton(&payment, 3)->trigger();
     QCOMPARE(lastMessage().text, u"请选择职工！"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Warning);
     QCOMPARE(count(u"SELECT count(*) FROM 工资发放表"_s), 0);
@@ -268,7 +293,7 @@ void TestPayroll::paymentFromStandingRecord()
         QCOMPARE(payment.findChild<QLabel*>(u"deductionsTotal"_s)->text(), u"123.45"_s);
         QCOMPARE(payment.findChild<QLabel*>(u"netPay"_s)->text(), u"¥4,876.55"_s);
         typeInto(payment.findChild<QLineEdit*>(u"overtimeEdit"_s), u"0.1"_s); // this payment only
-        toolbarButton(&payment, 2)->trigger();
+        toolbarButton(&payment, 3)->trigger();
         QCOMPARE(lastMessage().text, u"记录添加成功！"_s);
         QCOMPARE(lastMessage().icon, MessageIcon::Information);
         QCOMPARE(changed.count(), round);
@@ -283,33 +308,90 @@ void TestPayroll::paymentFromStandingRecord()
     QTest::keyClicks(payment.findChild<QLineEdit*>(u"nameEdit"_s), u"x"_s);
     QVERIFY(payment.findChild<QLineEdit*>(u"unitEdit"_s)->text().isEmpty());
     QCOMPARE(payment.findChild<QLineEdit*>(u"postPayEdit"_s)->text(), u"0"_s);
-    toolbarButton(&payment, 2)->trigger();
+    toolbarButton(&payment, 3)->trigger();
     QCOMPARE(lastMessage().text, u"请选择职工！"_s);
 }
 
-void TestPayroll::paymentShownThenDeleted()
+void TestPayroll::paymentShownCorrectedDeleted()
 {
     TestHome home;
-    addPayment(u"202603"_s, u"甲"_s, u"总厂"_s, u"一车间"_s, 100, 200);
-    const qint64 ffid = count(u"SELECT ffid FROM 工资发放表"_s);
+    const qint64 zgid = home.addEmployee(u"0007"_s, u"甲"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
+    PayrollDb::Payment saved;
+    saved.employeeId = zgid;
+    saved.month = u"202601"_s;
+    saved.name = u"甲"_s;
+    saved.unit = u"总厂"_s;
+    saved.department = u"一车间"_s;
+    saved.account = u"6217000011112222333"_s;
+    saved.recorder = u"张会计"_s;
+    saved.amounts.items[0] = Money::fromCents(3000000);
+    const qint64 ffid = PayrollDb::addPayment(saved);
     PaymentDialog payment(kAdmin, ffid, kToday);
     QSignalSpy changed(&payment, &PaymentDialog::paymentsChanged);
     QVERIFY(payment.load());
     payment.show();
-    QCOMPARE(payment.findChild<QLineEdit*>(u"monthEdit"_s)->text(), u"202603"_s);
-    QCOMPARE(payment.findChild<QLabel*>(u"netPay"_s)->text(), u"-¥1.00"_s);
-    QCOMPARE(enabledButtons(&payment, {1, 2, 3}), (QList<bool>{false, false, true}));
-    QVERIFY(!payment.findChild<QLineEdit*>(u"nameEdit"_s)->isEnabled());
-    Messages::setNextAnswer(false);
+    QVERIFY(QTest::qWaitForWindowActive(&payment));
+    auto* name = payment.findChild<QLineEdit*>(u"nameEdit"_s);
+    auto* month = payment.findChild<QLineEdit*>(u"monthEdit"_s);
+    auto* tax = payment.findChild<QLineEdit*>(u"taxEdit"_s);
+    auto* other = payment.findChild<QLineEdit*>(u"otherEarningsEdit"_s);
+    auto* taxButton = payment.findChild<QPushButton*>(u"taxButton"_s);
+
+    // On show: read-only, not greyed; roomy boxes; the whole account number.
+    QCOMPARE(month->text(), u"202601"_s);
+    QCOMPARE(payment.findChild<QLabel*>(u"netPay"_s)->text(), u"¥30,000.00"_s);
+    QCOMPARE(enabledButtons(&payment, {1, 2, 3, 4}), (QList<bool>{false, true, false, true}));
+    for (QLineEdit* box : {name, month, tax, payment.findChild<QLineEdit*>(u"remarkEdit"_s)})
+        QVERIFY(box->isEnabled() && box->isReadOnly());
+    QVERIFY(!payment.findChild<QPushButton*>(u"pickButton"_s)->isEnabled());
+    QVERIFY(!taxButton->isEnabled());
+    QVERIFY(tax->height() >= tax->sizeHint().height());
+    QVERIFY(taxButton->height() >= taxButton->sizeHint().height() && taxButton->width() >= taxButton->sizeHint().width());
+    auto* account = payment.findChild<QLineEdit*>(u"accountEdit"_s);
+    QVERIFY(account->fontMetrics().horizontalAdvance(account->text()) + 8 <= account->contentsRect().width());
+
+    // 修改: the amounts and the remark open; the month and the employee stay.
+    toolbarButton(&payment, 2)->trigger();
+    QCOMPARE(enabledButtons(&payment, {1, 2, 3, 4}), (QList<bool>{false, false, true, false}));
+    QVERIFY(month->isReadOnly() && name->isReadOnly());
+    QVERIFY(!tax->isReadOnly() && taxButton->isEnabled());
+    other->setFocus();
+    QTRY_COMPARE(other->selectedText(), u"0.00"_s);
+    QTest::keyClicks(other, u"-100.50"_s);
+    // The tax anew: January, 29,899.50 − 5,000 at 3 %; the payment itself is not part of the year so far.
+    QTest::mouseClick(taxButton, Qt::LeftButton);
+    QCOMPARE(tax->text(), u"746.99"_s);
     toolbarButton(&payment, 3)->trigger();
-    QCOMPARE(lastMessage().text, u"确定要删除该记录吗？"_s);
-    QCOMPARE(lastMessage().title, u"提示"_s);
-    QVERIFY(payment.isVisible());
-    QCOMPARE(changed.count(), 0);
-    Messages::setNextAnswer(true);
-    toolbarButton(&payment, 3)->trigger();
-    QVERIFY(!payment.isVisible());
+    QCOMPARE(lastMessage().text, u"记录更新成功！"_s);
+    QCOMPARE(lastMessage().icon, MessageIcon::Information);
     QCOMPARE(changed.count(), 1);
+    QCOMPARE(enabledButtons(&payment, {1, 2, 3, 4}), (QList<bool>{false, true, false, true}));
+    QCOMPARE(other->text(), u"-100.50"_s);
+    QCOMPARE(payment.findChild<QLineEdit*>(u"recorderEdit"_s)->text(), u"admin"_s);
+    {
+        conn::Session cn;
+        conn::Recordset rs = cn->read(u"SELECT count(*), 其它应发, 代扣税, 月度, fzgid, 记录人, 银行帐号 FROM 工资发放表"_s);
+        QCOMPARE(rs.integer(0), 1);
+        QCOMPARE(rs.integer(1), -10050);
+        QCOMPARE(rs.integer(2), 74699);
+        QCOMPARE(rs.text(3), u"202601"_s);
+        QCOMPARE(rs.integer(4), zgid);
+        QCOMPARE(rs.text(5), u"admin"_s);
+        QCOMPARE(rs.text(6), u"6217000011112222333"_s);
+    }
+
+    // 删除 names whose payment it removes; 否 keeps it.
+    Messages::setNextAnswer(false);
+    toolbarButton(&payment, 4)->trigger();
+    QCOMPARE(lastMessage().text, u"确定要删除该记录吗？\n\n职工：甲（编号：0007）\n月度：202601"_s);
+    QCOMPARE(lastMessage().title, u"提示"_s);
+    QVERIFY(lastMessage().defaultNo);
+    QVERIFY(payment.isVisible());
+    QCOMPARE(changed.count(), 1);
+    Messages::setNextAnswer(true);
+    toolbarButton(&payment, 4)->trigger();
+    QVERIFY(!payment.isVisible());
+    QCOMPARE(changed.count(), 2);
     QCOMPARE(count(u"SELECT count(*) FROM 工资发放表"_s), 0);
 }
 
@@ -362,7 +444,8 @@ void TestPayroll::settingsStatesAndRefusals()
     toolbarButton(&settings, 3)->trigger();
     QCOMPARE(lastMessage().text, u"保存成功！"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Information);
-    QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, false, false, false}));
+    QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, true, false, true})); // showing it
+    QCOMPARE(name->text(), u"O'Neil 张"_s);
     QCOMPARE(column(list, u"姓名"_s), (QStringList{u"李四"_s, u"O'Neil 张"_s}));
     QCOMPARE(count(u"SELECT gzgid FROM 工资管理表 WHERE 姓名 = 'O''Neil 张'"_s), zgid);
     QCOMPARE(count(u"SELECT 岗位工资 FROM 工资管理表 WHERE 姓名 = 'O''Neil 张'"_s), 450050);
@@ -382,13 +465,146 @@ void TestPayroll::settingsDeleteAsks()
     Messages::setNextAnswer(false);
     toolbarButton(&settings, 4)->trigger();
     QCOMPARE(lastMessage().title, u"询问"_s);
-    QCOMPARE(lastMessage().text, u"确定要删除该记录吗？"_s);
+    QCOMPARE(lastMessage().text, u"确定要删除该记录吗？\n\n职工：李四（无编号）"_s); // no such employee in the archive
+    QVERIFY(lastMessage().defaultNo);
     QCOMPARE(count(u"SELECT count(*) FROM 工资管理表"_s), 1);
     Messages::setNextAnswer(true);
     toolbarButton(&settings, 4)->trigger();
     QCOMPARE(count(u"SELECT count(*) FROM 工资管理表"_s), 0);
     QCOMPARE(settings.model()->rowCount(), 0);
     QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, false, false, false}));
+}
+
+void TestPayroll::settingsSaveShowsTheSavedRecord()
+{
+    TestHome home;
+    const QStringList names{u"赵一"_s, u"钱二"_s, u"孙三"_s, u"李四"_s};
+    QList<qint64> keys;
+    for (int i = 0; i < names.size(); ++i)
+        keys << addStandingRecord(names.at(i), home.addEmployee(u"000%1"_s.arg(i + 1), names.at(i), u"正式职工"_s), 300000);
+    SalarySettingsDialog settings;
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowActive(&settings));
+    auto* list = settings.findChild<QTableView*>(u"salaryList"_s);
+    auto* name = settings.findChild<QLineEdit*>(u"nameEdit"_s);
+    auto* allowance = settings.findChild<QLineEdit*>(u"allowanceEdit"_s);
+    auto highlighted = [list] {
+        QList<int> rows;
+        for (const QModelIndex& index : list->selectionModel()->selectedRows())
+            rows << index.row();
+        return rows;
+    };
+
+    // The third record, chosen with the keyboard; 修改, a new 补贴, 保存.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(name->text(), u"孙三"_s);
+    toolbarButton(&settings, 2)->trigger();
+    allowance->setFocus();
+    QTRY_COMPARE(allowance->selectedText(), u"0.00"_s);
+    QTest::keyClicks(allowance, u"250"_s);
+    toolbarButton(&settings, 3)->trigger();
+    QCOMPARE(lastMessage().text, u"保存成功！"_s);
+
+    // The form shows the record saved, the list highlights it, and the focus coming back to the
+    // list changes neither.
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(name->text(), u"孙三"_s);
+        QCOMPARE(allowance->text(), u"250.00"_s);
+        QCOMPARE(highlighted(), QList<int>{2});
+        QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, true, false, true}));
+        list->setFocus();
+    }
+    QCOMPARE(count(u"SELECT 补贴 FROM 工资管理表 WHERE gzid = %1"_s.arg(keys.at(2))), 25000);
+
+    // 删除 acts on that record and names it.
+    Messages::setNextAnswer(true);
+    toolbarButton(&settings, 4)->trigger();
+    const ShownMessage question = Messages::shown().at(Messages::shown().size() - 1);
+    QCOMPARE(question.text, u"确定要删除该记录吗？\n\n职工：孙三（编号：0003）"_s);
+    QCOMPARE(question.title, u"询问"_s);
+    QCOMPARE(question.icon, MessageIcon::Information);
+    QCOMPARE(column(list, u"姓名"_s), (QStringList{u"赵一"_s, u"钱二"_s, u"李四"_s}));
+    QCOMPARE(count(u"SELECT count(*) FROM 工资管理表 WHERE gzid = %1"_s.arg(keys.at(2))), 0);
+    QCOMPARE(count(u"SELECT count(*) FROM 工资管理表"_s), 3);
+    QVERIFY(name->text().isEmpty());
+    QVERIFY(highlighted().isEmpty());
+    QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, false, false, false}));
+}
+
+void TestPayroll::deleteQuestionEnterKeeps_data()
+{
+    QTest::addColumn<bool>("payment");
+    QTest::newRow("工资设置") << false;
+    QTest::newRow("工资发放") << true;
+}
+
+void TestPayroll::deleteQuestionEnterKeeps()
+{
+    // The real question box: Enter (or a stray key) answers 否.
+    QFETCH(bool, payment);
+    TestHome home;
+    addStandingRecord(u"张三"_s, 1, 100);
+    addPayment(u"202604"_s, u"张三"_s, u"总厂"_s, u"一车间"_s, 100);
+    std::unique_ptr<QDialog> screen;
+    if (payment) {
+        auto* dialog = new PaymentDialog(kAdmin, count(u"SELECT ffid FROM 工资发放表"_s), kToday);
+        QVERIFY(dialog->load());
+        screen.reset(dialog);
+    } else {
+        auto* dialog = new SalarySettingsDialog;
+        screen.reset(dialog);
+        QVERIFY(clickTableRow(dialog->findChild<QTableView*>(u"salaryList"_s), 0));
+    }
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    Messages::setTestMode(false);
+    QString asked;
+    whenModal([&asked](QWidget* box) {
+        asked = box->findChild<QLabel*>(u"qt_msgbox_label"_s)->text();
+        QTest::keyClick(box, Qt::Key_Return);
+        if (box->isVisible())
+            static_cast<QDialog*>(box)->done(QDialog::Rejected);
+    });
+    toolbarButton(screen.get(), 4)->trigger();
+    Messages::setTestMode(true);
+    QVERIFY(asked.startsWith(u"确定要删除该记录吗？"_s));
+    QVERIFY(screen->isVisible());
+    QCOMPARE(count(u"SELECT count(*) FROM 工资管理表"_s), 1);
+    QCOMPARE(count(u"SELECT count(*) FROM 工资发放表"_s), 1);
+}
+
+void TestPayroll::settingsBankBox()
+{
+    TestHome home;
+    home.addEmployee(u"0001"_s, u"张三"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
+    PayrollDb::addBank(u"中国银行"_s);
+    SalarySettingsDialog settings;
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowActive(&settings));
+    auto* bank = settings.findChild<QComboBox*>(u"bankCombo"_s);
+    toolbarButton(&settings, 1)->trigger();
+    // A click on the bank's text opens its list.
+    QTest::mouseClick(bank->lineEdit(), Qt::LeftButton);
+    QTRY_VERIFY(bank->view()->isVisible());
+    bank->hidePopup();
+
+    pickFirstRowOfNextPicker();
+    QTest::mouseClick(settings.findChild<QPushButton*>(u"pickButton"_s), Qt::LeftButton);
+    typeInto(settings.findChild<QLineEdit*>(u"accountEdit"_s), u"6217000011112222333"_s);
+    bank->setEditText(QString());
+    Messages::setNextAnswer(false);
+    toolbarButton(&settings, 3)->trigger();
+    QCOMPARE(lastMessage().text, u"已填写银行帐号，但没有选择开户银行，确定要保存吗？"_s);
+    QVERIFY(lastMessage().question);
+    QCOMPARE(count(u"SELECT count(*) FROM 工资管理表"_s), 0);
+    QCOMPARE(settings.focusWidget(), bank);
+    Messages::setNextAnswer(true);
+    toolbarButton(&settings, 3)->trigger();
+    QCOMPARE(lastMessage().text, u"保存成功！"_s);
+    QCOMPARE(count(u"SELECT count(*) FROM 工资管理表 WHERE 开户银行 = ''"_s), 1);
 }
 
 void TestPayroll::banksReachTheSettings()
@@ -423,24 +639,111 @@ void TestPayroll::banksReachTheSettings()
     QCOMPARE(PayrollDb::bankNames().count(u"O'Bank 村镇银行"_s), 1);
 }
 
-void TestPayroll::amountBoxes()
+void TestPayroll::amountBoxTyping_data()
+{
+    QTest::addColumn<bool>("special"); // the settings' 专项附加扣除, which takes no minus
+    QTest::addColumn<QTestEventList>("keys");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("left");
+    auto keys = [](const QString& text, const QList<int>& first = {}) {
+        QTestEventList list;
+        for (int key : first)
+            list.addKeyClick(Qt::Key(key & ~int(Qt::KeyboardModifierMask)),
+                             Qt::KeyboardModifiers(key & int(Qt::KeyboardModifierMask)));
+        list.addKeyClicks(text);
+        return list;
+    };
+    const int selectAll = int(Qt::ControlModifier) | Qt::Key_A;
+    QTest::newRow("a minus over the selection") << false << keys(u"-100.50"_s) << u"-100.50"_s << u"-100.50"_s;
+    QTest::newRow("emptied") << false << keys({}, {selectAll, Qt::Key_Backspace}) << QString() << u"0"_s;
+    QTest::newRow("emptied, then 8000") << false << keys(u"8000"_s, {selectAll, Qt::Key_Backspace}) << u"8000"_s
+                                        << u"8000"_s;
+    QTest::newRow("8 after the 0") << false << keys(u"8"_s, {Qt::Key_End}) << u"8"_s << u"8"_s;
+    QTest::newRow("a lone minus") << false << keys(u"-"_s) << u"-"_s << u"0"_s;
+    QTest::newRow("a third decimal") << false << keys(u"12.345"_s) << u"12.34"_s << u"12.34"_s;
+    QTest::newRow("letters and commas") << false << keys(u"1a,2"_s) << u"12"_s << u"12"_s;
+    QTest::newRow("a zero before the point") << false << keys(u"0.5"_s) << u"0.5"_s << u"0.5"_s;
+    QTest::newRow("no minus for the deduction") << true << keys(u"-5"_s) << u"5"_s << u"5"_s;
+    QTest::newRow("deduction emptied") << true << keys({}, {selectAll, Qt::Key_Backspace}) << QString() << u"0"_s;
+}
+
+void TestPayroll::amountBoxTyping()
+{
+    QFETCH(bool, special);
+    QFETCH(QTestEventList, keys);
+    QFETCH(QString, typed);
+    QFETCH(QString, left);
+    TestHome home;
+    std::unique_ptr<QDialog> screen;
+    if (special)
+        screen.reset(new SalarySettingsDialog);
+    else
+        screen.reset(new PaymentDialog(kAdmin, 0, kToday));
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    toolbarButton(screen.get(), 1)->trigger();
+    auto* box = screen->findChild<QLineEdit*>(special ? u"specialDeductionEdit"_s : u"bonusEdit"_s);
+    QCOMPARE(box->text(), u"0"_s);
+    box->setFocus();
+    QTRY_COMPARE(box->selectedText(), u"0"_s); // typing replaces it
+    keys.simulate(box);
+    QCOMPARE(box->text(), typed);
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(box->text(), left);
+    if (!special) // the totals follow the box
+        QCOMPARE(screen->findChild<QLabel*>(u"earningsTotal"_s)->text(),
+                 Money::parse(left).value_or(Money()).toString());
+}
+
+void TestPayroll::screensFitTheScreen()
 {
     TestHome home;
+    for (int i = 0; i < 30; ++i) {
+        PayrollDb::SalaryRecord r;
+        r.name = u"欧阳明月"_s;
+        r.duty = u"部门副经理"_s;
+        r.unit = u"总经理办公室"_s;
+        r.department = u"人力资源部"_s;
+        r.bank = u"中国工商银行"_s;
+        r.account = u"6222020200112233445"_s;
+        PayrollDb::saveSalaryRecord(r);
+    }
+    auto reachable = [](QWidget* screen, QScrollArea* scroll, QWidget* last) {
+        const QRect inside = screen->rect();
+        for (QAction* action : screen->findChild<QToolBar*>(u"toolbar"_s)->actions()) {
+            if (action->isSeparator())
+                continue;
+            QWidget* button = screen->findChild<QToolBar*>(u"toolbar"_s)->widgetForAction(action);
+            if (!button || !button->isVisible() ||
+                !inside.contains(QRect(button->mapTo(screen, QPoint(0, 0)), button->size())))
+                return false;
+        }
+        scroll->ensureWidgetVisible(last);
+        return !last->visibleRegion().isEmpty();
+    };
+
+    SalarySettingsDialog settings;
+    settings.fitTo(QSize(1366, 768));
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&settings));
+    auto* list = settings.findChild<QTableView*>(u"salaryList"_s);
+    QVERIFY(settings.height() <= 768 && settings.width() <= 1366);
+    QVERIFY(!list->horizontalScrollBar()->isVisible()); // every column at once
+    QVERIFY(reachable(&settings, settings.findChild<QScrollArea*>(u"bodyScroll"_s),
+                      settings.findChild<QLineEdit*>(u"specialDeductionEdit"_s)));
+    settings.fitTo(QSize(800, 500)); // scale 2 on 1600 × 1000
+    QTest::qWait(10);
+    QVERIFY(settings.height() <= 500 && settings.width() <= 800);
+    QVERIFY(reachable(&settings, settings.findChild<QScrollArea*>(u"bodyScroll"_s),
+                      settings.findChild<QLineEdit*>(u"specialDeductionEdit"_s)));
+
     PaymentDialog payment(kAdmin, 0, kToday);
+    payment.fitTo(QSize(800, 500));
     payment.show();
-    toolbarButton(&payment, 1)->trigger();
-    auto* box = payment.findChild<QLineEdit*>(u"bonusEdit"_s);
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, u"12.345"_s);
-    QCOMPARE(box->text(), u"12.34"_s); // the third decimal is refused as typed
-    box->selectAll();
-    QTest::keyClicks(box, u"1a,2"_s);
-    QCOMPARE(box->text(), u"12"_s);
-    box->setText(u"-"_s);
-    QCOMPARE(box->text(), u"0"_s); // no number: 0
-    box->setText(u"-7.5"_s);
-    QCOMPARE(payment.findChild<QLabel*>(u"netPay"_s)->text(), u"-¥7.50"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(&payment));
+    QVERIFY(payment.height() <= 500);
+    QVERIFY(reachable(&payment, payment.findChild<QScrollArea*>(u"formScroll"_s),
+                      payment.findChild<QPushButton*>(u"taxButton"_s)));
 }
 
 void TestPayroll::monthRunFromTheBrowser()
