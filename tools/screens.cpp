@@ -18,7 +18,11 @@
 #include "gui/users/OperatorsDialog.h"
 #include "gui/users/PasswordDialog.h"
 
+#include "core/Connection.h"
+
 #include <QApplication>
+#include <QPainter>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -68,10 +72,28 @@ int main(int argc, char** argv)
     shoot(operators, "operators.png");
     PasswordDialog password(admin.name);
     shoot(password, "password.png");
+    // A window where it opens on its screen, cut off at the screen's edges as a clerk would see it
+    // (QT_QPA_PLATFORM=offscreen:configfile=screen.json chooses the screen; README says how).
+    auto shootOnScreen = [&](QWidget& w, const char* name) {
+        shoot(w, name);
+        const QRect screen = w.screen()->geometry();
+        const qreal ratio = w.devicePixelRatioF();
+        QPixmap canvas(screen.size() * ratio);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::darkGray);
+        QPainter painter(&canvas);
+        painter.drawPixmap(w.geometry().topLeft() - screen.topLeft(), w.grab());
+        painter.end();
+        canvas.save(out + QStringLiteral("screen-") + QString::fromLatin1(name));
+    };
     SalarySettingsDialog settings;
-    shoot(settings, "settings.png");
+    shootOnScreen(settings, "settings.png");
     PaymentDialog payment(admin, 0, QDate::currentDate());
-    shoot(payment, "payment.png");
+    shootOnScreen(payment, "payment.png");
+    const qint64 firstPayment = conn::Session()->read(QStringLiteral("SELECT min(ffid) FROM 工资发放表")).integer(0);
+    PaymentDialog shownPayment(admin, firstPayment, QDate::currentDate());
+    shownPayment.load();
+    shootOnScreen(shownPayment, "payment-shown.png");
     YearSummaryWindow summary(QDate::currentDate());
     summary.resize(1100, 700);
     summary.summarise(false);

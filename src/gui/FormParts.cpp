@@ -27,16 +27,23 @@ void setUpDialog(QDialog* dialog, const QString& objectName, const QString& capt
         dialog->setWindowIcon(owner->window()->windowIcon());
 }
 
-QSize fittedToScreen(const QWidget* dialog, const QSize& preferred)
+QSize availableScreenSize(const QWidget* window)
 {
-    const QScreen* screen = dialog->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return preferred;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize();
+}
+
+void fixSizeWithin(QDialog* dialog, const QSize& preferred, const QSize& available)
+{
     // Room for the title bar and the borders the window manager adds.
-    const QSize room = screen->availableGeometry().size() - QSize(16, 48);
-    return preferred.boundedTo(room);
+    dialog->setFixedSize(available.isValid() ? preferred.boundedTo(available - QSize(16, 48)) : preferred);
+}
+
+void refreshSizeHints(QWidget* window)
+{
+    window->ensurePolished();
+    for (QWidget* child : window->findChildren<QWidget*>())
+        child->updateGeometry();
 }
 
 void showSidePicture(QLabel* strip, const QString& asset, int widthTwips)

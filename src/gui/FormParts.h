@@ -18,9 +18,14 @@ namespace FormParts {
 // main window's icon.
 void setUpDialog(QDialog* dialog, const QString& objectName, const QString& caption, const QSize& size);
 
-// `preferred`, but no larger than the free area of the screen the dialog opens on (less room for
-// the window frame), so that its buttons stay on the screen; what no longer fits must scroll.
-QSize fittedToScreen(const QWidget* dialog, const QSize& preferred);
+// The free area of the screen the window opens on; invalid without a screen.
+QSize availableScreenSize(const QWidget* window);
+// Gives the dialog the fixed size `preferred`, but no larger than `available` (when valid) less room
+// for the window frame, so that its buttons stay on the screen; what no longer fits must scroll.
+void fixSizeWithin(QDialog* dialog, const QSize& preferred, const QSize& available);
+// Size hints of a window not yet shown can be stale (cached before its boxes were configured);
+// this refreshes them so the window can be sized from them.
+void refreshSizeHints(QWidget* window);
 
 // Makes the label a strip showing a picture of the program (bg/...); a missing picture leaves a
 // plain panel.

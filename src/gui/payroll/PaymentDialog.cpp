@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QFocusEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -71,7 +70,7 @@ PaymentDialog::PaymentDialog(const Operator& who, qint64 ffid, const QDate& toda
     for (QLineEdit* box : m_ui->amountsPanel->findChildren<QLineEdit*>())
         inputs << box;
     watchInputs(inputs);
-    fitTo(screen() ? screen()->availableGeometry().size() : QSize());
+    fitTo(FormParts::availableScreenSize(this));
 }
 
 PaymentDialog::~PaymentDialog() = default;
@@ -79,15 +78,13 @@ PaymentDialog::~PaymentDialog() = default;
 void PaymentDialog::fitTo(const QSize& available)
 {
     // The boxes at their natural height; on a small screen the form scrolls below the toolbar.
+    FormParts::refreshSizeHints(this);
     const QMargins margins = m_ui->layout->contentsMargins();
     const QSize form = m_ui->formWidget->sizeHint();
     const QSize preferred(margins.left() + margins.right() + form.width() + 4,
                           margins.top() + margins.bottom() + m_toolbar->sizeHint().height() + m_ui->layout->spacing() +
                               form.height() + 4);
-    QSize size = preferred.expandedTo(twipsSize(5895, 7230).expandedTo(QSize(440, 560)));
-    if (available.isValid())
-        size = size.boundedTo(available - QSize(16, 48));
-    setFixedSize(size);
+    FormParts::fixSizeWithin(this, preferred.expandedTo(twipsSize(5895, 7230).expandedTo(QSize(440, 560))), available);
 }
 
 QString PaymentDialog::messageTitle() const

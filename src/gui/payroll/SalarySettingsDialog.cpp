@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
@@ -128,7 +127,7 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent)
     m_ui->accountEdit->setMinimumWidth(m_ui->accountEdit->fontMetrics().horizontalAdvance(u"000000000000000000000"_s) + 12);
     // The bank's list opens when its text is clicked, not only from its arrow.
     m_ui->bankCombo->lineEdit()->installEventFilter(this);
-    fitTo(screen() ? screen()->availableGeometry().size() : QSize());
+    fitTo(FormParts::availableScreenSize(this));
     m_searchEdit->setFocus();
 }
 
@@ -136,6 +135,7 @@ void SalarySettingsDialog::fitTo(const QSize& available)
 {
     // Wide enough for every column of the list beside the edit area; never beyond the screen, where
     // the body scrolls below the toolbar.
+    FormParts::refreshSizeHints(this);
     const QTableView* list = m_ui->salaryList;
     int columns = 0;
     for (int c = 0; c < m_model->columnCount(); ++c)
@@ -147,10 +147,7 @@ void SalarySettingsDialog::fitTo(const QSize& available)
     const QSize preferred(margins.left() + margins.right() + listWidth + m_ui->body->spacing() + edit.width() + 4,
                           margins.top() + margins.bottom() + m_top->sizeHint().height() + m_ui->layout->spacing() +
                               edit.height() + 4);
-    QSize size = preferred.expandedTo(twipsSize(11400, 8160));
-    if (available.isValid())
-        size = size.boundedTo(available - QSize(16, 48));
-    setFixedSize(size);
+    FormParts::fixSizeWithin(this, preferred.expandedTo(twipsSize(11400, 8160)), available);
 }
 
 bool SalarySettingsDialog::eventFilter(QObject* watched, QEvent* event)
