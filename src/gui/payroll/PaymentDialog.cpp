@@ -242,7 +242,7 @@ void PaymentDialog::computeTax()
         PayrollDb::Amounts amounts = m_amounts->amounts();
         amounts.items[PayrollDb::kItems - 1] = PayrollDb::taxFor(m_employeeId, m_ui->monthEdit->text(), amounts);
         m_amounts->setAmounts(amounts);
-    } catch (const conn::DbError& e) {
+    } catch (const AppError& e) {
         Messages::warn(this, u"提示"_s, e.message());
     }
 }
@@ -275,7 +275,7 @@ void PaymentDialog::save()
             PayrollDb::updatePayment(payment);
         else
             m_ffid = PayrollDb::addPayment(payment);
-    } catch (const conn::DbError& e) {
+    } catch (const AppError& e) {
         Messages::warn(this, u"提示"_s, u"保存失败，"_s + e.message());
         return;
     }

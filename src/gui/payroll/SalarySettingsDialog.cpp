@@ -382,7 +382,7 @@ void SalarySettingsDialog::save()
         m_gzid = PayrollDb::saveSalaryRecord(record);
         if (record.employeeId != 0)
             PayrollDb::setSpecialDeduction(record.employeeId, Money::parse(m_special->text()).value_or(Money()));
-    } catch (const conn::DbError& e) {
+    } catch (const AppError& e) {
         Messages::warn(this, u"提示"_s, u"保存失败，"_s + e.message());
         return;
     }
