@@ -290,15 +290,7 @@ void PaymentDialog::save()
 
 void PaymentDialog::remove()
 {
-    QString number;
-    try {
-        number = PayrollDb::employeeNumber(m_employeeId);
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-        return;
-    }
-    if (!Messages::confirmDelete(this, u"提示"_s,
-                                 deleteQuestion(m_ui->nameEdit->text(), number, m_ui->monthEdit->text())))
+    if (!confirmPayrollDelete(this, u"提示"_s, m_ui->nameEdit->text(), m_employeeId, m_ui->monthEdit->text()))
         return;
     try {
         PayrollDb::deletePayment(m_ffid);

@@ -400,14 +400,7 @@ void SalarySettingsDialog::remove()
         Messages::warn(this, u"提示"_s, u"请选择要删除的记录！"_s);
         return;
     }
-    QString number;
-    try {
-        number = PayrollDb::employeeNumber(m_recordEmployee);
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-        return;
-    }
-    if (!Messages::confirmDelete(this, u"询问"_s, deleteQuestion(m_ui->nameEdit->text(), number)))
+    if (!confirmPayrollDelete(this, u"询问"_s, m_ui->nameEdit->text(), m_recordEmployee))
         return;
     try {
         PayrollDb::deleteSalaryRecord(m_gzid);
