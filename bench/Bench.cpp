@@ -12,17 +12,21 @@
 #include "core/payroll/PayrollDb.h"
 #include "export/ArchiveExport.h"
 #include "export/PayrollExport.h"
+#include "export/SheetReader.h"
 #include "export/WorkbookTemplate.h"
 #include "print/Payslips.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 #include <openssl/evp.h>
+#include <zip.h>
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
@@ -103,6 +107,30 @@ qint64 engineRead(const QString& sql, const QStringList& params = {})
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
+    return rows;
+}
+
+// ---- workbooks, directly ----
+
+// Inflates a workbook's first worksheet in chunks and scans its XML, looking at no cell; its rows.
+qint64 scanWorksheet(const QString& path)
+{
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
+    zip_file_t* sheet = archive ? zip_fopen(archive, "xl/worksheets/sheet1.xml", 0) : nullptr;
+    QXmlStreamReader xml;
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    qint64 rows = 0;
+    for (zip_int64_t got = 1; sheet && got > 0;) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement && xml.name() == u"row"_s)
+            ++rows;
+        if (token == QXmlStreamReader::Invalid && (got = zip_fread(sheet, chunk.data(), zip_uint64_t(chunk.size()))) > 0)
+            xml.addData(chunk.left(got));
+    }
+    if (sheet)
+        zip_fclose(sheet);
+    if (archive)
+        zip_discard(archive);
     return rows;
 }
 
@@ -259,6 +287,26 @@ int main(int argc, char** argv)
             [&] { ArchiveExport::write(u"全部"_s, dir.filePath(u"all.xlsx"_s), QDateTime::currentDateTime()); },
             [&] { engineRead(u"SELECT * FROM 基础档案表"_s + byNumber); }))
         check(qint64(Workbook::readFirstSheet(dir.filePath(u"all.xlsx"_s)).size()) - 2 == everyone, u"rows in the workbook"_s);
+
+    // Every cell of the archive's workbook read as an import reads it, against inflating and
+    // scanning the same worksheet.
+    const QString exported = dir.filePath(u"all.xlsx"_s);
+    if (wanted("read workbook") && !QFileInfo::exists(exported))
+        ArchiveExport::write(u"全部"_s, exported, QDateTime::currentDateTime());
+    compare("read workbook",
+            [&] {
+                Workbook::SheetReader reader(exported);
+                reader.findHeading({u"编号"_s, u"姓名"_s, u"身份证号"_s});
+                Workbook::SheetRow row;
+                qint64 rows = 0, filled = 0;
+                while (reader.readRow(row)) {
+                    for (const Workbook::SheetCell& cell : row.cells)
+                        filled += !cell.asText().isEmpty();
+                    ++rows;
+                }
+                check(rows == everyone && filled > everyone, u"rows read from the workbook"_s);
+            },
+            [&] { check(scanWorksheet(exported) - 2 == everyone, u"rows scanned in the workbook"_s); });
 
     const QString month = PayrollDb::months(QDate::currentDate()).value(1);
     const QString net = u"((岗位工资 + 补贴 + 加班工资 + 效益工资 + 其它应发) - (养老金 + 失业金 + 医保金 + 公积金 + 房水电 + "

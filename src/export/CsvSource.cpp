@@ -107,9 +107,12 @@ bool CsvSource::nextRow(SheetRow& row)
     int column = 1;
     enum { FieldStart, Plain, Quoted, QuoteInQuoted } state = FieldStart;
     auto finishField = [&] {
-        SheetCell& cell = cellAt(row, column++);
-        cell.kind = field.isEmpty() ? CellKind::Empty : CellKind::Text;
-        cell.raw = field;
+        if (keeps(column)) {
+            SheetCell& cell = cellAt(row, column);
+            cell.kind = field.isEmpty() ? CellKind::Empty : CellKind::Text;
+            cell.raw = field;
+        }
+        ++column;
         field.clear();
     };
     for (bool more = true; more; more = nextChar(c)) {

@@ -48,6 +48,10 @@ bool lostDigits(QStringView raw)
 // that lost its digits, pasted or saved as CSV.
 bool looksLikeLostNumber(const QString& text)
 {
+    // Most texts are no number at all: a glance at the first character and for an exponent first.
+    if (text.isEmpty() || !(text.front().isDigit() || text.front() == u'+' || text.front() == u'-') ||
+        !text.contains(u'E', Qt::CaseInsensitive))
+        return false;
     static const QRegularExpression form(uR"(^[+-]?\d+(\.\d+)?[Ee][+-]?\d+$)"_s);
     return form.match(text).hasMatch();
 }

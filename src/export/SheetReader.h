@@ -88,6 +88,7 @@ public:
     // Reads down to the heading row, the first row that holds every expected heading (blanks,
     // line breaks and full-width forms aside); with none expected, the first row holding anything.
     // Title rows above it are passed over. Looks at most `searchRows` rows that hold anything.
+    // Rows read after it have no cells past its last heading.
     void findHeading(const QStringList& expected = {}, int searchRows = 50);
     int headingRow() const { return m_headingRow; }
     // The heading row's texts by column (index 0 is column 1), empty where a column has none.

@@ -72,7 +72,10 @@ public:
             if (token == QXmlStreamReader::Characters) {
                 if (text.size() + m_xml.text().size() > maxChars)
                     return std::nullopt;
-                text += m_xml.text();
+                if (text.isEmpty())
+                    text = m_xml.text().toString(); // mostly the only piece: one allocation of its size
+                else
+                    text += m_xml.text();
             } else if (token == QXmlStreamReader::EndElement && m_depth < depth) {
                 return text;
             } else if (token == QXmlStreamReader::EndDocument) {
@@ -319,7 +322,10 @@ private:
             }
             if (column > kMaxColumn)
                 refuseCell(row.number, kMaxColumn, u"单元格超出了工作表的最后一列，工作簿已损坏。"_s);
-            readCell(attributes, row, column);
+            if (keeps(column))
+                readCell(attributes, row, column);
+            else
+                m_xml.skipElement();
         }
         m_lastRow = row.number;
     }

@@ -276,8 +276,6 @@ void TestSheetReader::cells_data()
         u"第 3 行“值”：公式没有计算结果，请在电子表格程序中打开并保存后再导入。"_s);
     add("error value", u"<c r=\"A3\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"_s, CellKind::Error, u"#DIV/0!"_s,
         u"text"_s, u"第 3 行“值”：单元格是错误值 #DIV/0!。"_s);
-    add("style only", u"<c r=\"A3\" s=\"4\"/><c r=\"B3\" t=\"inlineStr\"><is><t>x</t></is></c>"_s, CellKind::Empty,
-        QString(), u"date"_s, QString());
 }
 
 void TestSheetReader::cells()
@@ -330,17 +328,18 @@ void TestSheetReader::headingBelowTitleRows()
                     u"<row r=\"1\" ht=\"30\" customHeight=\"1\"><c r=\"A1\" s=\"0\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"0\"/></row>"
                     u"<row r=\"2\"><c r=\"D2\" t=\"inlineStr\"><is><t>单位：元</t></is></c></row>"
                     u"<row r=\"4\"><c r=\"A4\" t=\"s\"><v>1</v></c><c r=\"B4\" t=\"s\"><v>2</v></c>"
-                    u"<c r=\"C4\" t=\"s\"><v>3</v></c></row>"
+                    u"<c r=\"C4\" t=\"s\"><v>3</v></c><c r=\"E4\" t=\"inlineStr\"><is><t>备注</t></is></c></row>"
                     u"<row r=\"5\" s=\"4\" customFormat=\"1\"><c r=\"A5\" s=\"4\"/></row>"
                     u"<row><c t=\"inlineStr\"><is><t>0012</t></is></c><c t=\"s\"><v>4</v></c><c s=\"1\"><v>32874</v></c></row>"
-                    u"<row><c r=\"A7\" t=\"inlineStr\"><is><t>0013</t></is></c><c r=\"E7\" t=\"inlineStr\"><is><t>备注</t></is></c></row>"
+                    u"<row><c r=\"A7\" t=\"inlineStr\"><is><t>0013</t></is></c><c r=\"D7\" t=\"inlineStr\"><is><t>旁注</t></is></c>"
+                    u"<c r=\"F7\" t=\"inlineStr\"><is><t>表外</t></is></c></row>"
                     u"<row r=\"9\"><c r=\"B9\" t=\"s\"><v>5</v></c></row>"_s}};
     book.write(path);
 
     SheetReader reader(path);
     reader.findHeading({u"出生日期"_s, u"姓名"_s});
     QCOMPARE(reader.headingRow(), 4);
-    QCOMPARE(reader.headings(), (QStringList{u"编号"_s, u"姓 名"_s, u"出生\n日期"_s}));
+    QCOMPARE(reader.headings(), (QStringList{u"编号"_s, u"姓 名"_s, u"出生\n日期"_s, QString(), u"备注"_s}));
     QCOMPARE(reader.columnOf(u"出生日期"_s), 3);
     QCOMPARE(reader.columnOf(u"ＩＤ"_s), 0);
     SheetRow row;
@@ -353,9 +352,11 @@ void TestSheetReader::headingBelowTitleRows()
     QVERIFY(row.cell(2).isEmpty());
     QCOMPARE(row.cell(2).heading, u"姓 名"_s);
     QCOMPARE(row.cell(3).asDate(), QDate());
-    QCOMPARE(row.cell(5).text(), u"备注"_s);
-    QCOMPARE(row.cell(5).place(), u" E 列"_s);
-    QVERIFY(row.cell(6).isEmpty());
+    QCOMPARE(row.cell(4).text(), u"旁注"_s);
+    QCOMPARE(row.cell(4).place(), u" D 列"_s);
+    QVERIFY(row.cell(5).isEmpty());
+    QCOMPARE(row.cell(5).heading, u"备注"_s);
+    QVERIFY(row.cell(6).isEmpty()); // nothing past the last heading
     QVERIFY(reader.readRow(row));
     QCOMPARE(row.number, 9);
     QCOMPARE(row.cell(2).text(), u"李四"_s);
@@ -380,14 +381,18 @@ void TestSheetReader::sheetsThroughTheWorkbook()
     const QString path = home.file(u"sheets.xlsx"_s);
     Fixture book;
     book.shared = {u"<t>编号</t>"_s};
-    auto sheet = [](const QString& name, const QString& first, bool hidden = false) {
-        return FixtureSheet{name,
-                            u"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"_s +
-                                u"<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>%1</t></is></c></row>"_s.arg(first) +
-                                u"<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>%1-2</t></is></c></row>"_s.arg(first),
-                            hidden};
+    // Sheets long enough that each is inflated in many chunks, read in turns.
+    auto sheet = [](const QString& name, const QString& tag, int rows, bool hidden = false) {
+        QString xml = u"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"_s;
+        for (int r = 2; r <= rows; ++r)
+            xml += u"<row r=\"%1\"><c r=\"A%1\" t=\"inlineStr\"><is><t>%2-%1</t></is></c><c r=\"B%1\"><v>%3</v></c></row>"_s
+                       .arg(r)
+                       .arg(tag)
+                       .arg(QRandomGenerator::global()->generate64());
+        return FixtureSheet{name, xml, hidden};
     };
-    book.sheets = {sheet(u"代码表"_s, u"隐藏"_s, true), sheet(u"职工"_s, u"甲"_s), sheet(u"家庭成员"_s, u"乙"_s)};
+    book.sheets = {sheet(u"代码表"_s, u"隐藏"_s, 3, true), sheet(u"职工"_s, u"甲"_s, 9000),
+                   sheet(u"家庭成员"_s, u"乙"_s, 9000)};
     book.write(path);
 
     SheetReader first(path);
@@ -398,15 +403,16 @@ void TestSheetReader::sheetsThroughTheWorkbook()
     SheetReader family(first, u"家庭成员"_s);
     family.findHeading({u"编号"_s});
     SheetRow row;
-    QVERIFY(first.readRow(row));
-    QCOMPARE(row.cell(1).text(), u"甲"_s);
-    QVERIFY(family.readRow(row));
-    QCOMPARE(row.cell(1).text(), u"乙"_s);
-    QVERIFY(first.readRow(row));
-    QCOMPARE(row.cell(1).text(), u"甲-2"_s);
+    for (int r = 2; r <= 9000; ++r) {
+        QVERIFY(first.readRow(row));
+        QCOMPARE(row.cell(1).text(), u"甲-%1"_s.arg(r));
+        QVERIFY(family.readRow(row));
+        QCOMPARE(row.cell(1).text(), u"乙-%1"_s.arg(r));
+    }
+    QVERIFY(!first.readRow(row));
 
     SheetReader hidden(path, u"代码表"_s);
-    QCOMPARE(rowsAsText(hidden), u"1: 编号\n2: 隐藏\n3: 隐藏-2"_s);
+    QVERIFY(rowsAsText(hidden).startsWith(u"1: 编号\n2: 隐藏-2|"_s));
     try {
         SheetReader missing(path, u"工资"_s);
         QFAIL("a sheet that is not there was opened");
@@ -419,7 +425,7 @@ void TestSheetReader::dates1904()
 {
     TestHome home(TestHome::Empty);
     const QString path = home.file(u"mac.xlsx"_s);
-    Fixture book = oneCell(u"<c r=\"A3\" s=\"1\"><v>0</v></c><c r=\"B3\" s=\"2\"><v>60</v></c>"_s);
+    Fixture book = oneCell(u"<c r=\"A3\" s=\"1\"><v>0</v></c></row><row r=\"4\"><c r=\"A4\" s=\"2\"><v>60</v></c>"_s);
     book.workbookProperties = u"date1904=\"1\""_s;
     book.write(path);
     SheetReader reader(path);
@@ -427,7 +433,8 @@ void TestSheetReader::dates1904()
     SheetRow row;
     QVERIFY(reader.readRow(row));
     QCOMPARE(row.cell(1).asDate(), QDate(1904, 1, 1));
-    QCOMPARE(row.cell(2).asDate(), QDate(1904, 3, 1));
+    QVERIFY(reader.readRow(row));
+    QCOMPARE(row.cell(1).asDate(), QDate(1904, 3, 1));
 }
 
 void TestSheetReader::csvFiles_data()
