@@ -112,6 +112,11 @@ QString dateForms()
     cell.refuse(u"“%1”不是%2。"_s.arg(cell.text().trimmed(), what));
 }
 
+[[noreturn]] void refuseBeyondCeiling(const SheetCell& cell)
+{
+    cell.refuse(u"金额 %1 超出范围：每项金额不能超过 ¥1,000,000,000.00。"_s.arg(cell.text().trimmed()));
+}
+
 } // namespace
 
 // ---- cells ----
@@ -183,8 +188,8 @@ std::optional<Money> SheetCell::asMoney() const
         return std::nullopt;
     case CellKind::Number: {
         const double value = raw.toDouble();
-        if (std::abs(value) >= 1e13)
-            refuse(u"金额 %1 过大。"_s.arg(text()));
+        if (std::abs(value) * 100 > double(Money::kCeilingCents))
+            refuseBeyondCeiling(*this);
         return centsOf(value);
     }
     case CellKind::Text: {
@@ -194,9 +199,13 @@ std::optional<Money> SheetCell::asMoney() const
         if (typed.endsWith(u'元'))
             typed.chop(1);
         const std::optional<Money> amount = Money::parse(typed);
-        if (!amount)
-            refuseAsNot(*this, u"金额"_s);
-        return amount;
+        if (amount)
+            return amount;
+        bool number = false;
+        const double value = QString(typed).remove(u',').toDouble(&number);
+        if (number && std::abs(value) * 100 > double(Money::kCeilingCents))
+            refuseBeyondCeiling(*this);
+        refuseAsNot(*this, u"金额"_s);
     }
     case CellKind::Error:
         refuse(errorReason(raw));

@@ -234,6 +234,11 @@ void TestSheetReader::cells_data()
         u"money"_s, u"-1.01"_s);
     add("amount as text", u"<c r=\"A3\" t=\"inlineStr\"><is><t>1,234.50</t></is></c>"_s, CellKind::Text,
         u"1,234.50"_s, u"money"_s, u"1234.50"_s);
+    add("amount beyond the ceiling", u"<c r=\"A3\"><v>1000000000.01</v></c>"_s, CellKind::Number,
+        u"1000000000.01"_s, u"money"_s, u"第 3 行“值”：金额 1000000000.01 超出范围：每项金额不能超过 ¥1,000,000,000.00。"_s);
+    add("amount as text beyond the ceiling", u"<c r=\"A3\" t=\"inlineStr\"><is><t>2,000,000,000</t></is></c>"_s,
+        CellKind::Text, u"2,000,000,000"_s, u"money"_s,
+        u"第 3 行“值”：金额 2,000,000,000 超出范围：每项金额不能超过 ¥1,000,000,000.00。"_s);
     add("not an amount", u"<c r=\"A3\" t=\"inlineStr\"><is><t>一千</t></is></c>"_s, CellKind::Text, u"一千"_s,
         u"money"_s, u"第 3 行“值”：“一千”不是金额。"_s);
     add("phone number stored as a number", u"<c r=\"A3\"><v>13812345678</v></c>"_s, CellKind::Number,
