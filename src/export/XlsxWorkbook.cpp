@@ -58,6 +58,21 @@ public:
         }
     }
 
+    // Inside an element: true on the start of its next child (which the caller reads or skips
+    // whole), false on the element's own end.
+    bool nextChild()
+    {
+        for (;;) {
+            const auto token = next();
+            if (token == QXmlStreamReader::StartElement)
+                return true;
+            if (token == QXmlStreamReader::EndElement)
+                return false;
+            if (token == QXmlStreamReader::EndDocument)
+                damaged(u"内容不完整"_s);
+        }
+    }
+
     QStringView name() const { return m_xml.name(); }
     QXmlStreamAttributes attributes() const { return m_xml.attributes(); }
 
@@ -294,14 +309,7 @@ private:
             row.number = m_lastRow + 1;
         }
         int column = 0;
-        for (;;) {
-            const auto token = m_xml.next();
-            if (token == QXmlStreamReader::EndElement)
-                break;
-            if (token == QXmlStreamReader::EndDocument)
-                m_xml.damaged(u"内容不完整"_s);
-            if (token != QXmlStreamReader::StartElement)
-                continue;
+        while (m_xml.nextChild()) {
             if (m_xml.name() != u"c"_s) {
                 m_xml.skipElement();
                 continue;
@@ -337,14 +345,7 @@ private:
         const qint64 maxChars = m_workbook->zip().limits().cellChars;
         QString value;
         bool hasValue = false, hasFormula = false;
-        for (;;) {
-            const auto token = m_xml.next();
-            if (token == QXmlStreamReader::EndElement)
-                break;
-            if (token == QXmlStreamReader::EndDocument)
-                m_xml.damaged(u"内容不完整"_s);
-            if (token != QXmlStreamReader::StartElement)
-                continue;
+        while (m_xml.nextChild()) {
             const QStringView name = m_xml.name();
             std::optional<QString> text;
             if (name == u"v"_s) {
