@@ -25,7 +25,10 @@ public:
 
     const ZipReader& zip() const { return m_zip; }
     bool dates1904() const { return m_dates1904; }
-    bool isDateStyle(int style) const { return style >= 0 && std::size_t(style) < m_dateStyles.size() && m_dateStyles[std::size_t(style)]; }
+    bool isDateStyle(int style) const
+    {
+        return style >= 0 && std::size_t(style) < m_dateStyles.size() && m_dateStyles[std::size_t(style)];
+    }
     std::size_t sharedCount() const { return m_sharedEnds.size(); }
     QString shared(std::size_t index) const;
 
