@@ -18,6 +18,7 @@
 #include "core/AppError.h"
 #include "core/ProgramHome.h"
 #include "core/payroll/PayrollDb.h"
+#include "core/users/LoginThrottle.h"
 #include "core/users/OperatorsDb.h"
 
 #include <QCommandLineParser>
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTextStream>
+#include <QThread>
 
 #include <termios.h>
 #include <unistd.h>
@@ -330,7 +332,7 @@ QString refuseTarget(const QString& path, bool force)
     };
     if (within(ProgramHome::dataDir()) || within(ProgramHome::backupDir()) || within(ProgramHome::path() + u"/tmp"_s))
         return u"不能写入程序自己的数据、备份或临时文件夹：%1"_s.arg(QDir::toNativeSeparators(target));
-    for (const QString& own : {ProgramHome::settingsFile(), ProgramHome::lockFile()})
+    for (const QString& own : {ProgramHome::settingsFile(), ProgramHome::lockFile(), ProgramHome::loginFailuresFile()})
         if (within(own) || target == QFileInfo(QFileInfo(own).absolutePath()).canonicalFilePath() + u'/' +
                                          QFileInfo(own).fileName())
             return u"不能覆盖程序自己的文件：%1"_s.arg(QDir::toNativeSeparators(target));
@@ -377,11 +379,17 @@ QString readPassword(QTextStream& in, QTextStream& err, bool fromTerminal)
 int authorise(const Options& options, QTextStream& in, QTextStream& err, bool fromTerminal)
 {
     const QString password = readPassword(in, err, fromTerminal);
+    // Wrong passwords in a row slow the answer here as in the login window; the count is the home's.
+    if (const int wait = LoginThrottle::beginAttempt(options.user); wait > 0) {
+        err << u"此前密码已连续输错多次，%1 秒后再检查密码。"_s.arg(wait / 1000) << Qt::endl;
+        QThread::msleep(ulong(wait));
+    }
     try {
         if (!OperatorsDb::checkPassword(options.user, password)) {
             err << u"用户名或密码错误。"_s << Qt::endl;
             return Refused;
         }
+        LoginThrottle::recordSuccess(options.user);
         const Operator who{options.user, OperatorsDb::operatorRights(options.user), {}};
         if (!who.has(*options.command->right)) {
             err << u"操作员“%1”没有执行此操作的权限。"_s.arg(options.user) << Qt::endl;

@@ -2,15 +2,33 @@
 
 #include "core/ProgramHome.h"
 
+#include <QFile>
 #include <QSysInfo>
 
+#include <sys/stat.h>
+
 namespace HomeLock {
+
+namespace {
+
+// The lock file is made readable and writable by its owner only, whatever the process's umask.
+bool tryOwnLock(QLockFile& lock)
+{
+    const mode_t previous = ::umask(077);
+    const bool locked = lock.tryLock(0);
+    ::umask(previous);
+    if (locked)
+        QFile::setPermissions(ProgramHome::lockFile(), QFile::ReadOwner | QFile::WriteOwner);
+    return locked;
+}
+
+} // namespace
 
 std::unique_ptr<QLockFile> acquire()
 {
     auto lock = std::make_unique<QLockFile>(ProgramHome::lockFile());
     lock->setStaleLockTime(0); // stale only when its process is gone, however old
-    if (lock->tryLock(0))
+    if (tryOwnLock(*lock))
         return lock;
     if (lock->error() != QLockFile::LockFailedError)
         return nullptr;
@@ -18,7 +36,7 @@ std::unique_ptr<QLockFile> acquire()
     QString host, application;
     if (!lock->getLockInfo(&pid, &host, &application) || pid <= 0 || host != QSysInfo::machineHostName()) {
         lock->removeStaleLockFile();
-        if (lock->tryLock(0))
+        if (tryOwnLock(*lock))
             return lock;
     }
     return nullptr;

@@ -25,6 +25,22 @@ QString hash(const QString& password)
     return QString::fromLatin1(out);
 }
 
+const QString& dummyHash()
+{
+    // Built from the parameters rather than hashed, which would cost a second derivation. The salt
+    // and the digest are arbitrary bytes in the format's base64.
+    static const QString dummy = QString::fromLatin1("$argon2id$v=19$m=%1,t=%2,p=1$ZHVtbXkgc2FsdCBieXRlcw$"
+                                                     "bm8gcGFzc3dvcmQgZXZlciBoYXNoZXMgdG8gdGhpcyE")
+                                     .arg(quint64(crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024))
+                                     .arg(quint64(crypto_pwhash_OPSLIMIT_INTERACTIVE));
+    return dummy;
+}
+
+void verifyNothing(const QString& typed)
+{
+    verify(typed, dummyHash());
+}
+
 bool verify(const QString& typed, const QString& stored)
 {
     const QString trimmed = stored.trimmed();

@@ -8,5 +8,10 @@ namespace Passwords {
 
 QString hash(const QString& password);
 bool verify(const QString& typed, const QString& stored);
+// Spends the time of one verification against a stored password, for a name that has none, so
+// the answer's timing does not tell whether a name exists.
+void verifyNothing(const QString& typed);
+// The stored form verifyNothing checks against: no password matches it; same parameters as hash().
+const QString& dummyHash();
 
 } // namespace Passwords

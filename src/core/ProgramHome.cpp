@@ -40,6 +40,7 @@ QString photosDir() { return path() + u"/photos"_s; }
 QString exportsDir() { return path() + u"/exports"_s; }
 QString settingsFile() { return path() + u"/hrpay.ini"_s; }
 QString lockFile() { return path() + u"/hrpay.lock"_s; }
+QString loginFailuresFile() { return path() + u"/hrpay.logins"_s; }
 
 QString asset(const QString& relativePath)
 {
@@ -56,7 +57,9 @@ bool makePrivateFolder(const QString& dir)
     const QString parent = QFileInfo(dir).absolutePath();
     if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
         return false;
-    return QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Set again after making it: the process's umask may have taken bits away.
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    return QDir().mkdir(dir, ownerOnly) && QFile::setPermissions(dir, ownerOnly);
 }
 
 QString privateTempDir(QString* error)
@@ -81,7 +84,8 @@ void cleanPrivateTemp()
 
 bool ensureFolders(QString* error)
 {
-    if (!QDir().mkpath(path()) || !QFileInfo(path()).isWritable()) {
+    // A home made here is its owner's alone, like the folders in it; one that exists is left as it is.
+    if (!makePrivateFolder(path()) || !QFileInfo(path()).isWritable()) {
         if (error)
             *error = u"程序目录不可写，无法创建文件夹：%1"_s.arg(QDir::toNativeSeparators(path()));
         return false;

@@ -16,12 +16,13 @@ QString photosDir();
 QString exportsDir();
 QString settingsFile(); // hrpay.ini
 QString lockFile();
+QString loginFailuresFile(); // hrpay.logins: wrong passwords in a row, per operator name
 
 // "bg/bg.jpg" → the home's copy when present, otherwise the built-in resource path.
 QString asset(const QString& relativePath);
 
-// Creates data/, backup/, photos/ and exports/ when missing, readable by their owner only; false
-// when the home cannot be written.
+// Creates the home (when missing), data/, backup/, photos/ and exports/, readable by their owner
+// only whatever the umask; false when the home cannot be written.
 bool ensureFolders(QString* error);
 // Creates one folder (and its parents) readable by its owner only; false when that failed.
 bool makePrivateFolder(const QString& dir);

@@ -4,6 +4,7 @@
 #include "core/Connection.h"
 #include "core/ProgramHome.h"
 #include "core/organisation/OrganisationDb.h"
+#include "core/users/LoginThrottle.h"
 #include "core/users/OperatorsDb.h"
 #include "gui/MainWindow.h"
 #include "gui/Services.h"
@@ -81,7 +82,7 @@ void LoginWindow::logIn()
         Messages::warn(this, u"错误提示"_s, u"请选择登陆用户！"_s);
         return;
     }
-    const int delay = m_throttle.delayBeforeAnswerMs();
+    const int delay = LoginThrottle::beginAttempt(name);
     if (delay == 0) {
         answerLogin();
         return;
@@ -107,11 +108,10 @@ void LoginWindow::answerLogin()
     Operator who{name, {}, m_companyName};
     try {
         if (!OperatorsDb::checkPassword(name, m_ui->passwordEdit->text())) {
-            m_throttle.recordFailure();
-            Messages::warn(this, u"错误提示"_s, u"密码错误！"_s);
+            Messages::warn(this, u"错误提示"_s, u"密码错误！"_s); // counted when the attempt began
             return;
         }
-        m_throttle.recordSuccess();
+        LoginThrottle::recordSuccess(name);
         who.rights = OperatorsDb::operatorRights(name);
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"错误提示"_s, e.message());

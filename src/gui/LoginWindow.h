@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Operator.h"
-#include "core/users/LoginThrottle.h"
 
 #include <QScopedPointer>
 #include <QWidget>
@@ -41,7 +40,6 @@ private:
     void setInputsEnabled(bool on);
 
     QScopedPointer<Ui::LoginWindow> m_ui;
-    LoginThrottle m_throttle;
     QFrame* m_border;
     QTimer* m_fadeTimer;
     QPixmap m_background;

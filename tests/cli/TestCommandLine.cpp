@@ -59,6 +59,7 @@ private Q_SLOTS:
     void payrollRun();
     void sumsBeyondRangeRefused_data();
     void sumsBeyondRangeRefused();
+    void wrongPasswordsSlowHeadlessAnswers();
 };
 
 namespace {
@@ -401,6 +402,31 @@ void TestCommandLine::sumsBeyondRangeRefused()
     QCOMPARE(result.out, QString());
     conn::Session cn;
     QCOMPARE(cn->read(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = '202602'"_s).integer(0), 0);
+}
+
+// Headless tries are counted in the home like the login window's: after three wrong passwords the
+// next answer waits a second, even with the right password, which then starts the count again.
+void TestCommandLine::wrongPasswordsSlowHeadlessAnswers()
+{
+    TestHome home;
+    const QStringList backup{u"--user"_s, u"admin"_s, u"--backup"_s};
+    for (int i = 0; i < 3; ++i) {
+        const Run wrong = run(backup, u"wrong"_s);
+        QCOMPARE(wrong.status, 2);
+        QCOMPARE(wrong.err.trimmed(), u"用户名或密码错误。"_s);
+    }
+    for (int i = 0; i < 4; ++i) // tries of a name that does not exist count for that name only
+        QCOMPARE(run({u"--user"_s, u"nobody"_s, u"--backup"_s}).status, 2);
+    QElapsedTimer clock;
+    clock.start();
+    Run right = run(backup);
+    QVERIFY(clock.elapsed() >= 1000);
+    QCOMPARE(right.status, 0);
+    QVERIFY2(right.err.startsWith(u"此前密码已连续输错多次，1 秒后再检查密码。"_s), qPrintable(right.err));
+    right = run(backup);
+    QCOMPARE(right.status, 0);
+    QCOMPARE(right.err, QString());
+    QVERIFY(run({u"--user"_s, u"nobody"_s, u"--backup"_s}).err.contains(u"2 秒后"_s));
 }
 
 // A GUI application (offscreen), as the program makes for the commands that paint payslips.

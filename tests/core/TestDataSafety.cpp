@@ -3,6 +3,7 @@
 #include "core/Connection.h"
 #include "core/DemoCompany.h"
 #include "core/HomeLock.h"
+#include "core/Passwords.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
 #include "core/users/LoginThrottle.h"
@@ -16,6 +17,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <sodium.h>
+#include <sys/stat.h>
 #include <csignal>
 #include <sys/wait.h>
 #include <thread>
@@ -51,6 +54,9 @@ private Q_SLOTS:
     void staleLocks();
     void loginDelays_data();
     void loginDelays();
+    void loginCountSharedBetweenProcesses();
+    void unknownNamesCostOneVerification();
+    void homePrivateWhateverTheUmask();
 };
 
 void TestDataSafety::backupsAreConsistentWhileAnotherProcessWrites()
@@ -247,12 +253,70 @@ void TestDataSafety::loginDelays()
 {
     QFETCH(int, failures);
     QFETCH(int, delay);
-    LoginThrottle throttle;
+    TestHome home(TestHome::Empty);
     for (int i = 0; i < failures; ++i)
-        throttle.recordFailure();
-    QCOMPARE(throttle.delayBeforeAnswerMs(), delay);
-    throttle.recordSuccess();
-    QCOMPARE(throttle.delayBeforeAnswerMs(), 0);
+        LoginThrottle::beginAttempt(u"admin"_s); // counted as wrong until it succeeds
+    QCOMPARE(LoginThrottle::delayForFailures(failures), delay);
+    QCOMPARE(LoginThrottle::beginAttempt(u"admin"_s), delay);
+    QCOMPARE(LoginThrottle::beginAttempt(u"管理员"_s), 0); // each name counts its own
+    LoginThrottle::recordSuccess(u"admin"_s);
+    QCOMPARE(LoginThrottle::beginAttempt(u"admin"_s), 0);
+    QCOMPARE(LoginThrottle::failures(u"管理员"_s), 1);
+}
+
+// The count lives in the home, not in one process: a second process sees the first one's tries.
+void TestDataSafety::loginCountSharedBetweenProcesses()
+{
+    TestHome home(TestHome::Empty);
+    for (int i = 0; i < 4; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            LoginThrottle::beginAttempt(u"王 五"_s);
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+    }
+    QCOMPARE(LoginThrottle::failures(u"王 五"_s), 4);
+    QCOMPARE(LoginThrottle::beginAttempt(u"王 五"_s), 2000);
+    QVERIFY(ownerOnly(ProgramHome::loginFailuresFile()));
+}
+
+// An unknown name is answered after one verification with the same parameters as a stored
+// password, so the time of the answer does not tell names apart.
+void TestDataSafety::unknownNamesCostOneVerification()
+{
+    const QString dummy = Passwords::dummyHash();
+    QCOMPARE(crypto_pwhash_str_needs_rehash(dummy.toLatin1().constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                            crypto_pwhash_MEMLIMIT_INTERACTIVE),
+             0); // well formed, and the parameters of hash()
+    QCOMPARE(dummy.section(u'$', 1, 3), Passwords::hash(u"x"_s).section(u'$', 1, 3));
+    for (const QString& typed : {QString(), u"x"_s, u"secret1"_s})
+        QVERIFY(!Passwords::verify(typed, dummy));
+    TestHome home;
+    QVERIFY(!OperatorsDb::checkPassword(u"nobody"_s, u"secret1"_s));
+    QVERIFY(OperatorsDb::checkPassword(u"admin"_s, u"secret1"_s));
+}
+
+// A home the program makes, its folders, its lock and its login counts are the owner's alone, even
+// under umask 000.
+void TestDataSafety::homePrivateWhateverTheUmask()
+{
+    const mode_t previous = ::umask(0);
+    const auto restoreUmask = qScopeGuard([previous] { ::umask(previous); });
+    QTemporaryDir parent;
+    ProgramHome::setPath(parent.filePath(u"new/home"_s));
+    QString problem;
+    QVERIFY2(ProgramHome::ensureFolders(&problem), qPrintable(problem));
+    QCOMPARE(QFile::permissions(ProgramHome::path()) & 0x7077,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const QString& dir : {ProgramHome::dataDir(), ProgramHome::backupDir(), ProgramHome::photosDir()})
+        QVERIFY2(ownerOnly(dir), qPrintable(dir));
+    const auto lock = HomeLock::acquire();
+    QVERIFY(lock);
+    QCOMPARE(QFile::permissions(ProgramHome::lockFile()) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    LoginThrottle::beginAttempt(u"admin"_s);
+    QCOMPARE(QFile::permissions(ProgramHome::loginFailuresFile()) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QTEST_GUILESS_MAIN(TestDataSafety)

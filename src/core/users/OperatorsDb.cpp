@@ -35,13 +35,15 @@ std::optional<QString> storedPassword(const QString& name)
 
 bool checkPassword(const QString& name, const QString& typed)
 {
+    // Every answer costs one verification, so timing tells neither whether a name exists nor
+    // whether its password is empty.
     const std::optional<QString> stored = storedPassword(name);
     if (!stored) {
-        // An unknown name costs the same time as a known one, so timing tells no names.
-        static const QString unknown = Passwords::hash(u"no operator has this password"_s);
-        Passwords::verify(typed, unknown);
+        Passwords::verifyNothing(typed);
         return false;
     }
+    if (!stored->trimmed().startsWith(u"$argon2"_s))
+        Passwords::verifyNothing(typed);
     return Passwords::verify(typed, *stored);
 }
 
