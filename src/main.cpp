@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 #include "core/Connection.h"
 #include "core/ProgramHome.h"
+#include "gui/DisplayCheck.h"
 #include "gui/LoginWindow.h"
 #include "gui/QuitAfterFirstPaint.h"
 #include "gui/Startup.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +31,7 @@ int main(int argc, char** argv)
         ProgramHome::setPath(options.home);
 
     if (options.isHeadless()) {
+        CommandLine::keepQtQuiet();
         // Payslips are painted: their fonts need a GUI application, which runs without a display.
         if (options.paints() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -40,9 +43,15 @@ int main(int argc, char** argv)
         return CommandLine::runHeadless(options, in, out, err, QDate::currentDate(), isatty(STDIN_FILENO) == 1);
     }
 
+    if (!DisplayCheck::displayNamed()) {
+        std::fprintf(stderr, "%s\n", DisplayCheck::noDisplayMessage());
+        return 1;
+    }
     // The key derivation runs beside the window system's start rather than after it.
     const std::future<void> keyAhead = conn::deriveKeyAhead();
+    std::optional<DisplayCheck::StartGuard> starting(std::in_place);
     Application app(argc, argv);
+    starting.reset();
     QApplication::setApplicationName(u"hrpay"_s);
     QApplication::setWindowIcon(QIcon(u":/bg/icon.png"_s));
     installChineseTranslation();

@@ -28,6 +28,7 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <cstdio>
 #include <termios.h>
 #include <unistd.h>
 
@@ -403,6 +404,14 @@ int authorise(const Options& options, QTextStream& in, QTextStream& err, bool fr
 }
 
 } // namespace
+
+void keepQtQuiet()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtFatalMsg) // the process ends: say why
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+}
 
 int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, const QDate& today,
                 bool inputIsTerminal)

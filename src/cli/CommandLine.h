@@ -43,6 +43,10 @@ QString refuseTarget(const QString& path, bool force);
 // The file `path` names, its folder resolved (links and "..") as the file system has it.
 QString resolvedTarget(const QString& path);
 
+// A headless command prints only its own lines: Qt's diagnostics (such as the runtime folder's
+// warning when painting payslips) are dropped from here on.
+void keepQtQuiet();
+
 // Runs a headless command; the program home must already be set. A password read from a terminal
 // is not echoed.
 int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QTextStream& err, const QDate& today,

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The real executable: version, a demo company in a fresh home, the refusal of a second one, and
-# a database that only the password opens.
+# The real executable: version, a demo company in a fresh home, the refusal of a second one, a
+# database that only the password opens, and what it says on the console.
 set -euo pipefail
 exe="$1"
 home="$(mktemp -d)"
@@ -26,6 +26,24 @@ status=$?
 set -e
 [ "$status" -eq 2 ] || { echo "--bakup: exit $status, expected 2"; exit 1; }
 echo "$msg" | grep -q 'bakup' || { echo "--bakup: no message"; exit 1; }
+# Without a display the windows say so and end with status 1, whether no display is named or the
+# one named cannot be reached; Qt's own abort (134) never shows.
+for display in "" ":97"; do
+    set +e
+    msg=$(env -u WAYLAND_DISPLAY DISPLAY="$display" QT_QPA_PLATFORM= "$exe" --home "$home" 2>&1)
+    status=$?
+    set -e
+    [ "$status" -eq 1 ] || { echo "no display '$display': exit $status, expected 1"; exit 1; }
+    [ "$msg" = "$(printf '%s' "$msg" | grep '没有可用的图形显示')" ] || { echo "no display '$display': $msg"; exit 1; }
+done
+# A headless command prints only its own lines: painting payslips without XDG_RUNTIME_DIR adds none.
+month=$(date +%Y%m)
+errors=$(echo demo1234 | env -u XDG_RUNTIME_DIR "$exe" --home "$home" --user admin --payslips --month "$month" \
+             --out "$home/slips.pdf" 2>&1 >/dev/null)
+[ -z "$errors" ] || { echo "payslips printed: $errors"; exit 1; }
+# A home the program makes is its owner's alone, whatever the umask.
+(umask 000; "$exe" --home "$home/made/here" --init-demo --employees 2 --months 1 >/dev/null)
+[ "$(stat -c %a "$home/made/here")" = 700 ] || { echo "new home is $(stat -c %a "$home/made/here")"; exit 1; }
 # The program starts to its login window on that home (and ends at the window's first paint).
 QT_QPA_PLATFORM=offscreen HRPAY_QUIT_AFTER_FIRST_PAINT=1 timeout 60 "$exe" --home "$home" 2>/dev/null ||
     { echo "start to the login window failed"; exit 1; }
