@@ -253,7 +253,7 @@ void TestDataSafety::loginDelays()
 {
     QFETCH(int, failures);
     QFETCH(int, delay);
-    TestHome home(TestHome::Empty);
+    TestHome home;
     for (int i = 0; i < failures; ++i)
         LoginThrottle::beginAttempt(u"admin"_s); // counted as wrong until it succeeds
     QCOMPARE(LoginThrottle::delayForFailures(failures), delay);
@@ -267,7 +267,7 @@ void TestDataSafety::loginDelays()
 // The count lives in the home, not in one process: a second process sees the first one's tries.
 void TestDataSafety::loginCountSharedBetweenProcesses()
 {
-    TestHome home(TestHome::Empty);
+    TestHome home;
     for (int i = 0; i < 4; ++i) {
         const pid_t child = fork();
         if (child == 0) {
@@ -280,6 +280,11 @@ void TestDataSafety::loginCountSharedBetweenProcesses()
     QCOMPARE(LoginThrottle::failures(u"王 五"_s), 4);
     QCOMPARE(LoginThrottle::beginAttempt(u"王 五"_s), 2000);
     QVERIFY(ownerOnly(ProgramHome::loginFailuresFile()));
+    // A folder without a database is no home: nothing is written there.
+    QTemporaryDir elsewhere;
+    ProgramHome::setPath(elsewhere.path());
+    LoginThrottle::beginAttempt(u"王 五"_s);
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 
 // An unknown name is answered after one verification with the same parameters as a stored
@@ -315,6 +320,9 @@ void TestDataSafety::homePrivateWhateverTheUmask()
     const auto lock = HomeLock::acquire();
     QVERIFY(lock);
     QCOMPARE(QFile::permissions(ProgramHome::lockFile()) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    QFile database(ProgramHome::dataFile()); // counts are kept where a database is
+    QVERIFY(database.open(QIODevice::WriteOnly));
+    database.close();
     LoginThrottle::beginAttempt(u"admin"_s);
     QCOMPARE(QFile::permissions(ProgramHome::loginFailuresFile()) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
 }

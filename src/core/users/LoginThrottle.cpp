@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <fcntl.h>
@@ -71,6 +72,11 @@ QByteArray serialise(const Entries& entries)
 // when `change` returns true.
 void withCounts(const std::function<bool(Entries&)>& change)
 {
+    // Only a home that holds a database keeps counts: a mistyped --home gets no file of ours.
+    if (!QFileInfo::exists(ProgramHome::dataFile())) {
+        change(inProcess());
+        return;
+    }
     const QByteArray path = QFile::encodeName(ProgramHome::loginFailuresFile());
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {

@@ -6,8 +6,8 @@
 // the first three tries answer at once, then each wrong password in a row doubles the wait (one
 // second, two, four, ... up to a minute). A correct password starts again.
 //
-// The count is kept per operator name in the program home (hrpay.logins, readable by its owner
-// only), so the login window and the headless commands, in one process or in many, count
+// The count is kept per operator name in the program home that holds the database (hrpay.logins,
+// readable by its owner only), so the login window and the headless commands, in one process or in many, count
 // together. An attempt is counted as wrong when it begins and forgiven when it succeeds: tries
 // made side by side each wait their turn.
 namespace LoginThrottle {
