@@ -54,6 +54,8 @@ private Q_SLOTS:
     void wageTax();
     void monthRunPaysEveryRecordOnce();
     void monthRunComputesTheTax();
+    void taxCountsEveryPaymentOfTheYearSoFar_data();
+    void taxCountsEveryPaymentOfTheYearSoFar();
 };
 
 void TestPayrollDb::monthsNewestFirstAfterTheCurrent()
@@ -331,6 +333,8 @@ void TestPayrollDb::monthRunComputesTheTax()
     r.amounts.items[11] = Money::fromCents(99);     // the standing 代扣税 is replaced
     PayrollDb::saveSalaryRecord(r);
     PayrollDb::setSpecialDeduction(7, Money::fromCents(0));
+    QVERIFY(PayrollDb::taxByDefault()); // a new database computes the tax
+    PayrollDb::setTaxByDefault(false);
     QVERIFY(!PayrollDb::taxByDefault());
     PayrollDb::setTaxByDefault(true);
     QVERIFY(PayrollDb::taxByDefault());
@@ -351,6 +355,60 @@ void TestPayrollDb::monthRunComputesTheTax()
     // A special deduction of 2,000 a month lowers April's tax.
     PayrollDb::setSpecialDeduction(7, Money::fromCents(200000));
     QVERIFY(PayrollDb::taxFor(7, u"202604"_s, r.amounts) < Money::fromCents(250000));
+}
+
+void TestPayrollDb::taxCountsEveryPaymentOfTheYearSoFar_data()
+{
+    // Each step either enters a payment ("yyyymm taxed-income"), its tax computed as the payment
+    // screen computes it and stored with it, or recomputes the n-th payment entered ("redo n") as
+    // a correction does, leaving it out of its own year so far. `taxes`: the tax of each step.
+    // Worked by hand on the annual table: 3 % up to 36,000, 10 % less 2,520 up to 144,000.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("taxes");
+    // January once: 20,000 − 5,000 = 15,000 at 3 % = 450, of which 150 withheld already.
+    QTest::newRow("second payment of a month")
+        << QStringList{u"202601 10000"_s, u"202601 10000"_s} << QStringList{u"150.00"_s, u"300.00"_s};
+    // February: 80,000 − 2 × 5,000 = 70,000 → 7,000 − 2,520 = 4,480, less 750 + 1,730.
+    QTest::newRow("a bonus in a later month")
+        << QStringList{u"202601 30000"_s, u"202602 30000"_s, u"202602 20000"_s}
+        << QStringList{u"750.00"_s, u"1730.00"_s, u"2000.00"_s};
+    // March is not part of January's year so far.
+    QTest::newRow("a later month stays out")
+        << QStringList{u"202601 10000"_s, u"202603 10000"_s, u"202601 10000"_s}
+        << QStringList{u"150.00"_s, u"0.00"_s, u"300.00"_s};
+    // Recomputing the first January payment: 450 for January less the second's 300.
+    QTest::newRow("a correction leaves itself out")
+        << QStringList{u"202601 10000"_s, u"202601 10000"_s, u"redo 1"_s}
+        << QStringList{u"150.00"_s, u"300.00"_s, u"150.00"_s};
+    // The previous year does not count.
+    QTest::newRow("a new year starts afresh")
+        << QStringList{u"202512 40000"_s, u"202601 10000"_s, u"202601 10000"_s}
+        << QStringList{u"1050.00"_s, u"150.00"_s, u"300.00"_s};
+}
+
+void TestPayrollDb::taxCountsEveryPaymentOfTheYearSoFar()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, taxes);
+    TestHome home;
+    const qint64 employee = 42;
+    std::vector<PayrollDb::Payment> entered;
+    for (int i = 0; i < steps.size(); ++i) {
+        const QStringList parts = steps.at(i).split(u' ');
+        Money tax;
+        if (parts.first() == u"redo"_s) {
+            const PayrollDb::Payment& p = entered.at(std::size_t(parts.at(1).toInt() - 1));
+            tax = PayrollDb::taxFor(employee, p.month, p.amounts, p.ffid);
+        } else {
+            PayrollDb::Payment p = paymentOf(parts.at(0), u"黄明"_s, u"总厂"_s, u"一车间"_s, parts.at(1));
+            p.employeeId = employee;
+            tax = PayrollDb::taxFor(employee, p.month, p.amounts);
+            p.amounts.items[11] = tax;
+            p.ffid = PayrollDb::addPayment(p);
+            entered.push_back(p);
+        }
+        QCOMPARE(tax.toString(), taxes.at(i));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPayrollDb)

@@ -404,17 +404,23 @@ struct EarlierInYear {
     QString firstMonth;
 };
 
-// Per employee: this year's payments before `month`.
-QHash<qint64, EarlierInYear> earlierInYear(conn::Connection& cn, const QString& month, const QVariant& employee = {})
+// Per employee: the year so far, that is every payment of `month`'s year up to and including
+// `month` (other payments of the month itself too), except `excluded` (a payment being recomputed).
+QHash<qint64, EarlierInYear> earlierInYear(conn::Connection& cn, const QString& month, const QVariant& employee = {},
+                                           qint64 excluded = 0)
 {
     QHash<qint64, EarlierInYear> result;
     const QString year = month.left(4);
     QString sql = u"SELECT fzgid, SUM("_s + kTaxedIncome + u"), SUM(代扣税), MIN(月度) FROM 工资发放表 "
-                  u"WHERE 月度 >= ? AND 月度 < ?"_s;
+                  u"WHERE 月度 >= ? AND 月度 <= ?"_s;
     QVariantList params{QString(year + u"01"_s), month};
     if (employee.isValid()) {
         sql += u" AND fzgid = ?"_s;
         params << employee;
+    }
+    if (excluded != 0) {
+        sql += u" AND ffid <> ?"_s;
+        params << excluded;
     }
     cn.stream(sql + u" GROUP BY fzgid"_s, params, [&](const conn::StreamRow& row) {
         result.insert(row.integer(0), {Money::fromCents(row.integer(1)), Money::fromCents(row.integer(2)), row.text(3)});
@@ -457,10 +463,12 @@ void setSpecialDeduction(qint64 employeeId, Money monthly)
 bool taxByDefault()
 {
     conn::Session cn;
+    // On until the clerk turns it off: a month cannot be run twice, so a missed tick would pay a
+    // month without tax.
     if (!hasTable(*cn, u"程序设置"_s))
-        return false;
+        return true;
     conn::Recordset rs = cn->read(u"SELECT 值 FROM 程序设置 WHERE 名称 = '计算个税'"_s);
-    return !rs.eof() && rs.text(0) == u"1"_s;
+    return rs.eof() || rs.text(0) != u"0"_s;
 }
 
 void setTaxByDefault(bool on)
@@ -521,10 +529,10 @@ RunResult runMonth(const QString& month, const QString& recorder, bool computeTa
     return result;
 }
 
-Money taxFor(qint64 employeeId, const QString& month, const Amounts& amounts)
+Money taxFor(qint64 employeeId, const QString& month, const Amounts& amounts, qint64 excludedPayment)
 {
     conn::Session cn;
-    const EarlierInYear earlier = earlierInYear(*cn, month, employeeId).value(employeeId);
+    const EarlierInYear earlier = earlierInYear(*cn, month, employeeId, excludedPayment).value(employeeId);
     return taxOf(earlier, month, amounts, specialDeductions(*cn).value(employeeId));
 }
 

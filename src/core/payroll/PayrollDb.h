@@ -136,8 +136,11 @@ public:
 RunResult runMonth(const QString& month, const QString& recorder, bool computeTax,
                    const std::function<void(int, int)>& progress = {});
 
-// The tax of one employee's payment for `month` with the given amounts, by the same rule.
-Money taxFor(qint64 employeeId, const QString& month, const Amounts& amounts);
+// The tax of one employee's payment for `month` with the given amounts, by the same rule. The year
+// so far is every payment of the employee in the month's year up to and including `month` (other
+// payments of the same month too; the month counts once for the allowance), except
+// `excludedPayment` (the ffid of a saved payment being recomputed; 0: none).
+Money taxFor(qint64 employeeId, const QString& month, const Amounts& amounts, qint64 excludedPayment = 0);
 
 // ---- The yearly summary ----
 struct YearSummary {

@@ -49,8 +49,9 @@ void MonthRunDialog::runPayroll()
             return;
         }
         const QString question =
-            u"将为 %1 份工资档案发放 %2 月工资，按档案计实发合计 %3%4。确定发放吗？"_s.arg(preview.records)
-                .arg(month, preview.totalNet.toCurrency(), tax ? u"（代扣税将按累计预扣法重新计算）"_s : QString());
+            u"将为 %1 份工资档案发放 %2 月工资，按档案计实发合计 %3。\n%4\n确定发放吗？"_s.arg(preview.records)
+                .arg(month, preview.totalNet.toCurrency(),
+                     tax ? u"代扣税将按累计预扣法计算。"_s : u"不计算代扣税：按工资档案中的代扣税发放。"_s);
         if (!Messages::ask(this, u"提示"_s, question))
             return;
         PayrollDb::setTaxByDefault(tax);

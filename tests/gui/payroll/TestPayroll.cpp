@@ -759,6 +759,7 @@ void TestPayroll::monthRunFromTheBrowser()
             auto* run = qobject_cast<MonthRunDialog*>(modal);
             QVERIFY(run);
             typeInto(run->findChild<QLineEdit*>(u"monthEdit"_s), month);
+            QVERIFY(run->findChild<QCheckBox*>(u"taxBox"_s)->isChecked()); // on for a new database, and kept
             run->findChild<QCheckBox*>(u"taxBox"_s)->setChecked(tax);
             QTest::mouseClick(run->findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
             if (run->isVisible())
@@ -772,7 +773,8 @@ void TestPayroll::monthRunFromTheBrowser()
     runFor(u"202605"_s, true);
     const QList<ShownMessage> shown = Messages::shown();
     QVERIFY(shown.at(shown.size() - 2).question);
-    QVERIFY(shown.at(shown.size() - 2).text.startsWith(u"将为 2 份工资档案发放 202605 月工资，按档案计实发合计 ¥7,753.10"_s));
+    QCOMPARE(shown.at(shown.size() - 2).text,
+             u"将为 2 份工资档案发放 202605 月工资，按档案计实发合计 ¥7,753.10。\n代扣税将按累计预扣法计算。\n确定发放吗？"_s);
     QCOMPARE(lastMessage().text, u"202605 月工资已发放：2 条，实发合计 ¥7,753.10。"_s); // no tax below 5,000 a month
     QCOMPARE(browser.findChild<QComboBox*>(u"monthFilter"_s)->currentText(), u"202605"_s);
     QCOMPARE(column(browser.findChild<QTableView*>(u"paymentList"_s), u"姓名"_s), (QStringList{u"张三"_s, u"李四"_s}));
