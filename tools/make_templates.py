@@ -168,6 +168,91 @@ WORKBOOK_RELS = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 """
 
 
+# 代发工资清单: a list per sheet. The row holding {序号}, {姓名} … is repeated for every line, the
+# rows below it follow the list. Sheet 1 is a bank's list, sheet 2 the lines set aside (待处理).
+LISTS = {
+    "dfqd.xltx": [
+        {
+            "name": "代发清单",
+            "title": "{公司名称}代发工资清单",
+            "subtitle": "开户银行：{开户银行}　　月度：{月度}　　笔数：{笔数}　　导出时间：{导出时间}",
+            "columns": [("序号", 7, "{序号}", 6), ("姓名", 12, "{姓名}", 3), ("银行帐号", 26, "{银行帐号}", 3),
+                        ("金额", 15, "{金额}", 4)],
+            "total": [("合计", 2), ("", 2), ("", 2), ("{合计}", 7)],
+        },
+        {
+            "name": "待处理",
+            "title": "{公司名称}代发工资清单　待处理",
+            "subtitle": "月度：{月度}　　以下 {笔数} 笔未列入银行清单，请核对后另行处理　　导出时间：{导出时间}",
+            "columns": [("序号", 7, "{序号}", 6), ("姓名", 12, "{姓名}", 3), ("银行帐号", 26, "{银行帐号}", 3),
+                        ("金额", 15, "{金额}", 4), ("原因", 18, "{原因}", 3)],
+            "total": [("合计", 2), ("", 2), ("", 2), ("{合计}", 7), ("", 2)],
+        },
+    ],
+}
+
+LIST_STYLES = STYLES.replace('<cellXfs count="6">', '<cellXfs count="8">').replace(
+    "</cellXfs>",
+    '<xf numFmtId="1" fontId="0" fillId="0" borderId="1" xfId="0" applyNumberFormat="1" applyBorder="1" '
+    'applyAlignment="1"><alignment horizontal="center"/></xf>\n'
+    '<xf numFmtId="164" fontId="2" fillId="2" borderId="1" xfId="0" applyNumberFormat="1" applyFont="1" '
+    'applyFill="1" applyBorder="1"/>\n</cellXfs>')
+
+
+def list_sheet(layout):
+    cols = layout["columns"]
+    last_col = column_name(len(cols))
+    rows = [f'<row r="1" ht="30" customHeight="1">{inline("A1", layout["title"], 1)}</row>',
+            f'<row r="2">{inline("A2", layout["subtitle"], 5)}</row>']
+    heads = "".join(inline(f"{column_name(i)}3", name, 2) for i, (name, _, _, _) in enumerate(cols, 1))
+    rows.append(f'<row r="3" ht="20" customHeight="1">{heads}</row>')
+    rows.append('<row r="4">' + "".join(inline(f"{column_name(i)}4", field, style)
+                                        for i, (_, _, field, style) in enumerate(cols, 1)) + "</row>")
+    total = "".join(inline(f"{column_name(i)}5", text, style) if text else f'<c r="{column_name(i)}5" s="{style}"/>'
+                    for i, (text, style) in enumerate(layout["total"], 1))
+    rows.append(f'<row r="5">{total}</row>')
+    widths = "".join(f'<col min="{i}" max="{i}" width="{w}" customWidth="1"/>' for i, (_, w, _, _) in enumerate(cols, 1))
+    return f"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+<dimension ref="A1:{last_col}5"/>
+<sheetViews><sheetView workbookViewId="0"><pane ySplit="3" topLeftCell="A4" activePane="bottomLeft" state="frozen"/></sheetView></sheetViews>
+<sheetFormatPr defaultRowHeight="15"/>
+<cols>{widths}</cols>
+<sheetData>{"".join(rows)}</sheetData>
+<mergeCells count="1"><mergeCell ref="A1:{last_col}1"/></mergeCells>
+<pageMargins left="0.5" right="0.5" top="0.6" bottom="0.6" header="0.3" footer="0.3"/>
+<pageSetup paperSize="9" orientation="portrait"/>
+</worksheet>
+"""
+
+
+def write_list_template(name, sheets):
+    path = os.path.join(ROOT, "xlt", name)
+    n = len(sheets)
+    types = CONTENT_TYPES.replace(
+        '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>\n',
+        "".join(f'<Override PartName="/xl/worksheets/sheet{i}.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>\n'
+                for i in range(1, n + 1)))
+    workbook = WORKBOOK.replace('<sheet name="Sheet1" sheetId="1" r:id="rId1"/>',
+                                "".join(f'<sheet name="{escape(s["name"])}" sheetId="{i}" r:id="rId{i}"/>'
+                                        for i, s in enumerate(sheets, 1)))
+    rels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">\n'
+            + "".join(f'<Relationship Id="rId{i}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet{i}.xml"/>\n'
+                      for i in range(1, n + 1))
+            + f'<Relationship Id="rId{n + 1}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>\n'
+            '</Relationships>\n')
+    parts = [("[Content_Types].xml", types), ("_rels/.rels", ROOT_RELS), ("xl/workbook.xml", workbook),
+             ("xl/_rels/workbook.xml.rels", rels), ("xl/styles.xml", LIST_STYLES)]
+    parts += [(f"xl/worksheets/sheet{i}.xml", list_sheet(s)) for i, s in enumerate(sheets, 1)]
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for part, text in parts:
+            info = zipfile.ZipInfo(part, date_time=(2026, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, text)
+    print("wrote", path)
+
+
 def main():
     for name, layout in TEMPLATES.items():
         path = os.path.join(ROOT, "xlt", name)
@@ -179,6 +264,8 @@ def main():
                 info.compress_type = zipfile.ZIP_DEFLATED
                 z.writestr(info, text)
         print("wrote", path)
+    for name, sheets in LISTS.items():
+        write_list_template(name, sheets)
 
 
 if __name__ == "__main__":

@@ -2,13 +2,13 @@
 
 #include "core/FileCopy.h"
 #include "core/ProgramHome.h"
+#include "core/organisation/OrganisationDb.h"
 #include "core/payroll/PayrollDb.h"
-#include "export/WorkbookTemplate.h"
-#include "export/ZipWriter.h"
+#include "export/ListWorkbook.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QMap>
-#include <QSet>
-#include <QTemporaryFile>
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +16,7 @@ namespace BankListExport {
 namespace {
 
 const QString kNoBank = u"未填银行"_s;
+const QString kSetAside = u"待处理"_s;
 
 struct Line {
     QString name;
@@ -23,55 +24,32 @@ struct Line {
     Money amount;
 };
 
-QString textCell(const QString& ref, const QString& text, int style)
+// The accounts of one bank in the order of their first payment, found again by their number.
+struct BankLines {
+    std::vector<Line> lines;
+    QHash<QString, qsizetype> byAccount;
+};
+
+struct SetAside {
+    Line line;
+    QString reason;
+};
+
+QString bankTemplate(const QString& bank)
 {
-    return u"<c r=\"%1\" s=\"%2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">%3</t></is></c>"_s.arg(ref).arg(style).arg(
-        Workbook::xmlEscaped(text));
+    const QString file = ProgramHome::path() + u"/xlt/bank/"_s + FileCopy::safeFileName(bank) + u".xltx"_s;
+    return QFileInfo(file).isFile() ? file : QString();
 }
 
-QString numberCell(const QString& ref, Money amount, int style)
+Workbook::Value text(const QString& t)
 {
-    return u"<c r=\"%1\" s=\"%2\"><v>%3</v></c>"_s.arg(ref).arg(style).arg(amount.toString());
+    return {t, false};
 }
 
-QByteArray sheetXml(const QList<Line>& lines)
+Workbook::Value number(const QString& n)
 {
-    // Styles: 1 heading (bold), 2 text, 3 amount, 4 bold amount.
-    QString rows = u"<row r=\"1\">"_s + textCell(u"A1"_s, u"姓名"_s, 1) + textCell(u"B1"_s, u"银行帐号"_s, 1) +
-                   textCell(u"C1"_s, u"金额"_s, 1) + u"</row>"_s;
-    Money total;
-    int r = 2;
-    for (const Line& line : lines) {
-        const QString n = QString::number(r);
-        rows += u"<row r=\""_s + n + u"\">"_s + textCell(u"A"_s + n, line.name, 2) + textCell(u"B"_s + n, line.account, 2) +
-                numberCell(u"C"_s + n, line.amount, 3) + u"</row>"_s;
-        total += line.amount;
-        ++r;
-    }
-    const QString n = QString::number(r);
-    rows += u"<row r=\""_s + n + u"\">"_s + textCell(u"A"_s + n, u"合计"_s, 1) + numberCell(u"C"_s + n, total, 4) +
-            u"</row>"_s;
-    return (u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-            u"<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-            u"<cols><col min=\"1\" max=\"1\" width=\"12\" customWidth=\"1\"/><col min=\"2\" max=\"2\" width=\"26\" "
-            u"customWidth=\"1\"/><col min=\"3\" max=\"3\" width=\"14\" customWidth=\"1\"/></cols><sheetData>"_s +
-            rows + u"</sheetData></worksheet>"_s)
-        .toUtf8();
+    return {n, true};
 }
-
-const char kStyles[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-    "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"宋体\"/></font><font><b/><sz val=\"11\"/><name val=\"宋体\"/></font></fonts>"
-    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
-    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-    "<cellXfs count=\"5\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-    "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"
-    "<xf numFmtId=\"49\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
-    "<xf numFmtId=\"4\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
-    "<xf numFmtId=\"4\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\" applyFont=\"1\"/>"
-    "</cellXfs></styleSheet>";
 
 } // namespace
 
@@ -80,98 +58,113 @@ QString baseName(const QString& month)
     return u"代发工资清单 "_s + month;
 }
 
-QString sheetName(const QString& text)
+QString setAsideNotice(const Result& result)
 {
-    QString name = text;
-    for (QChar& c : name)
-        if (QStringView(u":\\/?*[]").contains(c) || c.unicode() < 0x20)
-            c = u'_';
-    name = name.trimmed().left(31);
-    return name.isEmpty() ? kNoBank : name;
+    if (result.setAside == 0)
+        return {};
+    return u"有 %1 个帐号本月实发工资为零或负数，未列入银行清单，已放在“待处理”工作表中，请核对后另行处理。"_s.arg(
+        result.setAside);
 }
 
-void write(const QString& month, const QString& path)
+Result write(const QString& month, const QString& path, const QDateTime& now)
 {
-    // Accounts in the order their first payment was entered, banks by name; 未填银行 last.
-    QMap<QString, QList<Line>> banks;
-    QList<Line> unfilled;
+    // One pass over the month: each payment added to its bank's account, found by a hash.
+    QMap<QString, BankLines> banks; // by name
+    std::vector<Line> unfilled;
     PayrollDb::streamPayments(month, [&](const PayrollDb::Payment& p) {
         if (p.bank.trimmed().isEmpty() || p.account.trimmed().isEmpty()) {
-            unfilled.append({p.name, p.account, p.amounts.net()});
+            unfilled.push_back({p.name, p.account, p.amounts.net()});
             return;
         }
-        QList<Line>& lines = banks[p.bank];
-        for (Line& line : lines)
-            if (line.account == p.account) {
-                line.amount += p.amounts.net();
-                return;
-            }
-        lines.append({p.name, p.account, p.amounts.net()});
+        BankLines& bank = banks[p.bank];
+        const auto found = bank.byAccount.constFind(p.account);
+        if (found != bank.byAccount.cend()) {
+            bank.lines[std::size_t(*found)].amount += p.amounts.net();
+            return;
+        }
+        bank.byAccount.insert(p.account, qsizetype(bank.lines.size()));
+        bank.lines.push_back({p.name, p.account, p.amounts.net()});
     });
-    QList<std::pair<QString, QList<Line>>> sheets;
-    QSet<QString> used;
-    auto addSheet = [&](const QString& wanted, const QList<Line>& lines) {
-        QString name = sheetName(wanted);
-        for (int n = 2; used.contains(name.toLower()); ++n)
-            name = sheetName(wanted).left(27) + u" (%1)"_s.arg(n);
-        used.insert(name.toLower());
-        sheets.append({name, lines});
+
+    // What cannot be paid is set aside, out of every bank's sheet and total.
+    std::vector<SetAside> setAside;
+    auto payable = [&setAside](std::vector<Line>& lines) {
+        std::vector<Line> kept;
+        kept.reserve(lines.size());
+        for (Line& line : lines) {
+            if (line.amount > Money()) {
+                kept.push_back(std::move(line));
+            } else {
+                const QString reason = line.amount < Money() ? u"实发工资为负数"_s : u"实发工资为零"_s;
+                setAside.push_back({std::move(line), reason});
+            }
+        }
+        lines = std::move(kept);
     };
-    for (auto it = banks.cbegin(); it != banks.cend(); ++it)
-        addSheet(it.key(), it.value());
-    if (!unfilled.isEmpty() || sheets.isEmpty())
-        addSheet(kNoBank, unfilled);
+    for (BankLines& bank : banks)
+        payable(bank.lines);
+    payable(unfilled);
 
-    QString contentTypes = u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                           u"<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                           u"<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                           u"<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                           u"<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                           u"<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"_s;
-    QString workbook = u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                       u"<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                       u"xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"_s;
-    QString rels = u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                   u"<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"_s;
-    for (int i = 1; i <= sheets.size(); ++i) {
-        const QString n = QString::number(i);
-        contentTypes += u"<Override PartName=\"/xl/worksheets/sheet"_s + n +
-                        u".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"_s;
-        workbook += u"<sheet name=\""_s + Workbook::xmlEscaped(sheets.at(i - 1).first) + u"\" sheetId=\""_s + n +
-                    u"\" r:id=\"rId"_s + n + u"\"/>"_s;
-        rels += u"<Relationship Id=\"rId"_s + n +
-                u"\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-                u"Target=\"worksheets/sheet"_s + n + u".xml\"/>"_s;
+    Workbook::ListWorkbook book(u"dfqd.xltx"_s);
+    book.setPlaceholder(u"{公司名称}"_s, text(OrganisationDb::companyName()));
+    book.setPlaceholder(u"{导出时间}"_s, text(now.toString(u"yyyy-MM-dd hh:mm"_s)));
+    book.setPlaceholder(u"{月度}"_s, text(month));
+    const QStringList fields{u"{序号}"_s, u"{姓名}"_s, u"{银行帐号}"_s, u"{金额}"_s};
+    Result result;
+    auto addList = [&](const QString& bank, const std::vector<Line>& lines, const QString& templateFile) {
+        Money total;
+        for (const Line& line : lines)
+            total += line.amount;
+        Workbook::ListWorkbook::Sheet sheet;
+        sheet.name = bank;
+        sheet.templateFile = templateFile;
+        sheet.placeholders = {{u"{开户银行}"_s, text(bank)},
+                              {u"{笔数}"_s, number(QString::number(lines.size()))},
+                              {u"{合计}"_s, number(total.toString())}};
+        sheet.fields = fields;
+        sheet.lines = qsizetype(lines.size());
+        sheet.line = [&lines](qsizetype i, std::vector<Workbook::Value>& values) {
+            const Line& line = lines[std::size_t(i)];
+            values[0] = number(QString::number(i + 1));
+            values[1] = text(line.name);
+            values[2] = text(line.account);
+            values[3] = number(line.amount.toString());
+        };
+        book.addSheet(sheet);
+    };
+    for (auto it = banks.cbegin(); it != banks.cend(); ++it) {
+        if (it.value().lines.empty())
+            continue;
+        addList(it.key(), it.value().lines, bankTemplate(it.key()));
+        result.accounts += int(it.value().lines.size());
     }
-    contentTypes += u"</Types>"_s;
-    workbook += u"</sheets></workbook>"_s;
-    rels += u"<Relationship Id=\"rIdStyles\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
-            u"Target=\"styles.xml\"/></Relationships>"_s;
-
-    QString problem;
-    const QString folder = ProgramHome::privateTempDir(&problem);
-    if (folder.isEmpty())
-        throw Workbook::ExportError(problem);
-    QTemporaryFile file(folder + u"/export-XXXXXX.xlsx"_s);
-    if (!file.open())
-        throw Workbook::ExportError(u"无法创建临时文件：%1"_s.arg(file.errorString()));
-    ZipWriter zip(&file);
-    bool ok = zip.addFile(u"[Content_Types].xml"_s, contentTypes.toUtf8()) &&
-              zip.addFile(u"_rels/.rels"_s,
-                          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                          "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>") &&
-              zip.addFile(u"xl/workbook.xml"_s, workbook.toUtf8()) &&
-              zip.addFile(u"xl/_rels/workbook.xml.rels"_s, rels.toUtf8()) && zip.addFile(u"xl/styles.xml"_s, kStyles);
-    for (int i = 0; ok && i < sheets.size(); ++i)
-        ok = zip.addFile(u"xl/worksheets/sheet%1.xml"_s.arg(i + 1), sheetXml(sheets.at(i).second));
-    if (!ok || !zip.finish() || !file.flush())
-        throw Workbook::ExportError(u"写入导出文件失败（%1）。"_s.arg(zip.errorString()));
-    file.close();
-    if (!FileCopy::moveInto(file.fileName(), path, &problem))
-        throw Workbook::ExportError(u"无法写入导出文件 %1（%2）。"_s.arg(path, problem));
-    file.setAutoRemove(false);
+    if (!unfilled.empty() || result.accounts == 0)
+        addList(kNoBank, unfilled, {});
+    result.unfilled = int(unfilled.size());
+    if (!setAside.empty()) {
+        Money total;
+        for (const SetAside& s : setAside)
+            total += s.line.amount;
+        Workbook::ListWorkbook::Sheet sheet;
+        sheet.name = kSetAside;
+        sheet.templateSheet = 1;
+        sheet.placeholders = {{u"{笔数}"_s, number(QString::number(setAside.size()))},
+                              {u"{合计}"_s, number(total.toString())}};
+        sheet.fields = {u"{序号}"_s, u"{姓名}"_s, u"{银行帐号}"_s, u"{金额}"_s, u"{原因}"_s};
+        sheet.lines = qsizetype(setAside.size());
+        sheet.line = [&setAside](qsizetype i, std::vector<Workbook::Value>& values) {
+            const SetAside& s = setAside[std::size_t(i)];
+            values[0] = number(QString::number(i + 1));
+            values[1] = text(s.line.name);
+            values[2] = text(s.line.account);
+            values[3] = number(s.line.amount.toString());
+            values[4] = text(s.reason);
+        };
+        book.addSheet(sheet);
+        result.setAside = int(setAside.size());
+    }
+    book.saveAs(path);
+    return result;
 }
 
 } // namespace BankListExport

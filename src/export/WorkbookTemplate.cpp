@@ -2,6 +2,7 @@
 
 #include "core/FileCopy.h"
 #include "core/ProgramHome.h"
+#include "export/XmlCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace Workbook {
-namespace {
 
 QByteArray part(const Zip::Entries& parts, const QString& name)
 {
@@ -28,7 +28,7 @@ QByteArray part(const Zip::Entries& parts, const QString& name)
     return {};
 }
 
-QString resolve(const QString& base, const QString& target)
+static QString resolve(const QString& base, const QString& target)
 {
     if (target.startsWith(u'/'))
         return target.mid(1);
@@ -60,6 +60,8 @@ QList<std::pair<QString, QString>> sheetParts(const Zip::Entries& parts)
         sheet.second = targets.value(sheet.second);
     return sheets;
 }
+
+namespace {
 
 QString firstSheetPart(const Zip::Entries& parts)
 {
@@ -285,7 +287,9 @@ void WorkbookTemplate::setPlaceholder(const QString& placeholder, const QString&
 
 void WorkbookTemplate::write(const QString& xml)
 {
-    if (!m_zip->write(xml.toUtf8()))
+    const QByteArray utf8 = xml.toUtf8();
+    m_sheetCheck->feed(utf8);
+    if (!m_zip->write(utf8))
         throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
 }
 
@@ -319,6 +323,7 @@ void WorkbookTemplate::startRows(int firstRow)
     // The worksheet is the bulk of the file: light compression is far quicker and hardly larger.
     if (!m_zip->beginFile(m_sheetPart, 1))
         throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+    m_sheetCheck = std::make_shared<XmlCheck>();
 
     // The template's rows above the data stay as they are; its row at the first data row lends
     // its styles; the rows below give way.
@@ -388,7 +393,10 @@ void WorkbookTemplate::setUtf8Text(int row, int column, QByteArrayView text)
 {
     Cell& c = cell(row, column);
     c.value.resize(0); // the cell's buffer is reused from row to row
-    c.value.append(text.data(), text.size());
+    if (text.isValidUtf8())
+        c.value.append(text.data(), text.size());
+    else // bytes that are no UTF-8 would break the worksheet: shown as replacement characters
+        c.value = QString::fromUtf8(text).toUtf8();
     c.number = false;
     c.set = true;
 }
@@ -398,11 +406,12 @@ void WorkbookTemplate::setNumber(int row, int column, Money amount)
     cell(row, column) = {amount.toString().toLatin1(), true, true};
 }
 
-const WorkbookTemplate::RowMarkup& WorkbookTemplate::markupFor(int styleRow)
+WorkbookTemplate::RowMarkup& WorkbookTemplate::markupFor(int styleRow)
 {
     RowMarkup& markup = m_markup[styleRow];
     if (markup.columns.size() >= m_cells.size())
         return markup;
+    markup.checked = false; // more columns: new markup
     const QByteArray p = m_prefix.toUtf8();
     const QHash<int, QString> templateStyles = m_rowStyles.value(styleRow);
     markup.rowOpen = '<' + p + "row r=\"";
@@ -432,7 +441,7 @@ void WorkbookTemplate::flushRow()
         return;
     // A row takes the cell styles of the template's row of the same number; rows past the
     // template's last one take the styles of that last row (its sample data row).
-    const RowMarkup& markup = markupFor(std::min(m_row, m_lastStyledRow));
+    RowMarkup& markup = markupFor(std::min(m_row, m_lastStyledRow));
     const QByteArray rowNumber = QByteArray::number(m_row);
 
     // Room for the longest row these cells can make (every byte escaped at its longest), then
@@ -483,6 +492,12 @@ void WorkbookTemplate::flushRow()
         }
     }
     put(markup.rowClose);
+    // Rows differ only in their escaped, valid texts: the first row of each markup is checked
+    // whole, which checks the markup of them all.
+    if (!markup.checked) {
+        m_sheetCheck->feed(QByteArrayView(xml.constData(), out - xml.constData()));
+        markup.checked = true;
+    }
     if (!m_zip->write(QByteArrayView(xml.constData(), out - xml.constData())))
         throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
 }
@@ -496,6 +511,10 @@ void WorkbookTemplate::saveAs(const QString& path)
     if (!m_zip->endFile() || !m_zip->finish() || !m_file->flush())
         throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
     m_file->close();
+    if (!m_sheetCheck->finish())
+        throw ExportError(u"写出的工作簿无法被电子表格程序读取：部件 %1 不是格式正确的 XML（%2）"_s.arg(
+            m_sheetPart, m_sheetCheck->error()));
+    verify(m_file->fileName(), {m_sheetPart});
     QString problem;
     if (!FileCopy::moveInto(m_file->fileName(), path, &problem))
         throw ExportError(u"无法写入导出文件 %1（%2）。"_s.arg(QDir::toNativeSeparators(path), problem));

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class QTemporaryFile;
+class XmlCheck;
 
 // Spreadsheet exports: a new workbook made from a template of xlt/, its first worksheet filled by
 // row and column, saved as .xlsx.
@@ -68,9 +70,10 @@ private:
         QByteArray rowOpen, rowClose, cellOpen, textClose, numberClose;
         std::vector<ColumnMarkup> columns;
         qsizetype longest = 0; // the most a cell's markup takes, its value aside
+        bool checked = false;  // a row of this markup went through the XML check
     };
     Cell& cell(int row, int column);
-    const RowMarkup& markupFor(int styleRow);
+    RowMarkup& markupFor(int styleRow);
     void startRows(int firstRow);
     void flushRow();
     void write(const QString& xml);
@@ -85,6 +88,8 @@ private:
 
     std::unique_ptr<QTemporaryFile> m_file;
     std::unique_ptr<ZipWriter> m_zip;
+    // The worksheet's XML as it is written: all but the rows that repeat a checked row's markup.
+    std::shared_ptr<XmlCheck> m_sheetCheck;
     QHash<int, QHash<int, QString>> m_rowStyles; // template row → column → cell style
     int m_lastStyledRow = 0;
     int m_row = 0;
@@ -111,5 +116,24 @@ ReadSheet readFirstSheet(const QString& path);
 QList<std::pair<QString, ReadSheet>> readSheets(const QString& path);
 
 QString columnName(int column);
+
+// The content of a template's part, empty when it has none.
+QByteArray part(const Zip::Entries& parts, const QString& name);
+// The worksheets a template names, in its order: name and part path.
+QList<std::pair<QString, QString>> sheetParts(const Zip::Entries& parts);
+
+// Whether a spreadsheet program accepts the worksheet name: 1 to 31 UTF-16 units, none of
+// : \ / ? * [ ] or control characters, no half of a surrogate pair, no apostrophe at either end,
+// not "History".
+bool isValidSheetName(const QString& name);
+// A valid worksheet name made from `wanted`: forbidden characters as _, cut on whole characters,
+// `fallback` when nothing is left, made unique (ignoring case) against `used` with " (2)" … and
+// added to it.
+QString sheetName(const QString& wanted, QSet<QString>& used, const QString& fallback);
+// Reads a finished workbook as a spreadsheet program would: a readable package, every XML part
+// well-formed, every part typed, the worksheets validly and uniquely named and present. Throws
+// ExportError saying what is wrong. `checkedWhileWritten`: parts whose XML was checked as they
+// were written (an XmlCheck fed through ZipWriter::observe), not read again.
+void verify(const QString& path, const QSet<QString>& checkedWhileWritten = {});
 
 } // namespace Workbook

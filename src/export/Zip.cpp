@@ -68,6 +68,50 @@ bool read(const QByteArray& archive, Entries* entries, QString* error)
     return ok;
 }
 
+bool readStreamed(const QString& path, const std::function<Next(const QString& name)>& begin,
+                  const std::function<bool(QByteArrayView piece)>& piece, QString* error)
+{
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!za) {
+        zip_error_t zerr;
+        zip_error_init_with_code(&zerr, code);
+        *error = errorText(&zerr);
+        zip_error_fini(&zerr);
+        return false;
+    }
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    bool ok = true;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count && ok; ++i) {
+        zip_stat_t st;
+        zip_file_t* file = zip_stat_index(za, zip_uint64_t(i), 0, &st) == 0 ? zip_fopen_index(za, zip_uint64_t(i), 0)
+                                                                           : nullptr;
+        if (!file) {
+            *error = QString::fromLocal8Bit(zip_strerror(za));
+            ok = false;
+            break;
+        }
+        const QString name = QString::fromUtf8(st.name);
+        const Next next = begin(name);
+        ok = next != Next::Stop;
+        if (next == Next::Skip) {
+            zip_fclose(file);
+            continue;
+        }
+        zip_int64_t got = 0;
+        while (ok && (got = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()))) > 0)
+            ok = piece(QByteArrayView(buffer.constData(), qsizetype(got)));
+        if (ok && got < 0) { // the library checks the CRC once the entry is read to its end
+            *error = u"%1：%2"_s.arg(name, QString::fromLocal8Bit(zip_file_strerror(file)));
+            ok = false;
+        }
+        zip_fclose(file);
+    }
+    zip_discard(za);
+    return ok;
+}
+
 bool write(const QString& path, const Entries& entries, QString* error)
 {
     QFile::remove(path);

@@ -5,6 +5,8 @@
 #include "support/TestHome.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 
 #include <functional>
 
@@ -47,6 +49,11 @@ private Q_SLOTS:
     void zipEntriesRoundTrip_data();
     void zipEntriesRoundTrip();
     void zipWithWrongChecksumIsRefused();
+    void sheetNames_data();
+    void sheetNames();
+    void workbooksAreCheckedAsReadersReadThem_data();
+    void workbooksAreCheckedAsReadersReadThem();
+    void brokenTemplatePartIsNeverReportedWritten();
 };
 
 void TestExport::cellsKeepTheirKind()
@@ -207,6 +214,122 @@ void TestExport::exportNamesNeverRepeat()
     QFile(first).open(QIODevice::WriteOnly);
     const QString second = Workbook::newExportPath(u"职工档案 全部"_s, when);
     QCOMPARE(second, ProgramHome::exportsDir() + u"/职工档案 全部 2026-12-13 093005 (2).xlsx"_s);
+}
+
+void TestExport::sheetNames_data()
+{
+    // Each row: the names wanted in turn and the names given.
+    QTest::addColumn<QStringList>("wanted");
+    QTest::addColumn<QStringList>("given");
+    const QString thirty = QString(30, u'B');
+    QTest::newRow("an emoji that does not fit is left out whole")
+        << QStringList{thirty + u"\U0001F3E6"_s} << QStringList{thirty};
+    QTest::newRow("an emoji that fits stays") << QStringList{QString(29, u'B') + u"\U0001F3E6"_s}
+                                               << QStringList{QString(29, u'B') + u"\U0001F3E6"_s};
+    QTest::newRow("forbidden characters") << QStringList{u"工商银行 [北京]:a/b?*"_s}
+                                          << QStringList{u"工商银行 _北京__a_b__"_s};
+    QTest::newRow("apostrophes at the ends") << QStringList{u"'农行'"_s} << QStringList{u"农行"_s};
+    QTest::newRow("nothing left or reserved") << QStringList{u"  "_s, u"history"_s}
+                                              << QStringList{u"备用"_s, u"备用 (2)"_s};
+    QTest::newRow("unique ignoring case, within 31")
+        << QStringList{u"Bank"_s, u"BANK"_s, QString(31, u'x'), QString(31, u'X')}
+        << QStringList{u"Bank"_s, u"BANK (2)"_s, QString(31, u'x'), QString(27, u'X') + u" (2)"_s};
+}
+
+void TestExport::sheetNames()
+{
+    QFETCH(QStringList, wanted);
+    QFETCH(QStringList, given);
+    QSet<QString> used;
+    QStringList names;
+    for (const QString& w : std::as_const(wanted))
+        names << Workbook::sheetName(w, used, u"备用"_s);
+    QCOMPARE(names, given);
+    for (const QString& name : std::as_const(names))
+        QVERIFY(Workbook::isValidSheetName(name));
+}
+
+void TestExport::workbooksAreCheckedAsReadersReadThem_data()
+{
+    // Each row: what is changed in a small good workbook, and a part of the message (empty: none).
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("as written") << QString() << QString();
+    QTest::newRow("a part not closed") << u"sheet:<worksheet><sheetData>"_s << u"不是格式正确的 XML"_s;
+    QTest::newRow("a bare ampersand") << u"sheet:<worksheet>A & B</worksheet>"_s << u"不是格式正确的 XML"_s;
+    QTest::newRow("tags crossed") << u"sheet:<worksheet><a><b></a></b></worksheet>"_s << u"不是格式正确的 XML"_s;
+    QTest::newRow("a half emoji in a name") << u"name:ab<half>"_s << u"不是格式正确的 XML"_s;
+    QTest::newRow("a name too long") << u"name:"_s + QString(32, u'n') << u"无效"_s;
+    QTest::newRow("two names alike") << u"second:SHEET1"_s << u"重复"_s;
+    QTest::newRow("a sheet missing") << u"second:其它"_s << u"缺失"_s;
+}
+
+void TestExport::workbooksAreCheckedAsReadersReadThem()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    TestHome home;
+    const QString kind = change.section(u':', 0, 0);
+    const QString value = change.section(u':', 1);
+    QByteArray name = u"Sheet1"_s.toUtf8();
+    if (kind == u"name"_s)
+        name = value.toUtf8().replace("<half>", "\xED\xA0\xBC"); // a lone surrogate, as a bad cut leaves it
+    QByteArray sheets = "<sheet name=\"" + name + "\" sheetId=\"1\" r:id=\"rId1\"/>";
+    if (kind == u"second"_s)
+        sheets += "<sheet name=\"" + value.toUtf8() + "\" sheetId=\"2\" r:id=\"rId2\"/>";
+    const QByteArray sheet = kind == u"sheet"_s ? value.toUtf8()
+                                                : QByteArray("<worksheet xmlns=\"http://schemas.openxmlformats.org/"
+                                                             "spreadsheetml/2006/main\"><sheetData/></worksheet>");
+    const Zip::Entries parts{
+        {u"[Content_Types].xml"_s,
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"xml\" "
+         "ContentType=\"application/xml\"/><Default Extension=\"rels\" ContentType=\"application/xml\"/></Types>",
+         {}},
+        {u"_rels/.rels"_s,
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+         "Target=\"xl/workbook.xml\"/></Relationships>",
+         {}},
+        {u"xl/workbook.xml"_s,
+         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
+             sheets + "</sheets></workbook>",
+         {}},
+        {u"xl/_rels/workbook.xml.rels"_s,
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+         "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+         "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+         "Target=\"worksheets/sheet2.xml\"/></Relationships>",
+         {}},
+        {u"xl/worksheets/sheet1.xml"_s, sheet, {}},
+    };
+    const QString path = home.file(u"check.xlsx"_s);
+    QString problem;
+    QVERIFY(Zip::write(path, parts, &problem));
+    try {
+        Workbook::verify(path);
+        QVERIFY2(message.isEmpty(), "a broken workbook passed the check");
+    } catch (const ExportError& e) {
+        QVERIFY2(!message.isEmpty() && e.message().contains(message), qPrintable(e.message()));
+        QVERIFY(e.message().startsWith(u"写出的工作簿无法被电子表格程序读取："_s));
+    }
+}
+
+void TestExport::brokenTemplatePartIsNeverReportedWritten()
+{
+    // A home template whose style part is cut short: the export is refused and nothing is left.
+    TestHome home;
+    writeHomeTemplate(home, [](Zip::Entries& parts) {
+        for (Zip::Entry& entry : parts)
+            if (entry.name == u"xl/styles.xml"_s)
+                entry.data.chop(20);
+    });
+    auto sheet = WorkbookTemplate::open(u"jcda.xltx"_s);
+    sheet->setText(3, 1, u"甲"_s);
+    const QString path = home.file(u"out.xlsx"_s);
+    QVERIFY_THROWS_EXCEPTION(ExportError, sheet->saveAs(path));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 QTEST_GUILESS_MAIN(TestExport)

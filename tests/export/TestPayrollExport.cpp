@@ -4,7 +4,10 @@
 #include "export/BankListExport.h"
 #include "export/PayrollExport.h"
 #include "export/WorkbookTemplate.h"
+#include "export/Zip.h"
 #include "support/TestHome.h"
+
+#include <QDir>
 
 #include <QtTest>
 
@@ -47,6 +50,7 @@ private Q_SLOTS:
     void standingRecords();
     void summaryAsShown();
     void bankList();
+    void bankTemplateOfTheHome();
 };
 
 void TestPayrollExport::monthOfPayments()
@@ -127,46 +131,152 @@ void TestPayrollExport::summaryAsShown()
     QVERIFY(!sheet.value(5).contains(4));
 }
 
+namespace {
+
+// The rows of a list sheet under its headings (the row that holds 姓名), each as heading → text;
+// a number keeps its plain form.
+QList<QMap<QString, QString>> listRows(const Workbook::ReadSheet& sheet)
+{
+    QList<QMap<QString, QString>> rows;
+    int headingRow = 0;
+    QMap<int, QString> headings;
+    for (auto row = sheet.cbegin(); row != sheet.cend(); ++row) {
+        if (headingRow == 0) {
+            for (auto cell = row->cbegin(); cell != row->cend(); ++cell)
+                if (cell->text == u"姓名"_s)
+                    headingRow = row.key();
+            if (headingRow != 0)
+                for (auto cell = row->cbegin(); cell != row->cend(); ++cell)
+                    headings.insert(cell.key(), cell->text);
+            continue;
+        }
+        QMap<QString, QString> values;
+        for (auto cell = row->cbegin(); cell != row->cend(); ++cell)
+            if (!cell->text.isEmpty())
+                values.insert(headings.value(cell.key(), u"?"_s), cell->text + (cell->number ? u"#"_s : QString()));
+        rows << values;
+    }
+    return rows;
+}
+
+void pay(const QString& name, const QString& bank, const QString& account, qint64 cents)
+{
+    PayrollDb::Payment p;
+    p.month = u"202603"_s;
+    p.name = name;
+    p.bank = bank;
+    p.account = account;
+    p.amounts.items[0] = Money::fromCents(std::max<qint64>(cents, 0));
+    p.amounts.items[10] = Money::fromCents(std::max<qint64>(-cents, 0));
+    PayrollDb::addPayment(p);
+}
+
+using Row = QMap<QString, QString>;
+
+} // namespace
+
 void TestPayrollExport::bankList()
 {
     TestHome home;
-    auto pay = [](const QString& name, const QString& bank, const QString& account, qint64 cents) {
-        PayrollDb::Payment p;
-        p.month = u"202603"_s;
-        p.name = name;
-        p.bank = bank;
-        p.account = account;
-        p.amounts.items[0] = Money::fromCents(cents);
-        PayrollDb::addPayment(p);
-    };
     pay(u"甲"_s, u"中国银行"_s, u"0012345"_s, 10);
     pay(u"乙"_s, u"工商银行 [北京]"_s, u"6222"_s, 500000);
     pay(u"甲"_s, u"中国银行"_s, u"0012345"_s, 20); // a second payment to the same account
     pay(u"丙"_s, QString(), u"6333"_s, 700);
     pay(u"丁"_s, u"中国银行"_s, QString(), 800);
+    pay(u"戊"_s, u"中国银行"_s, u"6444"_s, -379986); // more deducted than earned
+    pay(u"己"_s, u"中国银行"_s, u"6555"_s, 0);
+    pay(u"庚"_s, u"中国银行"_s, u"6666"_s, 5000);
+    pay(u"庚"_s, u"中国银行"_s, u"6666"_s, -5000); // nets to nothing
+    pay(u"辛"_s, u"中国银行"_s, u"6777"_s, -100);
+    pay(u"辛"_s, u"中国银行"_s, u"6777"_s, 300); // nets to something: paid
+    pay(u"壬"_s, u"中国银行"_s, u"6888"_s, 1);
+    pay(u"壬"_s, u"\U0001F3E6"_s + QString(30, u'B'), u"6999"_s, 100); // an emoji first, then 30 letters
     const QString path = home.file(u"bank.xlsx"_s);
-    BankListExport::write(u"202603"_s, path);
+    const BankListExport::Result result = BankListExport::write(u"202603"_s, path, QDateTime(QDate(2026, 4, 1), QTime(9, 30)));
+    QCOMPARE(result.setAside, 3);
+    QCOMPARE(BankListExport::setAsideNotice(result),
+             u"有 3 个帐号本月实发工资为零或负数，未列入银行清单，已放在“待处理”工作表中，请核对后另行处理。"_s);
+    Workbook::verify(path);
     const auto sheets = Workbook::readSheets(path);
-    QCOMPARE(sheets.size(), 3);
-    QCOMPARE(sheets.at(0).first, u"中国银行"_s);
-    QCOMPARE(sheets.at(1).first, u"工商银行 _北京_"_s);
-    QCOMPARE(sheets.at(2).first, u"未填银行"_s);
-    const Workbook::ReadSheet& china = sheets.at(0).second;
-    QCOMPARE(china.value(1).value(2).text, u"银行帐号"_s);
-    QCOMPARE(china.value(2).value(1).text, u"甲"_s);
-    QCOMPARE(china.value(2).value(2).text, u"0012345"_s);
-    QVERIFY(!china.value(2).value(2).number);
-    QCOMPARE(china.value(2).value(3).text, u"0.30"_s);
-    QCOMPARE(china.value(3).value(1).text, u"合计"_s);
-    QCOMPARE(china.value(3).value(3).text, u"0.30"_s);
-    const Workbook::ReadSheet& unfilled = sheets.at(2).second;
-    QCOMPARE(unfilled.value(2).value(1).text, u"丙"_s);
-    QCOMPARE(unfilled.value(3).value(1).text, u"丁"_s);
-    // The totals of all sheets are the month's net pay.
-    Money total;
+    QStringList names;
     for (const auto& [name, sheet] : sheets)
-        total += *Money::parse(sheet.last().value(3).text);
-    QCOMPARE(total.toString(), u"5015.30"_s);
+        names << name;
+    QCOMPARE(names, (QStringList{u"中国银行"_s, u"工商银行 _北京_"_s, u"\U0001F3E6"_s + QString(29, u'B'),
+                                 u"未填银行"_s, u"待处理"_s}));
+    const Workbook::ReadSheet& china = sheets.at(0).second;
+    QCOMPARE(china.value(1).value(1).text, u"测试公司代发工资清单"_s);
+    QVERIFY(china.value(2).value(1).text.contains(u"开户银行：中国银行"_s));
+    QVERIFY(china.value(2).value(1).text.contains(u"笔数：3"_s));
+    QCOMPARE(listRows(china),
+             (QList<Row>{{{u"序号"_s, u"1#"_s}, {u"姓名"_s, u"甲"_s}, {u"银行帐号"_s, u"0012345"_s}, {u"金额"_s, u"0.30#"_s}},
+                         {{u"序号"_s, u"2#"_s}, {u"姓名"_s, u"辛"_s}, {u"银行帐号"_s, u"6777"_s}, {u"金额"_s, u"2.00#"_s}},
+                         {{u"序号"_s, u"3#"_s}, {u"姓名"_s, u"壬"_s}, {u"银行帐号"_s, u"6888"_s}, {u"金额"_s, u"0.01#"_s}},
+                         {{u"序号"_s, u"合计"_s}, {u"金额"_s, u"2.31#"_s}}}));
+    QCOMPARE(listRows(sheets.at(3).second),
+             (QList<Row>{{{u"序号"_s, u"1#"_s}, {u"姓名"_s, u"丙"_s}, {u"银行帐号"_s, u"6333"_s}, {u"金额"_s, u"7.00#"_s}},
+                         {{u"序号"_s, u"2#"_s}, {u"姓名"_s, u"丁"_s}, {u"金额"_s, u"8.00#"_s}},
+                         {{u"序号"_s, u"合计"_s}, {u"金额"_s, u"15.00#"_s}}}));
+    QCOMPARE(listRows(sheets.at(4).second),
+             (QList<Row>{{{u"序号"_s, u"1#"_s}, {u"姓名"_s, u"戊"_s}, {u"银行帐号"_s, u"6444"_s}, {u"金额"_s, u"-3799.86#"_s},
+                          {u"原因"_s, u"实发工资为负数"_s}},
+                         {{u"序号"_s, u"2#"_s}, {u"姓名"_s, u"己"_s}, {u"银行帐号"_s, u"6555"_s}, {u"金额"_s, u"0.00#"_s},
+                          {u"原因"_s, u"实发工资为零"_s}},
+                         {{u"序号"_s, u"3#"_s}, {u"姓名"_s, u"庚"_s}, {u"银行帐号"_s, u"6666"_s}, {u"金额"_s, u"0.00#"_s},
+                          {u"原因"_s, u"实发工资为零"_s}},
+                         {{u"序号"_s, u"合计"_s}, {u"金额"_s, u"-3799.86#"_s}}}));
+}
+
+void TestPayrollExport::bankTemplateOfTheHome()
+{
+    // A bank's own upload layout in the home's xlt/bank/: its own headings, its rows, its formats.
+    TestHome home;
+    pay(u"甲"_s, u"中国工商银行"_s, u"6222001"_s, 123456);
+    pay(u"乙"_s, u"中国工商银行"_s, u"6222002"_s, 100);
+    pay(u"丙"_s, u"中国银行"_s, u"6217"_s, 700);
+    QFile builtIn(u":/xlt/gzff.xltx"_s); // a template of another layout lends its package
+    QVERIFY(builtIn.open(QIODevice::ReadOnly));
+    Zip::Entries parts;
+    QString problem;
+    QVERIFY(Zip::read(builtIn.readAll(), &parts, &problem));
+    for (Zip::Entry& entry : parts) {
+        if (entry.name == u"xl/worksheets/sheet1.xml"_s)
+            entry.data = QByteArrayLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+                "spreadsheetml/2006/main\"><sheetData>"
+                "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>{公司名称} 批量代发 {月度} 共{笔数}笔</t></is></c>"
+                "<c r=\"D1\" s=\"4\" t=\"inlineStr\"><is><t>{合计}</t></is></c></row>"
+                "<row r=\"2\"><c r=\"A2\" s=\"2\" t=\"inlineStr\"><is><t>收款帐号</t></is></c>"
+                "<c r=\"B2\" s=\"2\" t=\"inlineStr\"><is><t>户名</t></is></c>"
+                "<c r=\"C2\" s=\"2\" t=\"inlineStr\"><is><t>姓名</t></is></c>"
+                "<c r=\"D2\" s=\"2\" t=\"inlineStr\"><is><t>金额</t></is></c></row>"
+                "<row r=\"3\"><c r=\"A3\" s=\"3\" t=\"inlineStr\"><is><t>{银行帐号}</t></is></c>"
+                "<c r=\"B3\" s=\"3\" t=\"inlineStr\"><is><t>{姓名}</t></is></c>"
+                "<c r=\"C3\" s=\"3\" t=\"inlineStr\"><is><t>第{序号}笔</t></is></c>"
+                "<c r=\"D3\" s=\"4\" t=\"inlineStr\"><is><t>{金额}</t></is></c></row>"
+                "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>经办：</t></is></c></row>"
+                "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A4:B4\"/></mergeCells></worksheet>");
+    }
+    QDir().mkpath(home.file(u"xlt/bank"_s));
+    QVERIFY(Zip::write(home.file(u"xlt/bank/中国工商银行.xltx"_s), parts, &problem));
+    const QString path = home.file(u"bank.xlsx"_s);
+    BankListExport::write(u"202603"_s, path, QDateTime(QDate(2026, 4, 1), QTime(9, 30)));
+    const auto sheets = Workbook::readSheets(path);
+    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets.at(0).first, u"中国工商银行"_s);
+    const Workbook::ReadSheet& icbc = sheets.at(0).second;
+    QCOMPARE(icbc.value(1).value(1).text, u"测试公司 批量代发 202603 共2笔"_s);
+    QCOMPARE(icbc.value(1).value(4).text, u"1235.56"_s);
+    QVERIFY(icbc.value(1).value(4).number);
+    QCOMPARE(icbc.value(3).value(1).text, u"6222001"_s);
+    QVERIFY(!icbc.value(3).value(1).number);
+    QCOMPARE(icbc.value(3).value(2).text, u"甲"_s);
+    QCOMPARE(icbc.value(3).value(3).text, u"第1笔"_s);
+    QCOMPARE(icbc.value(3).value(4).text, u"1234.56"_s);
+    QVERIFY(icbc.value(3).value(4).number);
+    QCOMPARE(icbc.value(4).value(2).text, u"乙"_s);
+    QCOMPARE(icbc.value(5).value(1).text, u"经办："_s); // the row below the list follows it
+    // The other bank keeps the built-in layout.
+    QCOMPARE(listRows(sheets.at(1).second).first().value(u"姓名"_s), u"丙"_s);
 }
 
 QTEST_GUILESS_MAIN(TestPayrollExport)

@@ -163,13 +163,9 @@ void SalaryBrowser::runToolbarButton(QAction* button)
     case 9:
         printPayslips();
         break;
-    case 8: {
-        const QString month = m_choice->currentText();
-        exportAndShow(
-            this, BankListExport::baseName(month),
-            [&month](const QString& path, const QDateTime&) { BankListExport::write(month, path); }, m_busyPanel);
+    case 8:
+        exportBankList();
         break;
-    }
     default:
         break;
     }
@@ -209,6 +205,18 @@ void SalaryBrowser::printPayslips()
     }
     Desktop::previewPrint(this, u"工资条 %1 — 已保存为 %2"_s.arg(slips.month, QDir::toNativeSeparators(pdf)),
                           [&slips](QPagedPaintDevice& printer) { Payslips::paint(slips, printer); });
+}
+
+void SalaryBrowser::exportBankList()
+{
+    const QString month = m_choice->currentText();
+    BankListExport::Result result;
+    exportAndShow(
+        this, BankListExport::baseName(month),
+        [&](const QString& path, const QDateTime& now) { result = BankListExport::write(month, path, now); },
+        m_busyPanel);
+    if (const QString notice = BankListExport::setAsideNotice(result); !notice.isEmpty())
+        Messages::warn(this, u"提示"_s, notice);
 }
 
 void SalaryBrowser::exportMonth()

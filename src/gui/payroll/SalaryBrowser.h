@@ -26,6 +26,8 @@ public Q_SLOTS:
     void openChosenRow() override;
     void runToolbarButton(QAction* button) override;
     void exportMonth();
+    // 代发清单: the month's bank list; says how many accounts were set aside as unpayable.
+    void exportBankList();
     void runMonth();
     // The month's payslips: saved as a PDF in exports/ and shown in a print preview.
     void printPayslips();
