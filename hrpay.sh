@@ -6,7 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${HRPAY_BUILD:-$root/build}"
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
-          libsqlcipher-dev sqlcipher libsodium-dev libssl-dev libzip-dev libisal-dev libx11-dev fonts-noto-cjk
+          libsqlcipher-dev sqlcipher libsodium-dev libssl-dev libzip-dev libisal-dev libx11-dev fonts-noto-cjk fonts-wqy-microhei
           qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev poppler-utils python3-openpyxl)
 
 install_missing() {

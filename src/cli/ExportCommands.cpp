@@ -53,8 +53,14 @@ int exportSummary(const Invocation& run)
 
 int exportBankList(const Invocation& run)
 {
-    BankListExport::write(run.value(u"month"_s), run.target(kOut));
-    return written(run);
+    const BankListExport::Result result = BankListExport::write(run.value(u"month"_s), run.target(kOut));
+    const int status = written(run);
+    run.out << u"银行清单 %1 个帐号，未填银行 %2 条，待处理 %3 个帐号"_s.arg(result.accounts).arg(result.unfilled).arg(
+                   result.setAside)
+            << Qt::endl;
+    if (const QString notice = BankListExport::setAsideNotice(result); !notice.isEmpty())
+        run.out << notice << Qt::endl;
+    return status;
 }
 
 Command exportCommand(const QString& subject, std::vector<Option> options, Operator::Right right, Handler handler,

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -123,17 +124,20 @@ BrowserWindow::BrowserWindow(const Operator& who, const QString& objectName, con
     m_busyPanel->setFixedSize(twipsSize(4200, 700));
     m_busyPanel->hide();
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_toolbar);
-    top->addStretch();
-    top->addWidget(filterBar);
+    m_filterBar = filterBar;
+    m_top = new QGridLayout;
+    m_top->setContentsMargins(0, 0, 0, 0);
+    m_top->setSpacing(0);
+    m_top->addWidget(m_toolbar, 0, 0);
+    m_top->addWidget(filterBar, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+    m_top->setColumnStretch(0, 1);
     auto* body = new QHBoxLayout;
     body->addWidget(m_sidePanel);
     body->addWidget(m_list, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addLayout(top);
+    layout->addLayout(m_top);
     layout->addLayout(body, 1);
 
     connect(m_searchButton, &QPushButton::clicked, this, &BrowserWindow::searchByName);
@@ -166,9 +170,27 @@ void BrowserWindow::showFailure(const QString& message)
     Messages::warn(this, u"提示"_s, message);
 }
 
+void BrowserWindow::fitToolbar()
+{
+    // Every command stays reachable on a narrow or magnified screen: the filters move to a second
+    // row, and when the buttons still do not fit they show their icons only, their captions as
+    // tooltips, rather than hiding behind the toolbar's overflow arrow.
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const int buttons = m_toolbar->sizeHint().width();
+    const bool oneRow = buttons + m_filterBar->sizeHint().width() <= width();
+    m_top->removeWidget(m_filterBar);
+    if (oneRow)
+        m_top->addWidget(m_filterBar, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+    else
+        m_top->addWidget(m_filterBar, 1, 0, 1, 2, Qt::AlignRight | Qt::AlignVCenter);
+    if (buttons > width())
+        m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
 void BrowserWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitToolbar();
     m_busyPanel->move((width() + m_sidePanel->width() - m_busyPanel->width()) / 2, height() / 2 - m_busyPanel->height());
 }
 

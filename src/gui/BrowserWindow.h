@@ -9,6 +9,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -53,9 +54,13 @@ protected:
     bool nameSearchIsEmpty();
     void showFailure(const QString& message);
     void resizeEvent(QResizeEvent* event) override;
+    // Lays the toolbar and the filters out for the window's width.
+    void fitToolbar();
 
     Operator m_operator;
     QToolBar* m_toolbar;
+    QWidget* m_filterBar;
+    QGridLayout* m_top;
     QCheckBox* m_gridLines;
     QComboBox* m_choice;
     QLineEdit* m_nameSearch;

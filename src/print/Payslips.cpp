@@ -17,9 +17,14 @@ namespace {
 
 constexpr int kSlipsPerPage = 4;
 
+// A font whose character map gives each glyph one character. Fonts that map the Kangxi and CJK
+// radicals (⼯, ⻩ …) onto the glyphs of the ideographs (工, 黄 …), as Noto Sans CJK does, make the
+// PDF's text layer read back as radicals, because the writer maps each glyph back to the first
+// character found for it. WenQuanYi Micro Hei has no radicals; Zen Hei draws them apart.
 QFont slipFont(int pointSize, bool bold = false)
 {
-    QFont font(u"Noto Sans CJK SC"_s);
+    QFont font;
+    font.setFamilies({u"WenQuanYi Micro Hei"_s, u"WenQuanYi Zen Hei"_s});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(pointSize);
     font.setBold(bold);
@@ -27,14 +32,14 @@ QFont slipFont(int pointSize, bool bold = false)
 }
 
 // One slip inside `box` (device pixels).
-void paintSlip(QPainter& painter, const QRectF& box, const Slips& slips, const PayrollDb::Payment& p)
+void paintSlip(QPainter& painter, const QRectF& box, const QString& company, const PayrollDb::Payment& p)
 {
     const double line = box.height() / 9.0;
     const double left = box.left();
     const double width = box.width();
     painter.setFont(slipFont(11, true));
     painter.drawText(QRectF(left, box.top(), width, line), Qt::AlignLeft | Qt::AlignVCenter,
-                     u"%1　工资条　　月度：%2"_s.arg(slips.company, p.month));
+                     u"%1　工资条　　月度：%2"_s.arg(company, p.month));
     painter.setFont(slipFont(9));
     painter.drawText(QRectF(left, box.top() + line, width, line), Qt::AlignLeft | Qt::AlignVCenter,
                      u"姓名：%1　　单位：%2　　部门：%3"_s.arg(p.name, p.unit, p.department));
@@ -61,37 +66,38 @@ void paintSlip(QPainter& painter, const QRectF& box, const Slips& slips, const P
 
 } // namespace
 
-Slips ofMonth(const QString& month)
+int paint(const PayrollDb::PaymentSelection& selection, QPagedPaintDevice& device, const Progress& progress)
 {
-    Slips slips{OrganisationDb::companyName(), month, {}};
-    PayrollDb::streamPayments(month, [&](const PayrollDb::Payment& p) { slips.payments.push_back(p); });
-    return slips;
-}
-
-void paint(const Slips& slips, QPagedPaintDevice& device)
-{
+    const QString company = OrganisationDb::companyName();
+    const int total = progress ? PayrollDb::countPayments(selection) : 0;
     QPainter painter(&device);
     const QRectF page(0, 0, device.width(), device.height());
     const double slipHeight = page.height() / kSlipsPerPage;
     QPen cut(Qt::gray);
     cut.setStyle(Qt::DashLine);
-    for (std::size_t i = 0; i < slips.payments.size(); ++i) {
-        const int onPage = int(i % kSlipsPerPage);
-        if (i > 0 && onPage == 0)
+    int done = 0;
+    // Each page goes to the device when the next begins; only the slip being drawn is held.
+    PayrollDb::streamPayments(selection, [&](const PayrollDb::Payment& p) {
+        const int onPage = done % kSlipsPerPage;
+        if (done > 0 && onPage == 0)
             device.newPage();
         const QRectF box = QRectF(page.left(), page.top() + slipHeight * onPage, page.width(), slipHeight)
                                .adjusted(0, slipHeight * 0.06, 0, -slipHeight * 0.06);
         painter.setPen(Qt::black);
-        paintSlip(painter, box, slips, slips.payments[i]);
+        paintSlip(painter, box, company, p);
         if (onPage < kSlipsPerPage - 1) { // the line to cut along
             painter.setPen(cut);
             const double y = page.top() + slipHeight * (onPage + 1);
             painter.drawLine(QPointF(page.left(), y), QPointF(page.right(), y));
         }
-    }
+        ++done;
+        if (progress && (done % 200 == 0 || done == total))
+            progress(done, total);
+    });
+    return done;
 }
 
-void writePdf(const Slips& slips, const QString& path)
+int writePdf(const PayrollDb::PaymentSelection& selection, const QString& path, const Progress& progress)
 {
     QString problem;
     const QString folder = ProgramHome::privateTempDir(&problem);
@@ -100,14 +106,15 @@ void writePdf(const Slips& slips, const QString& path)
     QTemporaryFile file(folder + u"/payslips-XXXXXX.pdf"_s);
     if (!file.open())
         throw AppError(u"无法创建临时文件：%1"_s.arg(file.errorString()));
+    int count = 0;
     {
         QPdfWriter pdf(&file);
-        pdf.setTitle(u"%1 %2 工资条"_s.arg(slips.company, slips.month));
+        pdf.setTitle(u"%1 %2 工资条"_s.arg(OrganisationDb::companyName(), selection.month));
         pdf.setCreator(u"企业人事工资管理系统"_s);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
                                       QPageLayout::Millimeter));
         pdf.setResolution(300);
-        paint(slips, pdf);
+        count = paint(selection, pdf, progress);
     }
     if (!file.flush())
         throw AppError(u"写入工资条失败：%1"_s.arg(file.errorString()));
@@ -115,6 +122,7 @@ void writePdf(const Slips& slips, const QString& path)
     if (!FileCopy::moveInto(file.fileName(), path, &problem))
         throw AppError(u"无法写入 %1（%2）"_s.arg(path, problem));
     file.setAutoRemove(false);
+    return count;
 }
 
 } // namespace Payslips

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -304,7 +305,8 @@ void TestCommandLine::payrollExports_data()
                                    << QString();
     QTest::newRow("month missing") << QStringList{u"payments"_s} << u"admin"_s << 2 << QString();
     QTest::newRow("salaries") << QStringList{u"salaries"_s} << u"admin"_s << 0 << u"乙"_s;
-    QTest::newRow("bank list") << QStringList{u"bank"_s, u"--month"_s, u"202603"_s} << u"admin"_s << 0 << u"姓名"_s;
+    QTest::newRow("bank list") << QStringList{u"bank"_s, u"--month"_s, u"202603"_s} << u"admin"_s << 0
+                               << u"测试公司代发工资清单"_s;
     QTest::newRow("bank list without a month") << QStringList{u"bank"_s} << u"admin"_s << 2 << QString();
     QTest::newRow("summary by unit") << QStringList{u"summary"_s, u"--year"_s, u"2026"_s} << u"admin"_s << 0
                                      << u"总厂"_s;
@@ -365,8 +367,24 @@ void TestCommandLine::payrollRun()
     result = run(pay); // the month holds payments now
     QCOMPARE(result.status, 2);
     QVERIFY(result.err.contains(u"已有 1 条发放记录"_s));
+    {
+        conn::Session cn;
+        QCOMPARE(cn->read(u"SELECT count(*), SUM(代扣税) FROM 工资发放表"_s).text(1), u"30000"_s);
+    }
+    // Taking the run back: the payroll right, a backup first, then the month in one piece.
+    const QStringList undo{u"--payroll"_s, u"--month"_s, u"202601"_s, u"--undo"_s};
+    QCOMPARE(run(QStringList{u"--user"_s, u"录入员"_s} + undo, u"pw"_s).status, 2);
+    QCOMPARE(run(QStringList{u"--user"_s, u"admin"_s} + undo + QStringList{u"--income-tax"_s}).status, 2);
+    result = run(QStringList{u"--user"_s, u"admin"_s} + undo);
+    QCOMPARE(result.status, 0);
+    QVERIFY2(result.out.startsWith(u"已撤销 202601 月的工资发放：删除 1 条发放记录，实发合计 ¥14,700.00。\n撤销前的数据已备份在："_s),
+             qPrintable(result.out));
+    QVERIFY(QFileInfo::exists(ProgramHome::backupDir() + u"/2026-12-13 备份卡.bak"_s));
+    result = run(QStringList{u"--user"_s, u"admin"_s} + undo); // nothing left to take back
+    QCOMPARE(result.status, 2);
+    QCOMPARE(result.err.trimmed(), u"202601 月没有发放记录，无需撤销，未做任何改动。"_s);
     conn::Session cn;
-    QCOMPARE(cn->read(u"SELECT count(*), SUM(代扣税) FROM 工资发放表"_s).text(1), u"30000"_s);
+    QCOMPARE(cn->read(u"SELECT count(*) FROM 工资发放表"_s).integer(0), 0);
 }
 
 // Payments written around the program whose totals cannot be held: every command that sums them

@@ -234,6 +234,102 @@ void streamPayments(const QString& month, const std::function<void(const Payment
                [&](const conn::StreamRow& row) { each(paymentFrom(row)); });
 }
 
+namespace {
+
+// The conditions of a selection, its chosen payments aside.
+std::pair<QString, QVariantList> selectionWhere(const PaymentSelection& selection)
+{
+    // Chosen payments may come from any month the list showed.
+    QString where = u" WHERE 1 = 1"_s;
+    QVariantList params;
+    if (!selection.month.isEmpty() || !selection.payments) {
+        where += u" AND 月度 = ?"_s;
+        params << selection.month;
+    }
+    if (!selection.unit.isEmpty()) {
+        where += u" AND 单位 = ?"_s;
+        params << selection.unit;
+    }
+    if (!selection.department.isEmpty()) {
+        where += u" AND 部门 = ?"_s;
+        params << selection.department;
+    }
+    if (!selection.employeeNumber.isEmpty()) {
+        where += u" AND fzgid IN (SELECT zgid FROM 基础档案表 WHERE 编号 = ?)"_s;
+        params << selection.employeeNumber;
+    }
+    return {where, params};
+}
+
+// Chosen payments go in batches, ascending, so the slips keep the order of entry.
+constexpr qsizetype kBatch = 500;
+
+QString batchCondition(qsizetype size)
+{
+    QStringList marks(size, u"?"_s);
+    return u" AND ffid IN ("_s + marks.join(u", "_s) + u')';
+}
+
+} // namespace
+
+int countPayments(const PaymentSelection& selection)
+{
+    const auto [where, params] = selectionWhere(selection);
+    conn::Session cn;
+    if (!selection.payments)
+        return int(cn->read(u"SELECT count(*) FROM 工资发放表"_s + where, params).integer(0));
+    QList<qint64> chosen = *selection.payments;
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    int count = 0;
+    for (qsizetype at = 0; at < chosen.size(); at += kBatch) {
+        const QList<qint64> batch = chosen.mid(at, kBatch);
+        QVariantList all = params;
+        for (const qint64 key : batch)
+            all << key;
+        count += int(cn->read(u"SELECT count(*) FROM 工资发放表"_s + where + batchCondition(batch.size()), all).integer(0));
+    }
+    return count;
+}
+
+void streamPayments(const PaymentSelection& selection, const std::function<void(const Payment&)>& each)
+{
+    const auto [where, params] = selectionWhere(selection);
+    const QString head = u"SELECT "_s + kPaymentColumns + u" FROM 工资发放表"_s + where;
+    conn::Session cn;
+    auto read = [&](const conn::StreamRow& row) { each(paymentFrom(row)); };
+    if (!selection.payments) {
+        cn->stream(head + kByKey, params, read);
+        return;
+    }
+    QList<qint64> chosen = *selection.payments;
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    for (qsizetype at = 0; at < chosen.size(); at += kBatch) {
+        const QList<qint64> batch = chosen.mid(at, kBatch);
+        QVariantList all = params;
+        for (const qint64 key : batch)
+            all << key;
+        cn->stream(head + batchCondition(batch.size()) + kByKey, all, read);
+    }
+}
+
+MonthTotal monthTotal(const QString& month)
+{
+    conn::Session cn;
+    conn::Recordset rs =
+        cn->read(u"SELECT count(*), COALESCE(SUM("_s + kNet + u"), 0) FROM 工资发放表 WHERE 月度 = ?"_s, {month});
+    return {int(rs.integer(0)), Money::fromCents(rs.integer(1))};
+}
+
+int deleteMonth(const QString& month)
+{
+    int deleted = 0;
+    conn::Session cn;
+    cn->inTransaction([&] { deleted = int(cn->execute(u"DELETE FROM 工资发放表 WHERE 月度 = ?"_s, {month})); });
+    return deleted;
+}
+
 // ---- Standing salary records ----
 
 const QStringList& salaryHeaders()

@@ -68,6 +68,28 @@ void deletePayment(qint64 ffid);
 // Every payment of a month in the table's order, for the export.
 void streamPayments(const QString& month, const std::function<void(const Payment&)>& each);
 
+// Some payments of a month: all, those of a unit (and department), of one employee (by 编号), or
+// the chosen ones (by ffid); conditions given together all hold.
+struct PaymentSelection {
+    QString month; // may be empty only with chosen payments: then of any month
+    QString unit;
+    QString department;
+    QString employeeNumber;
+    std::optional<QList<qint64>> payments; // set: only these
+};
+int countPayments(const PaymentSelection& selection);
+// In the order they were entered.
+void streamPayments(const PaymentSelection& selection, const std::function<void(const Payment&)>& each);
+
+// 撤销本月发放: the month's payments as they stand, then all of them deleted in one transaction.
+struct MonthTotal {
+    int payments = 0;
+    Money totalNet;
+};
+MonthTotal monthTotal(const QString& month);
+// Deletes every payment of the month in one transaction; returns how many. Throws conn::DbError.
+int deleteMonth(const QString& month);
+
 // ---- Standing salary records ----
 // The settings' list: 序号, the hidden gzid and gzgid, 姓名 … 银行帐号.
 const QStringList& salaryHeaders();

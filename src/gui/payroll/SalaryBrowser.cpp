@@ -1,5 +1,6 @@
 #include "gui/payroll/SalaryBrowser.h"
 
+#include "core/Backup.h"
 #include "core/payroll/PayrollDb.h"
 #include "export/BankListExport.h"
 #include "export/PayrollExport.h"
@@ -15,6 +16,10 @@
 #include "gui/payroll/YearSummaryWindow.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -39,13 +44,32 @@ SalaryBrowser::SalaryBrowser(const Operator& who, const QDate& today, QWidget* p
     m_toolbar->addSeparator();
     m_toolbar->addAction(s->standardIcon(QStyle::SP_MediaPlay), u"发放本月工资"_s);
     m_toolbar->addAction(s->standardIcon(QStyle::SP_DriveNetIcon), u"代发清单"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogInfoView), u"工资条"_s);
+    QAction* payslips = m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogInfoView), u"工资条"_s);
+    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogDiscardButton), u"撤销本月发放"_s);
+    // 工资条 prints the month; its menu prints the chosen rows or the chosen unit or department.
+    auto* payslipMenu = new QMenu(this);
+    payslipMenu->setObjectName(u"payslipMenu"_s);
+    QAction* whole = payslipMenu->addAction(u"全月工资条"_s);
+    whole->setObjectName(u"payslipsOfMonth"_s);
+    QAction* rows = payslipMenu->addAction(u"所选职工的工资条"_s);
+    rows->setObjectName(u"payslipsOfRows"_s);
+    QAction* node = payslipMenu->addAction(u"所选单位或部门的工资条"_s);
+    node->setObjectName(u"payslipsOfNode"_s);
+    payslips->setMenu(payslipMenu);
+    if (auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(payslips)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(whole, &QAction::triggered, this, [this] { printPayslips(SlipChoice::Month); });
+    connect(rows, &QAction::triggered, this, [this] { printPayslips(SlipChoice::Rows); });
+    connect(node, &QAction::triggered, this, [this] { printPayslips(SlipChoice::Node); });
+    for (QAction* action : m_toolbar->actions())
+        action->setToolTip(action->text());
 
     m_choice->setObjectName(u"monthFilter"_s);
     m_choice->setToolTip(u"选择发放月度"_s);
     m_choice->setAccessibleName(u"发放月度"_s);
     m_list->setObjectName(u"paymentList"_s);
     m_list->setAccessibleName(u"工资发放列表"_s);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection); // several rows for their payslips
     setColumnWidths({1200, 0, 1200, 1200, -1, -1, 1700, 2300, -1});
     // Net pay is kept in whole cents and shown in the currency form, right-aligned.
     m_model->setRoleProvider([](const TextTableModel& model, int row, int column, int role) -> QVariant {
@@ -161,7 +185,10 @@ void SalaryBrowser::runToolbarButton(QAction* button)
         runMonth();
         break;
     case 9:
-        printPayslips();
+        printPayslips(SlipChoice::Month);
+        break;
+    case 10:
+        undoMonth();
         break;
     case 8:
         exportBankList();
@@ -182,29 +209,99 @@ void SalaryBrowser::runMonth()
     filterByMonth();
 }
 
-void SalaryBrowser::printPayslips()
+void SalaryBrowser::printPayslips(SlipChoice which)
 {
-    Payslips::Slips slips;
+    PayrollDb::PaymentSelection selection;
+    selection.month = m_choice->currentText();
+    QString what = selection.month;
+    if (which == SlipChoice::Rows) {
+        QList<qint64> keys;
+        for (const QModelIndex& row : m_list->selectionModel()->selectedRows())
+            keys << m_model->keyAt(row.row());
+        if (keys.isEmpty()) {
+            showFailure(u"请先在列表中选择职工（可按住 Ctrl 或 Shift 多选）。"_s);
+            return;
+        }
+        // The rows chosen, whatever month the list shows.
+        selection.month.clear();
+        selection.payments = keys;
+        what = u"所选 %1 人"_s.arg(keys.size());
+    } else if (which == SlipChoice::Node) {
+        const OrgFilter node = m_orgTree->currentItem() ? OrgTree::resolveNode(m_orgTree->currentItem()) : OrgFilter{};
+        if (node.kind != OrgFilter::Unit && node.kind != OrgFilter::Department) {
+            showFailure(u"请先在部门导航中选择单位或部门。"_s);
+            return;
+        }
+        selection.unit = node.unit;
+        selection.department = node.kind == OrgFilter::Department ? node.department : QString();
+        what = selection.month + u' ' + selection.unit + (selection.department.isEmpty() ? QString() : u' ' + selection.department);
+    }
+    int count = 0;
     try {
-        slips = Payslips::ofMonth(m_choice->currentText());
+        count = PayrollDb::countPayments(selection);
     } catch (const conn::DbError& e) {
         showFailure(e.message());
         return;
     }
-    if (slips.payments.empty()) {
-        showFailure(u"%1 月没有发放记录。"_s.arg(slips.month));
+    if (count == 0) {
+        showFailure(which == SlipChoice::Month ? u"%1 月没有发放记录。"_s.arg(selection.month)
+                                             : u"%1 没有发放记录。"_s.arg(what));
         return;
     }
-    // A preview to print from; its PDF is kept in exports/ as well.
-    const QString pdf = Workbook::newExportPath(u"工资条 "_s + slips.month, QDateTime::currentDateTime(), u".pdf"_s);
+    // The PDF is kept in exports/; the preview prints from the same payments.
+    const QString pdf = Workbook::newExportPath(u"工资条 "_s + what, QDateTime::currentDateTime(), u".pdf"_s);
     try {
-        Payslips::writePdf(slips, pdf);
+        QProgressDialog progress(u"正在生成工资条……"_s, QString(), 0, count, this);
+        progress.setWindowTitle(u"工资条"_s);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        Payslips::writePdf(selection, pdf, [&progress](int done, int) { progress.setValue(done); });
     } catch (const AppError& e) {
         showFailure(u"工资条生成失败："_s + e.message());
         return;
     }
-    Desktop::previewPrint(this, u"工资条 %1 — 已保存为 %2"_s.arg(slips.month, QDir::toNativeSeparators(pdf)),
-                          [&slips](QPagedPaintDevice& printer) { Payslips::paint(slips, printer); });
+    Desktop::previewPrint(this, u"工资条 %1 — 已保存为 %2"_s.arg(what, QDir::toNativeSeparators(pdf)),
+                          [selection](QPagedPaintDevice& printer) { Payslips::paint(selection, printer); });
+}
+
+void SalaryBrowser::undoMonth()
+{
+    const QString month = m_choice->currentText();
+    PayrollDb::MonthTotal total;
+    try {
+        total = PayrollDb::monthTotal(month);
+    } catch (const conn::DbError& e) {
+        showFailure(e.message());
+        return;
+    }
+    if (total.payments == 0) {
+        showFailure(u"%1 月没有发放记录，无需撤销。"_s.arg(month));
+        return;
+    }
+    const QString question = u"确定要撤销 %1 月的工资发放吗？\n将删除该月全部 %2 条发放记录，实发合计 %3。\n删除前会先自动备份数据。"_s
+                                 .arg(month)
+                                 .arg(total.payments)
+                                 .arg(total.totalNet.toCurrency());
+    if (!Messages::ask(this, u"提示"_s, question))
+        return;
+    QString backup;
+    try {
+        backup = Backup::makeBackup(m_today);
+    } catch (const AppError& e) {
+        showFailure(u"自动备份失败，未做任何改动：%1"_s.arg(e.message()));
+        return;
+    }
+    int deleted = 0;
+    try {
+        deleted = PayrollDb::deleteMonth(month);
+    } catch (const conn::DbError& e) {
+        showFailure(u"撤销失败，未做任何改动：%1"_s.arg(e.message()));
+        return;
+    }
+    Messages::info(this, u"提示"_s,
+                   u"已撤销 %1 月的工资发放：删除 %2 条发放记录。撤销前的数据已备份在 %3。"_s.arg(month).arg(deleted).arg(
+                       QDir::toNativeSeparators(backup)));
+    reloadList();
 }
 
 void SalaryBrowser::exportBankList()

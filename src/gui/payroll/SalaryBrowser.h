@@ -13,6 +13,8 @@ class YearSummaryWindow;
 class SalaryBrowser final : public BrowserWindow {
     Q_OBJECT
 public:
+    // Whose payslips: the month's, those of the rows chosen, those of the unit or department chosen.
+    enum class SlipChoice { Month, Rows, Node };
     // `today` decides the current month.
     SalaryBrowser(const Operator& who, const QDate& today, QWidget* parent = nullptr);
     // Reads the tree and the months and lists the current month; false (after a message) when the
@@ -29,8 +31,12 @@ public Q_SLOTS:
     // 代发清单: the month's bank list; says how many accounts were set aside as unpayable.
     void exportBankList();
     void runMonth();
-    // The month's payslips: saved as a PDF in exports/ and shown in a print preview.
-    void printPayslips();
+    // Payslips saved as a PDF in exports/ and shown in a print preview: the month's, those of the
+    // rows chosen in the list, or those of the unit or department chosen in the tree.
+    void printPayslips(SalaryBrowser::SlipChoice which);
+    // 撤销本月发放: after a question naming the month, the count and the total and a backup, deletes
+    // every payment of the month shown in one transaction.
+    void undoMonth();
 
 protected:
     TextTableModel::Rows loadRows(const conn::Query& query) override;

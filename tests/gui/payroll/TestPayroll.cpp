@@ -134,7 +134,6 @@ private Q_SLOTS:
     void screensFitTheScreen();
     void monthRunFromTheBrowser();
     void taxButtonAndSpecialDeduction();
-    void payslipsAsPdf();
     void summaryYearMatchedWhole();
 };
 
@@ -815,47 +814,6 @@ void TestPayroll::taxButtonAndSpecialDeduction()
     // January: 30,000 − 5,000 − 2,000 = 23,000 taxable at 3 %.
     QCOMPARE(payment.findChild<QLineEdit*>(u"taxEdit"_s)->text(), u"690.00"_s);
     QCOMPARE(payment.findChild<QLabel*>(u"netPay"_s)->text(), u"¥29,310.00"_s);
-}
-
-void TestPayroll::payslipsAsPdf()
-{
-    TestHome home;
-    for (int i = 1; i <= 6; ++i) // two pages of four slips
-        addPayment(u"202603"_s, u"职工%1号"_s.arg(i), u"总厂"_s, u"一车间"_s, 100000 * i + 5, i == 6 ? 700000 : 0);
-    addPayment(u"202604"_s, u"别月"_s, u"总厂"_s, u"一车间"_s, 1);
-    // Headless, as an administrator would: second right, a PDF nobody else reads.
-    const QString pdf = home.file(u"slips.pdf"_s);
-    QString input = u"secret1\n"_s, out, err;
-    QTextStream in(&input), o(&out), e(&err);
-    const auto options = CommandLine::parse({u"hrpay"_s, u"--user"_s, u"admin"_s, u"--payslips"_s, u"--month"_s,
-                                             u"202603"_s, u"--out"_s, pdf});
-    QCOMPARE(CommandLine::runHeadless(options, in, o, e, kToday), 0);
-    QVERIFY(ownerOnly(pdf));
-    QProcess text;
-    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
-    QVERIFY2(text.waitForFinished(30000), "pdftotext (poppler-utils) is needed to read the PDF back");
-    // The font maps some shared glyphs back to Kangxi radicals (⼯ for 工); compatibility
-    // normalisation reads them as the characters drawn.
-    const QString shown = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    auto holds = [&shown](const QString& expected) {
-        return shown.contains(expected.normalized(QString::NormalizationForm_KC));
-    };
-    QVERIFY(holds(u"测试公司"_s));
-    for (int i = 1; i <= 5; ++i) {
-        QVERIFY2(holds(u"职工%1号"_s.arg(i)), qPrintable(shown));
-        QVERIFY(holds(u"实发工资：¥%1,000.05"_s.arg(i)));
-    }
-    QVERIFY(holds(u"实发工资：-¥999.95"_s)); // 6,000.05 − 7,000.00
-    QVERIFY(!shown.contains(u"别月"_s));
-    QCOMPARE(shown.count(QChar(u'\f')), 2); // two pages
-
-    // From the browser: the month's slips saved in exports/ and previewed.
-    Desktop::setTestMode(true);
-    SalaryBrowser browser(kAdmin, QDate(2026, 3, 31));
-    QVERIFY(browser.load());
-    toolbarButton(&browser, 9)->trigger();
-    QCOMPARE(QDir(ProgramHome::exportsDir()).entryList({u"工资条 202603 *.pdf"_s}).size(), 1);
-    QVERIFY(Desktop::started().last().startsWith(u"print preview: 工资条 202603"_s));
 }
 
 // The summary's year is four digits from 1900 to 2100, nothing else ("20" once mixed 202610–202701).
