@@ -11,6 +11,7 @@
 #include "core/archive/ArchiveDb.h"
 #include "core/payroll/PayrollDb.h"
 #include "export/ArchiveExport.h"
+#include "export/BankListExport.h"
 #include "export/PayrollExport.h"
 #include "export/SheetReader.h"
 #include "export/WorkbookTemplate.h"
@@ -343,6 +344,25 @@ int main(int argc, char** argv)
             [&] { engineRead(u"SELECT * FROM 工资发放表 WHERE 月度 = ? ORDER BY ffid"_s, {month}); }))
         check(qint64(Workbook::readFirstSheet(dir.filePath(u"month.xlsx"_s)).size()) - 3 == monthRows,
           u"rows of the month export"_s);
+    // The bank list: each account of the month once (on its bank's sheet or 待处理), each payment
+    // without a bank or an account once.
+    const QString filled = u" WHERE 月度 = ? AND trim(开户银行) <> '' AND trim(银行帐号) <> ''"_s;
+    const qint64 bankLines =
+        engineRead(u"SELECT 开户银行, 银行帐号 FROM 工资发放表"_s + filled + u" GROUP BY 开户银行, 银行帐号"_s, {month}) +
+        engineRead(u"SELECT ffid FROM 工资发放表 WHERE 月度 = ? AND (trim(开户银行) = '' OR trim(银行帐号) = '')"_s, {month});
+    compare("bank list",
+            [&] {
+                const BankListExport::Result r = BankListExport::write(month, dir.filePath(u"bank.xlsx"_s));
+                check(r.accounts + r.unfilled + r.setAside == bankLines, u"lines of the bank list"_s);
+            },
+            [&] { engineRead(u"SELECT 开户银行, 银行帐号, 姓名, "_s + net + u" FROM 工资发放表 WHERE 月度 = ? ORDER BY ffid"_s, {month}); });
+    compare("payslips PDF (month)",
+            [&] {
+                PayrollDb::PaymentSelection slips;
+                slips.month = month;
+                check(Payslips::writePdf(slips, dir.filePath(u"slips.pdf"_s)) == monthRows, u"payslips"_s);
+            },
+            [&] { engineRead(u"SELECT * FROM 工资发放表 WHERE 月度 = ? ORDER BY ffid"_s, {month}); });
 
     if (!wanted("month run (tax)"))
         return g_failed == 0 ? 0 : 1;
@@ -377,11 +397,5 @@ int main(int argc, char** argv)
                 sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
                 sqlite3_close(db);
             });
-    const double slipsMs = timeMs([&] {
-        const Payslips::Slips slips = Payslips::ofMonth(u"202701"_s);
-        Payslips::writePdf(slips, runHome.filePath(u"slips.pdf"_s));
-        check(slips.payments.size() > 9000, u"payslips"_s);
-    });
-    std::printf("%-28s %10.1f\n", "payslips PDF (10,000)", slipsMs);
     return g_failed == 0 ? 0 : 1;
 }

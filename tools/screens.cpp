@@ -34,8 +34,13 @@ int main(int argc, char** argv)
     const Operator admin{QStringLiteral("admin"), OperatorsDb::operatorRights(QStringLiteral("admin")),
                          OrganisationDb::companyName()};
 
+    // A third argument sets the main window's size in logical pixels ("1366x768"; under
+    // QT_SCALE_FACTOR=2 a 1600 x 1000 screen is "800x500"); the salary browser is then also saved
+    // as salary-WxH.png.
+    const QStringList size = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x')) : QStringList();
+    const QSize mainSize = size.size() == 2 ? QSize(size.at(0).toInt(), size.at(1).toInt()) : QSize(1280, 800);
     MainWindow main(admin);
-    main.resize(1280, 800);
+    main.resize(mainSize);
     main.show();
     main.openDocument(MainWindow::Document::Archive);
     app.processEvents();
@@ -44,6 +49,8 @@ int main(int argc, char** argv)
     main.openDocument(MainWindow::Document::Salary);
     app.processEvents();
     main.grab().save(out + QStringLiteral("salary.png"));
+    if (argc > 3)
+        main.grab().save(out + QStringLiteral("salary-") + QString::fromLocal8Bit(argv[3]) + QStringLiteral(".png"));
 
     EmployeeEditor editor(admin, 3);
     editor.load();

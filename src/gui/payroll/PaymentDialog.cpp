@@ -240,7 +240,9 @@ void PaymentDialog::computeTax()
     }
     try {
         PayrollDb::Amounts amounts = m_amounts->amounts();
-        amounts.items[PayrollDb::kItems - 1] = PayrollDb::taxFor(m_employeeId, m_ui->monthEdit->text(), amounts);
+        // A saved payment being corrected is no part of its own year so far.
+        const qint64 recomputed = m_state == State::Correcting ? m_ffid : 0;
+        amounts.items[PayrollDb::kItems - 1] = PayrollDb::taxFor(m_employeeId, m_ui->monthEdit->text(), amounts, recomputed);
         m_amounts->setAmounts(amounts);
     } catch (const AppError& e) {
         Messages::warn(this, u"提示"_s, e.message());

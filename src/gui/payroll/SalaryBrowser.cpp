@@ -282,7 +282,7 @@ void SalaryBrowser::undoMonth()
                                  .arg(month)
                                  .arg(total.payments)
                                  .arg(total.totalNet.toCurrency());
-    if (!Messages::ask(this, u"提示"_s, question))
+    if (!Messages::confirmDelete(this, u"提示"_s, question)) // 否 is the default: Enter keeps the month
         return;
     QString backup;
     try {

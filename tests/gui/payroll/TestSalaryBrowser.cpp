@@ -7,10 +7,17 @@
 #include "core/payroll/PayrollDb.h"
 #include "gui/Services.h"
 #include "gui/payroll/SalaryBrowser.h"
+#include "gui/payroll/YearSummaryWindow.h"
 #include "print/Payslips.h"
 #include "support/TestHome.h"
 
 #include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QSplitter>
+#include <QStandardItemModel>
 #include <QComboBox>
 #include <QDir>
 #include <QMenu>
@@ -84,6 +91,7 @@ private Q_SLOTS:
     void payslipsFromTheBrowser();
     void payslipsHeadless();
     void undoMonthRun();
+    void yearSummaryOpensReadable();
     void toolbarWithinReach_data();
     void toolbarWithinReach();
 };
@@ -250,6 +258,7 @@ void TestSalaryBrowser::undoMonthRun()
     toolbarButton(&browser, 10)->trigger();
     QCOMPARE(lastMessage().text, question);
     QVERIFY(lastMessage().question);
+    QVERIFY(lastMessage().defaultNo);
     QCOMPARE(lastMessage().title, u"提示"_s);
     QCOMPARE(count(u"SELECT count(*) FROM 工资发放表"_s), 3);
     // Yes: a backup first, then the month goes in one piece; other months stay.
@@ -268,6 +277,46 @@ void TestSalaryBrowser::undoMonthRun()
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(lastMessage().text, u"202605 月没有发放记录，无需撤销。"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Warning);
+}
+
+void TestSalaryBrowser::yearSummaryOpensReadable()
+{
+    TestHome home;
+    addPayment(u"202603"_s, u"甲"_s, u"总厂"_s, u"一车间"_s, 1234567);
+    addPayment(u"202603"_s, u"乙"_s, u"分厂"_s, u"一车间"_s, 500);
+    {
+        // It opens on the current year by unit: one month is drawn as points, in 元 here.
+        YearSummaryWindow summary(QDate(2026, 5, 1));
+        QCOMPARE(summary.model()->rowCount(), 2);
+        QCOMPARE(summary.model()->headerData(1, Qt::Horizontal).toString(), u"202603"_s);
+        auto* chart = summary.findChild<QChartView*>(u"summaryChart"_s);
+        QVERIFY(chart->isVisibleTo(&summary));
+        const auto series = chart->chart()->series();
+        QCOMPARE(series.size(), 2);
+        auto* first = qobject_cast<QLineSeries*>(series.at(0));
+        auto* second = qobject_cast<QLineSeries*>(series.at(1));
+        QVERIFY(first->pointsVisible());
+        QVERIFY(first->pen().color() != second->pen().color());
+        QCOMPARE(first->count(), 1);
+        QVERIFY(chart->chart()->title().endsWith(u"（元）"_s));
+        // The clerk's divider is kept.
+        summary.resize(900, 700);
+        summary.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&summary));
+        summary.splitter()->setSizes({150, 450});
+        Q_EMIT summary.splitter()->splitterMoved(150, 1);
+    }
+    YearSummaryWindow again(QDate(2026, 5, 1));
+    again.resize(900, 700);
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    const QList<int> sizes = again.splitter()->sizes();
+    QVERIFY2(sizes.at(0) < sizes.at(1), qPrintable(u"%1 %2"_s.arg(sizes.at(0)).arg(sizes.at(1))));
+    // A year without payments says so instead of drawing.
+    YearSummaryWindow empty(QDate(2025, 5, 1));
+    auto* label = empty.findChild<QLabel*>(u"emptyChart"_s);
+    QVERIFY(label->isVisibleTo(&empty));
+    QCOMPARE(label->text(), u"2025 年度没有发放记录，没有可显示的图表。"_s);
 }
 
 void TestSalaryBrowser::toolbarWithinReach_data()
