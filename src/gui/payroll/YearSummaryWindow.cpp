@@ -188,8 +188,8 @@ void YearSummaryWindow::showChart()
     for (const std::vector<Money>& sums : std::as_const(units))
         for (const Money sum : sums)
             highest = std::max(highest, sum.cents());
-    // Large sums in 万元, small ones in 元.
-    const bool tenThousands = highest >= 100000 * 100;
+    // Sums of five digits and more in 万元, so the axis never shows long raw figures.
+    const bool tenThousands = highest >= 10000 * 100;
     const double scale = tenThousands ? 1000000.0 : 100.0;
     auto* chart = new QChart;
     chart->setTitle(u"%1 年度各单位每月实发工资（%2）"_s.arg(m_year, tenThousands ? u"万元"_s : u"元"_s));
@@ -214,6 +214,7 @@ void YearSummaryWindow::showChart()
             pen.setStyle(Qt::DashLine);
         series->setPen(pen);
         series->setPointsVisible(true);
+        series->setMarkerSize(8);
         const std::vector<Money> sums = it.value();
         for (std::size_t m = 0; m < sums.size(); ++m)
             series->append(double(m), double(sums[m].cents()) / scale); // drawn only; the grid keeps cents

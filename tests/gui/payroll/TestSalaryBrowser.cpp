@@ -285,7 +285,7 @@ void TestSalaryBrowser::yearSummaryOpensReadable()
     addPayment(u"202603"_s, u"甲"_s, u"总厂"_s, u"一车间"_s, 1234567);
     addPayment(u"202603"_s, u"乙"_s, u"分厂"_s, u"一车间"_s, 500);
     {
-        // It opens on the current year by unit: one month is drawn as points, in 元 here.
+        // It opens on the current year by unit: one month is drawn as points, in 万元 here.
         YearSummaryWindow summary(QDate(2026, 5, 1));
         QCOMPARE(summary.model()->rowCount(), 2);
         QCOMPARE(summary.model()->headerData(1, Qt::Horizontal).toString(), u"202603"_s);
@@ -298,7 +298,8 @@ void TestSalaryBrowser::yearSummaryOpensReadable()
         QVERIFY(first->pointsVisible());
         QVERIFY(first->pen().color() != second->pen().color());
         QCOMPARE(first->count(), 1);
-        QVERIFY(chart->chart()->title().endsWith(u"（元）"_s));
+        QVERIFY(chart->chart()->title().endsWith(u"（万元）"_s));
+        QCOMPARE(second->at(0).y(), 1.234567); // 总厂: 12,345.67 yuan, after 分厂
         // The clerk's divider is kept.
         summary.resize(900, 700);
         summary.show();
