@@ -50,17 +50,6 @@ struct Range {
     int firstRow, firstColumn, lastRow, lastColumn;
 };
 
-int columnOf(QStringView reference)
-{
-    int column = 0;
-    for (const QChar c : reference) {
-        if (c < u'A' || c > u'Z')
-            break;
-        column = column * 26 + (c.unicode() - u'A' + 1);
-    }
-    return column;
-}
-
 int rowOf(QStringView reference)
 {
     qsizetype i = 0;
@@ -92,28 +81,6 @@ struct TemplateSheet {
 };
 
 const QString kMergesMarker = u"\x01merges"_s;
-
-QStringList sharedStrings(const Zip::Entries& parts)
-{
-    QStringList strings;
-    QXmlStreamReader reader(part(parts, u"xl/sharedStrings.xml"_s));
-    QString current;
-    int phonetic = 0;
-    while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement && reader.name() == u"si"_s)
-            current.clear();
-        else if (token == QXmlStreamReader::StartElement && reader.name() == u"rPh"_s)
-            ++phonetic;
-        else if (token == QXmlStreamReader::EndElement && reader.name() == u"rPh"_s)
-            --phonetic;
-        else if (token == QXmlStreamReader::StartElement && reader.name() == u"t"_s && phonetic == 0)
-            current += reader.readElementText();
-        else if (token == QXmlStreamReader::EndElement && reader.name() == u"si"_s)
-            strings << current;
-    }
-    return strings;
-}
 
 TemplateSheet parseSheet(const Zip::Entries& parts, int index, const QString& shownName)
 {
@@ -166,7 +133,7 @@ TemplateSheet parseSheet(const Zip::Entries& parts, int index, const QString& sh
                 TemplateSheet::Cell c;
                 const QStringView reference = attributes.value(u"r"_s);
                 c.column = reference.isEmpty() ? (row->cells.empty() ? 1 : row->cells.back().column + 1)
-                                               : columnOf(reference);
+                                               : columnNumber(reference);
                 c.style = attributes.value(u"s"_s).toString();
                 cellType = attributes.value(u"t"_s).toString();
                 row->cells.push_back(c);
@@ -186,7 +153,7 @@ TemplateSheet parseSheet(const Zip::Entries& parts, int index, const QString& sh
             } else if (depth == 3 && name == u"mergeCell"_s) {
                 const QStringList ends = attributes.value(u"ref"_s).toString().split(u':');
                 const QString last = ends.value(1, ends.first());
-                sheet.merges.append({rowOf(ends.first()), columnOf(ends.first()), rowOf(last), columnOf(last)});
+                sheet.merges.append({rowOf(ends.first()), columnNumber(ends.first()), rowOf(last), columnNumber(last)});
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (depth == 4 && reader.name() == u"c"_s)
@@ -428,18 +395,41 @@ QString ListWorkbook::addSheet(const Sheet& spec)
     const QString p = sheet.prefix;
     out += (head + u'<' + p + u"sheetData>"_s).toUtf8();
 
+    // Markup made once: a list of many rows writes bytes only.
+    const QByteArray p8 = p.toUtf8();
+    const QByteArray cellOpen = '<' + p8 + "c r=\"";
+    const QByteArray numberOpen = "><" + p8 + "v>";
+    const QByteArray numberClose = "</" + p8 + "v></" + p8 + "c>";
+    const QByteArray textOpen = " t=\"inlineStr\"><" + p8 + "is><" + p8 + "t xml:space=\"preserve\">";
+    const QByteArray textClose = "</" + p8 + "t></" + p8 + "is></" + p8 + "c>";
+    QHash<int, QByteArray> columnNames;
+    QHash<QString, QByteArray> styleAttributes;
     auto writeCell = [&](int row, const TemplateSheet::Cell& c, const QString& text, bool number) {
-        QString cellXml = u'<' + p + u"c r=\""_s + columnName(c.column) + QString::number(row) + u'"';
-        if (!c.style.isEmpty() && !style(c.style).isEmpty())
-            cellXml += u" s=\""_s + style(c.style) + u'"';
-        if (text.isEmpty())
-            cellXml += u"/>"_s;
-        else if (number)
-            cellXml += u"><"_s + p + u"v>"_s + text + u"</"_s + p + u"v></"_s + p + u"c>"_s;
-        else
-            cellXml += u" t=\"inlineStr\"><"_s + p + u"is><"_s + p + u"t xml:space=\"preserve\">"_s + xmlEscaped(text) +
-                       u"</"_s + p + u"t></"_s + p + u"is></"_s + p + u"c>"_s;
-        out += cellXml.toUtf8();
+        auto name = columnNames.constFind(c.column);
+        if (name == columnNames.cend())
+            name = columnNames.insert(c.column, columnName(c.column).toLatin1());
+        auto attribute = styleAttributes.constFind(c.style);
+        if (attribute == styleAttributes.cend()) {
+            const QString mapped = c.style.isEmpty() ? QString() : style(c.style);
+            attribute = styleAttributes.insert(c.style, mapped.isEmpty() ? QByteArray()
+                                                                         : " s=\"" + mapped.toLatin1() + '"');
+        }
+        out += cellOpen;
+        out += *name;
+        out += QByteArray::number(row);
+        out += '"';
+        out += *attribute;
+        if (text.isEmpty()) {
+            out += "/>";
+        } else if (number) {
+            out += numberOpen;
+            out += text.toLatin1();
+            out += numberClose;
+        } else {
+            out += textOpen;
+            out += xmlEscaped(text).toUtf8();
+            out += textClose;
+        }
     };
     auto openRow = [&](const TemplateSheet::Row& r, int number) {
         QString rowXml = u'<' + p + u"row r=\""_s + QString::number(number) + u'"' + r.attributes;

@@ -69,16 +69,6 @@ QString firstSheetPart(const Zip::Entries& parts)
     return sheets.isEmpty() ? QString() : sheets.first().second;
 }
 
-int columnNumber(QStringView reference)
-{
-    int column = 0;
-    for (const QChar c : reference) {
-        if (c < u'A' || c > u'Z')
-            break;
-        column = column * 26 + (c.unicode() - u'A' + 1);
-    }
-    return column;
-}
 
 } // namespace
 
@@ -247,6 +237,39 @@ char* writeEscaped(char* out, QByteArrayView text)
 }
 
 } // namespace
+
+int columnNumber(QStringView reference)
+{
+    int column = 0;
+    for (const QChar c : reference) {
+        if (c < u'A' || c > u'Z')
+            break;
+        column = column * 26 + (c.unicode() - u'A' + 1);
+    }
+    return column;
+}
+
+QStringList sharedStrings(const Zip::Entries& parts)
+{
+    QStringList strings;
+    QXmlStreamReader reader(part(parts, u"xl/sharedStrings.xml"_s));
+    QString current;
+    int phonetic = 0; // the reading aids of a text (rPh) are not part of it
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && reader.name() == u"si"_s)
+            current.clear();
+        else if (token == QXmlStreamReader::StartElement && reader.name() == u"rPh"_s)
+            ++phonetic;
+        else if (token == QXmlStreamReader::EndElement && reader.name() == u"rPh"_s)
+            --phonetic;
+        else if (token == QXmlStreamReader::StartElement && reader.name() == u"t"_s && phonetic == 0)
+            current += reader.readElementText();
+        else if (token == QXmlStreamReader::EndElement && reader.name() == u"si"_s)
+            strings << current;
+    }
+    return strings;
+}
 
 QString columnName(int column)
 {
@@ -541,18 +564,7 @@ QList<std::pair<QString, ReadSheet>> readSheets(const QString& path)
     QString problem;
     if (!Zip::read(file.readAll(), &parts, &problem))
         throw ExportError(u"无法读取工作簿 %1（%2）"_s.arg(path, problem));
-    QStringList shared;
-    QXmlStreamReader strings(part(parts, u"xl/sharedStrings.xml"_s));
-    QString current;
-    while (!strings.atEnd()) {
-        const auto token = strings.readNext();
-        if (token == QXmlStreamReader::StartElement && strings.name() == u"si"_s)
-            current.clear();
-        else if (token == QXmlStreamReader::StartElement && strings.name() == u"t"_s)
-            current += strings.readElementText();
-        else if (token == QXmlStreamReader::EndElement && strings.name() == u"si"_s)
-            shared << current;
-    }
+    const QStringList shared = sharedStrings(parts);
     QList<std::pair<QString, ReadSheet>> result;
     for (const auto& [name, partPath] : sheetParts(parts)) {
         ReadSheet sheet;

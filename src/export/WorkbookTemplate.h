@@ -116,6 +116,10 @@ ReadSheet readFirstSheet(const QString& path);
 QList<std::pair<QString, ReadSheet>> readSheets(const QString& path);
 
 QString columnName(int column);
+// The column of a cell reference: "C7" → 3.
+int columnNumber(QStringView reference);
+// The texts of a workbook's shared strings, in their order.
+QStringList sharedStrings(const Zip::Entries& parts);
 
 // The content of a template's part, empty when it has none.
 QByteArray part(const Zip::Entries& parts, const QString& name);
