@@ -5,6 +5,7 @@
 #include "core/ProgramHome.h"
 #include "core/organisation/OrganisationDb.h"
 #include "core/payroll/PayrollDb.h"
+#include "export/WorkbookTemplate.h"
 #include "gui/Services.h"
 #include "gui/payroll/SalaryBrowser.h"
 #include "gui/payroll/YearSummaryWindow.h"
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void payslipsFromTheBrowser();
     void payslipsHeadless();
     void undoMonthRun();
+    void bankListSaysWhatWasSetAside();
     void yearSummaryOpensReadable();
     void toolbarWithinReach_data();
     void toolbarWithinReach();
@@ -318,6 +320,36 @@ void TestSalaryBrowser::yearSummaryOpensReadable()
     auto* label = empty.findChild<QLabel*>(u"emptyChart"_s);
     QVERIFY(label->isVisibleTo(&empty));
     QCOMPARE(label->text(), u"2025 年度没有发放记录，没有可显示的图表。"_s);
+}
+
+void TestSalaryBrowser::bankListSaysWhatWasSetAside()
+{
+    TestHome home;
+    auto pay = [](const QString& name, const QString& account, qint64 earned, qint64 deducted) {
+        PayrollDb::Payment p;
+        p.month = u"202603"_s;
+        p.name = name;
+        p.bank = u"中国银行"_s;
+        p.account = account;
+        p.amounts.items[0] = Money::fromCents(earned);
+        p.amounts.items[10] = Money::fromCents(deducted);
+        PayrollDb::addPayment(p);
+    };
+    pay(u"甲"_s, u"6001"_s, 500000, 0);
+    pay(u"乙"_s, u"6002"_s, 100000, 200000);
+    Desktop::setTestMode(true, {u"libreoffice"_s});
+    SalaryBrowser browser(kAdmin, QDate(2026, 3, 31));
+    QVERIFY(browser.load());
+    toolbarButton(&browser, 8)->trigger();
+    QCOMPARE(lastMessage().icon, MessageIcon::Warning);
+    QCOMPARE(lastMessage().text,
+             u"有 1 个帐号本月实发工资为零或负数，未列入银行清单，已放在“待处理”工作表中，请核对后另行处理。"_s);
+    QCOMPARE(Desktop::started().size(), 1); // the workbook was opened for the clerk
+    const QStringList written = QDir(ProgramHome::exportsDir()).entryList({u"代发工资清单 202603 *.xlsx"_s});
+    QCOMPARE(written.size(), 1);
+    const auto sheets = Workbook::readSheets(ProgramHome::exportsDir() + u'/' + written.first());
+    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets.at(1).first, u"待处理"_s);
 }
 
 void TestSalaryBrowser::toolbarWithinReach_data()
