@@ -3,6 +3,7 @@
 #include "core/Connection.h"
 #include "core/Passwords.h"
 #include "core/Schema.h"
+#include "core/archive/IdentityNumber.h"
 
 #include <QFile>
 #include <QStringList>
@@ -52,17 +53,13 @@ QString dateText(const QDate& d)
     return d.toString(u"yyyy-MM-dd"_s);
 }
 
-QString idNumber(Random& rng, const QDate& birth)
+// A valid number that agrees with the birth date and 性别. Two draws, as before, so the rest of the
+// demo stays the same.
+QString idNumber(Random& rng, const QDate& birth, bool male)
 {
-    static const int weights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-    static const char16_t checks[] = u"10X98765432";
     static const char16_t* const regions[] = {u"110105", u"310104", u"440106", u"320102", u"510107", u"420102"};
-    QString id = QString::fromUtf16(regions[rng.below(6)]) + birth.toString(u"yyyyMMdd"_s) +
-                 QString::number(rng.between(100, 999));
-    int sum = 0;
-    for (int i = 0; i < 17; ++i)
-        sum += id.at(i).digitValue() * weights[i];
-    return id + QChar(checks[sum % 11]);
+    const QString region = QString::fromUtf16(regions[rng.below(6)]);
+    return IdentityNumber::make(region, birth, rng.between(100, 999) / 2, male);
 }
 
 qint64 percentOf(qint64 cents, int tenthsOfPercent)
@@ -158,7 +155,7 @@ void create(const QString& file, const QString& databasePassword, const Options&
                           QString(rng.pick(places) + rng.pick(streets) + QString::number(rng.between(1, 300)) + u"号"_s),
                           QString::number(rng.between(100000, 850000)), male ? u"男"_s : u"女"_s,
                           rng.below(100) < 75 ? u"已婚"_s : u"未婚"_s, u"健康"_s,
-                          rng.below(100) < 92 ? u"汉族"_s : u"回族"_s, rng.pick(politics), idNumber(rng, birth),
+                          rng.below(100) < 92 ? u"汉族"_s : u"回族"_s, rng.pick(politics), idNumber(rng, birth, male),
                           dateText(birth), rng.pick(types), unit.name, department,
                           QString(u"010-6"_s + QString::number(rng.between(1000000, 9999999))), mobile, dateText(started),
                           dateText(joined), rng.pick(education), highest, rng.pick(schools), rng.pick(posts),

@@ -6,6 +6,7 @@
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
 #include "core/TextTableModel.h"
+#include "core/archive/IdentityNumber.h"
 #include "support/TestHome.h"
 
 #include <QCryptographicHash>
@@ -146,6 +147,11 @@ void TestCoreData::demoCompany()
         found << months.text(0);
     QCOMPARE(found, (QStringList{u"202610"_s, u"202611"_s, u"202612"_s}));
     QCOMPARE(cn->read(u"SELECT count(*) FROM 工资发放表"_s).integer(0), standing * 3);
+    // Every identity number agrees with 出生日期 and 性别.
+    cn->stream(u"SELECT 身份证号, 出生日期, 性别 FROM 基础档案表"_s, {}, [](const conn::StreamRow& row) {
+        const IdentityNumber::Check c = IdentityNumber::check(row.text(0), row.text(1), row.text(2));
+        QVERIFY2(c.valid(), qPrintable(row.text(0) + u' ' + c.problems.join(u'；')));
+    });
     // Every unit row comes before its departments.
     QCOMPARE(cn->read(u"SELECT count(*) FROM 单位设置 d WHERE Root = 1 AND NOT EXISTS (SELECT 1 FROM 单位设置 u "
                       u"WHERE u.Root = 0 AND u.单位名称 = d.单位名称 AND u.dwid < d.dwid)"_s)
