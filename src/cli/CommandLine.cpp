@@ -16,6 +16,8 @@
 
 #include "cli/Command.h"
 #include "core/AppError.h"
+#include "core/DataLock.h"
+#include "core/Leftovers.h"
 #include "core/ProgramHome.h"
 #include "core/payroll/PayrollDb.h"
 #include "core/users/LoginThrottle.h"
@@ -427,8 +429,20 @@ int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QText
     if (!options.command)
         return Done;
     const Command& command = *options.command;
-    if (command.usesHome)
+    // Every command in a home works under its data lock, so none writes while a restore replaces
+    // the database (the restore takes it alone); what a killed one left is cleared first.
+    std::unique_ptr<DataLock::Hold> held;
+    if (command.usesHome) {
         ProgramHome::cleanPrivateTemp();
+        if (const QString cleared = Leftovers::clear(); !cleared.isEmpty())
+            err << cleared << Qt::endl;
+        try {
+            held = std::make_unique<DataLock::Hold>(DataLock::Mode::Shared);
+        } catch (const DataLock::Busy& e) {
+            err << e.message() << Qt::endl;
+            return Refused;
+        }
+    }
     for (const Option& option : command.options) {
         if (option.value != Value::OutFile || !options.values.contains(option.name))
             continue;

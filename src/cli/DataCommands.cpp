@@ -62,8 +62,14 @@ int restore(const Invocation& run)
         run.err << kHomeInUse << Qt::endl;
         return Refused;
     }
-    const QString safety = Backup::restore(QFileInfo(run.commandValue).absoluteFilePath(), QDateTime::currentDateTime());
-    run.out << u"数据已经成功还原。原有数据保存在："_s << QDir::toNativeSeparators(safety) << Qt::endl;
+    try {
+        const QString safety =
+            Backup::restore(QFileInfo(run.commandValue).absoluteFilePath(), QDateTime::currentDateTime());
+        run.out << u"数据已经成功还原。原有数据保存在："_s << QDir::toNativeSeparators(safety) << Qt::endl;
+    } catch (const Backup::InUse& e) {
+        run.err << run.command.failurePrefix << e.message() << Qt::endl;
+        return Refused;
+    }
     return Done;
 }
 

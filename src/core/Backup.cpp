@@ -1,9 +1,11 @@
 #include "core/Backup.h"
 
 #include "core/Connection.h"
+#include "core/DataLock.h"
 #include "core/FileCopy.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
+#include "core/users/OperatorsDb.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +52,25 @@ void copyThroughEngine(const QString& source, const QString& target)
     cn->execute(u"DETACH DATABASE copy"_s);
 }
 
+// The data lock for one step; a lock that stayed taken fails the step with its reason.
+std::unique_ptr<DataLock::Hold> holdDataLock(DataLock::Mode mode)
+{
+    try {
+        return std::make_unique<DataLock::Hold>(mode);
+    } catch (const DataLock::Busy& e) {
+        throw InUse(e.message());
+    }
+}
+
+// `stem`.bak, or `stem` (2).bak and so on when that is taken: a safety copy never replaces another.
+QString unusedName(const QString& stem)
+{
+    QString name = stem + u".bak"_s;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(name + u"-journal"_s); ++n)
+        name = stem + u" (%1).bak"_s.arg(n);
+    return name;
+}
+
 } // namespace
 
 QString backupFileName(const QDate& day)
@@ -69,6 +90,12 @@ QString whyNotRestorable(const QString& file)
         const QString missing = Schema::missingParts(*cn);
         if (!missing.isEmpty())
             return u"所选文件不是本程序的完整数据库：%1。"_s.arg(missing);
+        // Nothing but the program's own tables, columns and indexes: a trigger or a view would run
+        // its own statements inside the program's.
+        if (const QString foreign = Schema::foreignParts(*cn); !foreign.isEmpty())
+            return u"所选文件含有本程序数据库之外的内容：%1。"_s.arg(foreign);
+        if (!OperatorsDb::hasDataManager(*cn))
+            return u"所选文件中没有能够登录并有“数据管理”权限的操作员，还原后将无人能登录或再次还原。"_s;
     } catch (const conn::DbError& e) {
         return u"所选文件无法作为本程序的数据库打开：%1"_s.arg(e.message());
     }
@@ -77,6 +104,7 @@ QString whyNotRestorable(const QString& file)
 
 QString makeBackup(const QDate& day)
 {
+    const auto held = holdDataLock(DataLock::Mode::Shared);
     if (!ProgramHome::makePrivateFolder(ProgramHome::backupDir()))
         throw Failed(u"无法创建备份文件夹。"_s);
     const QString target = backupFileName(day);
@@ -107,14 +135,19 @@ QString restore(const QString& chosenFile, const QDateTime& now)
     if (const QString problem = whyNotRestorable(chosenFile); !problem.isEmpty())
         throw Failed(problem);
     conn::closeConnection();
-    if (!ProgramHome::makePrivateFolder(ProgramHome::backupDir()))
+    if (!ProgramHome::makePrivateFolder(ProgramHome::backupDir()) ||
+        !ProgramHome::makePrivateFolder(ProgramHome::dataDir()))
         throw Failed(u"无法创建备份文件夹。"_s);
+    // From here on no other process works with the database: a write that began before waits to
+    // its end, and one that comes later waits for the new file. So every write is either in the
+    // safety copy or in the restored database.
+    const auto alone = holdDataLock(DataLock::Mode::Alone);
 
     // The current database is kept first. Opening it lets the engine finish or undo a write that
     // was interrupted (a journal left beside it), so the safety copy holds a whole state; a file
     // that no longer opens is kept as it lies, with its journal.
-    const QString safety = ProgramHome::backupDir() + u'/' + now.toString(u"yyyy-MM-dd hhmmss"_s) +
-                           u" 还原前自动保存.bak"_s;
+    const QString safety = unusedName(ProgramHome::backupDir() + u'/' + now.toString(u"yyyy-MM-dd hhmmss"_s) +
+                                      u" 还原前自动保存"_s);
     QString problem;
     if (QFileInfo::exists(data)) {
         try {
@@ -127,8 +160,11 @@ QString restore(const QString& chosenFile, const QDateTime& now)
             }
             if (!FileCopy::moveInto(partial, safety, &problem)) {
                 removeWithJournal(partial);
-                throw Failed(problem);
+                throw Failed(u"无法保存当前数据库：%1"_s.arg(problem));
             }
+        } catch (const conn::DiskFull& e) {
+            // No reason to copy without the engine: that copy fails as well.
+            throw Failed(u"无法保存当前数据库：%1"_s.arg(e.message()));
         } catch (const conn::DbError&) {
             if (!FileCopy::copyWhole(data, safety, &problem))
                 throw Failed(u"无法保存当前数据库：%1"_s.arg(problem));

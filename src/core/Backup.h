@@ -16,6 +16,12 @@ public:
     using AppError::AppError;
 };
 
+// Other processes kept the database in use for longer than a restore waits; nothing changed.
+class InUse : public Failed {
+public:
+    using Failed::Failed;
+};
+
 // backup/2026-12-13 备份卡.bak: one name a day, so the day's second backup replaces the first.
 QString backupFileName(const QDate& day);
 
@@ -29,9 +35,10 @@ QString makeBackup(const QDate& day);
 // Empty when it can.
 QString whyNotRestorable(const QString& file);
 
-// Proves the chosen file restorable, keeps the current database as a safety copy in backup/, then
-// puts the chosen file in its place in one rename. Returns the safety copy's path; throws Failed
-// (with the reason) and leaves data.mdb as it was.
+// Proves the chosen file restorable, waits until no other process works with the database (InUse
+// when that takes too long), keeps the current database as a safety copy in backup/, then puts
+// the chosen file in its place in one rename. Returns the safety copy's path; throws Failed (with
+// the reason) and leaves data.mdb as it was.
 QString restore(const QString& chosenFile, const QDateTime& now);
 
 } // namespace Backup

@@ -71,6 +71,8 @@ QString describe(int rc, sqlite3* db)
 
 [[noreturn]] void fail(int rc, sqlite3* db)
 {
+    if ((rc & 0xff) == SQLITE_FULL)
+        throw DiskFull(describe(rc, db));
     throw DbError(describe(rc, db));
 }
 
@@ -386,6 +388,11 @@ std::unique_ptr<Connection> Connection::create(const QString& file, const QStrin
         throw DbError(message);
     }
     return std::unique_ptr<Connection>(new Connection(db));
+}
+
+std::unique_ptr<Connection> Connection::inMemory()
+{
+    return std::unique_ptr<Connection>(new Connection(openHandle(u":memory:"_s, SQLITE_OPEN_READWRITE)));
 }
 
 Recordset Connection::read(const QString& sql, const QVariantList& params)

@@ -26,6 +26,12 @@ public:
     using AppError::AppError;
 };
 
+// The disk is full; the statement changed nothing.
+class DiskFull : public DbError {
+public:
+    using DbError::DbError;
+};
+
 class Connection;
 
 // One row of a streamed result; valid only inside the callback.
@@ -101,6 +107,8 @@ public:
                                             Access access = Access::ReadWrite);
     // Creates a new, empty encrypted database; the file must not exist yet.
     static std::unique_ptr<Connection> create(const QString& file, const QString& password);
+    // A new, empty database in memory, without a key: to compare a file with.
+    static std::unique_ptr<Connection> inMemory();
     ~Connection();
 
     // Reading mode: the rows of a select.

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +13,16 @@
 using namespace Qt::StringLiterals;
 
 namespace FileCopy {
+
+QString writeFailure(const QString& target, int error, const QString& systemText)
+{
+    // The system does not always say it: a write cut short reports no error of its own.
+    const QStorageInfo volume(QFileInfo(target).absolutePath());
+    constexpr qint64 kNearlyFull = 1 << 20;
+    if (error == ENOSPC || error == EDQUOT || (volume.isValid() && volume.bytesAvailable() < kNearlyFull))
+        return u"磁盘空间不足，无法写入 %1。"_s.arg(QDir::toNativeSeparators(target));
+    return u"写入 %1 出错：%2"_s.arg(QDir::toNativeSeparators(target), systemText);
+}
 
 bool copyWhole(const QString& source, const QString& target, QString* error)
 {
@@ -33,13 +45,15 @@ bool copyWhole(const QString& source, const QString& target, QString* error)
         }
         if (n == 0)
             break;
+        errno = 0;
         if (out.write(buffer, n) != n) {
-            *error = u"写入 %1 出错：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString());
+            *error = writeFailure(target, errno, out.errorString());
             return false;
         }
     }
+    errno = 0;
     if (!out.commit()) {
-        *error = u"无法完成 %1：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString());
+        *error = writeFailure(target, errno, out.errorString());
         return false;
     }
     return true;

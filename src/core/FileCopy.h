@@ -14,6 +14,10 @@ bool copyWhole(const QString& source, const QString& target, QString* error);
 // replacing the target; false with a reason when that failed.
 bool moveInto(const QString& finished, const QString& target, QString* error);
 
+// Why writing `target` failed, for the operator: a full disk (the system's error `error`, or
+// hardly any room left) is said as such, anything else in the system's words.
+QString writeFailure(const QString& target, int error, const QString& systemText);
+
 // A file name made from free text: characters that separate paths or that file names cannot hold
 // become "_", and so does a leading dot, so the name always stays inside its folder.
 QString safeFileName(const QString& text);

@@ -1,5 +1,7 @@
 #include "core/Passwords.h"
 
+#include <QRegularExpression>
+
 #include <sodium.h>
 
 #include <stdexcept>
@@ -52,6 +54,25 @@ bool verify(const QString& typed, const QString& stored)
     const QByteArray hash = trimmed.toLatin1();
     const QByteArray bytes = typed.toUtf8();
     return crypto_pwhash_str_verify(hash.constData(), bytes.constData(), quint64(bytes.size())) == 0;
+}
+
+bool canVerify(const QString& stored)
+{
+    const QString trimmed = stored.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    static const QRegularExpression form(QStringLiteral(R"(^\$argon2id?\$v=19\$m=(\d{1,10}),t=(\d{1,10}),p=1\$[A-Za-z0-9+/]+\$[A-Za-z0-9+/]+$)"));
+    const QRegularExpressionMatch parts = form.match(trimmed);
+    if (!parts.hasMatch())
+        return false;
+    // A string that would take more memory or time than the strongest setting locks out as well.
+    if (parts.captured(1).toULongLong() * 1024 > crypto_pwhash_MEMLIMIT_SENSITIVE ||
+        parts.captured(2).toULongLong() > crypto_pwhash_OPSLIMIT_SENSITIVE)
+        return false;
+    initSodium();
+    const QByteArray hash = trimmed.toLatin1();
+    return crypto_pwhash_str_needs_rehash(hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
 }
 
 } // namespace Passwords

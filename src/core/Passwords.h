@@ -13,5 +13,8 @@ bool verify(const QString& typed, const QString& stored);
 void verifyNothing(const QString& typed);
 // The stored form verifyNothing checks against: no password matches it; same parameters as hash().
 const QString& dummyHash();
+// True when some typed password can match `stored`: the empty form, or an Argon2 string that is
+// well formed and costs no more than the library's strongest setting to check.
+bool canVerify(const QString& stored);
 
 } // namespace Passwords

@@ -1,6 +1,7 @@
 #include "core/Schema.h"
 
 #include "core/Connection.h"
+#include "core/DataLock.h"
 #include "core/FileCopy.h"
 #include "core/Passwords.h"
 
@@ -112,6 +113,48 @@ const char* const kTables[] = {
     R"(CREATE INDEX "基础档案表_编号" ON "基础档案表" ("编号", "zgid"))",
 };
 
+// Tables made the first time they are needed, not with the database: a database may lack them.
+// Their text stays as first written, since files keep it (a restore compares it).
+const char* const kLaterTables[] = {
+    "CREATE TABLE IF NOT EXISTS 专项附加扣除 (zgid INTEGER PRIMARY KEY, 每月金额 INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS 程序设置 (名称 TEXT PRIMARY KEY, 值 TEXT NOT NULL DEFAULT '')",
+};
+
+struct SchemaObject {
+    QString type;
+    QString table;
+    QString sql; // as the engine keeps it, blanks run together
+};
+
+// What the program's own statements leave in the engine's catalogue, by object name.
+const QHash<QString, SchemaObject>& ownSchema()
+{
+    static const QHash<QString, SchemaObject> objects = [] {
+        QHash<QString, SchemaObject> result;
+        auto cn = conn::Connection::inMemory();
+        createTables(*cn);
+        createLaterTables(*cn);
+        conn::Recordset rs = cn->read(u"SELECT type, name, tbl_name, sql FROM sqlite_master"_s);
+        for (; !rs.eof(); rs.moveNext())
+            result.insert(rs.text(1), {rs.text(0), rs.text(2), rs.text(3).simplified()});
+        return result;
+    }();
+    return objects;
+}
+
+QString kindOf(const QString& type)
+{
+    if (type == u"table"_s)
+        return u"表"_s;
+    if (type == u"index"_s)
+        return u"索引"_s;
+    if (type == u"view"_s)
+        return u"视图"_s;
+    if (type == u"trigger"_s)
+        return u"触发器"_s;
+    return type;
+}
+
 struct LookupSeed {
     const char16_t* list;
     const char16_t* entries;
@@ -161,6 +204,30 @@ void createTables(conn::Connection& cn)
 {
     for (const char* ddl : kTables)
         cn.execute(QString::fromUtf8(ddl));
+}
+
+void createLaterTables(conn::Connection& cn)
+{
+    for (const char* ddl : kLaterTables)
+        cn.execute(QString::fromUtf8(ddl));
+}
+
+QString foreignParts(conn::Connection& cn)
+{
+    QStringList foreign;
+    conn::Recordset rs = cn.read(u"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"_s);
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString type = rs.text(0);
+        const QString name = rs.text(1);
+        const auto own = ownSchema().constFind(name);
+        if (own == ownSchema().constEnd())
+            foreign << u"%1“%2”"_s.arg(kindOf(type), name);
+        else if (own->type != type || own->table != rs.text(2) || own->sql != rs.text(3).simplified())
+            foreign << u"与本程序不同的%1“%2”"_s.arg(kindOf(type), name);
+    }
+    if (foreign.isEmpty())
+        return {};
+    return foreign.mid(0, 5).join(u"、"_s) + (foreign.size() > 5 ? u"等"_s : QString());
 }
 
 QStringList columnsOf(const QString& table)
@@ -225,6 +292,13 @@ void buildDatabase(const QString& file, const QString& databasePassword,
 {
     if (QFileInfo::exists(file))
         throw conn::DbError(u"数据库文件已经存在：%1"_s.arg(QDir::toNativeSeparators(file)));
+    // The half-made file is the creator's own while it holds the data lock (see Leftovers).
+    std::unique_ptr<DataLock::Hold> held;
+    try {
+        held = std::make_unique<DataLock::Hold>(DataLock::Mode::Shared);
+    } catch (const DataLock::Busy& e) {
+        throw conn::DbError(e.message());
+    }
     const QString building = QFileInfo(file).absolutePath() + u"/.creating-"_s +
                              QUuid::createUuid().toString(QUuid::Id128) + u".mdb"_s;
     auto discard = [&building] {

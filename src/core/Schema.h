@@ -17,11 +17,17 @@ const QStringList& tableNames();
 const QStringList& lookupListNames();
 
 void createTables(conn::Connection& cn);
+// Creates the tables that are made the first time they are needed, where still missing. A table
+// the program adds later joins them (or the eleven): what a restore accepts is what these make.
+void createLaterTables(conn::Connection& cn);
 // The columns of one of the eleven tables, as the program creates and reads them.
 QStringList columnsOf(const QString& table);
 // What keeps the database from being one this program can work with: a table or column missing,
 // or no operator to log in with; empty when nothing does.
 QString missingParts(conn::Connection& cn);
+// What the database holds beyond the program's own tables, columns and indexes (a trigger, a view,
+// another table, a table or index made differently), named for the operator; empty when nothing.
+QString foreignParts(conn::Connection& cn);
 void fillStandardLookups(conn::Connection& cn);
 
 struct FirstOperator {

@@ -11,6 +11,7 @@
 #include "gui/Twips.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -63,6 +64,21 @@ bool LoginWindow::load()
         move(screen->availableGeometry().center() - rect().center());
     m_ui->nameCombo->setFocus();
     return true;
+}
+
+void LoginWindow::showNotice(const QString& text)
+{
+    if (!m_notice) {
+        m_notice = new QLabel(this);
+        m_notice->setObjectName(u"noticeLabel"_s);
+        m_notice->setStyleSheet(u"QLabel { color: #46607a; font-size: 9pt; }"_s);
+        m_notice->setWordWrap(true);
+    }
+    m_notice->setText(text);
+    m_notice->setToolTip(text);
+    const int margin = twips(120);
+    m_notice->setGeometry(margin, height() - twips(480), width() - 2 * margin, twips(420));
+    m_notice->setVisible(!text.isEmpty());
 }
 
 void LoginWindow::fadeIn()

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QFrame;
+class QLabel;
 class QTimer;
 
 namespace Ui {
@@ -20,6 +21,9 @@ public:
     ~LoginWindow() override;
     // Reads the operators and the company name; false (after a message) when the database fails.
     bool load();
+    // One line along the bottom edge, for what the start did on its own (files an interrupted
+    // program left, cleared).
+    void showNotice(const QString& text);
     int opacityStep() const { return m_alpha; }
     QTimer* fadeTimer() const { return m_fadeTimer; }
 
@@ -41,6 +45,7 @@ private:
 
     QScopedPointer<Ui::LoginWindow> m_ui;
     QFrame* m_border;
+    QLabel* m_notice = nullptr;
     QTimer* m_fadeTimer;
     QPixmap m_background;
     QString m_companyName;

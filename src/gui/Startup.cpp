@@ -2,6 +2,7 @@
 
 #include "core/AppError.h"
 #include "core/HomeLock.h"
+#include "core/Leftovers.h"
 #include "core/ProgramHome.h"
 #include "gui/FirstStartDialog.h"
 #include "gui/LoginWindow.h"
@@ -22,9 +23,18 @@ Startup startProgram()
         return result;
     }
     ProgramHome::cleanPrivateTemp();
+    const QString cleared = Leftovers::clear();
     auto lock = HomeLock::acquire();
     if (!lock) {
         Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, u"程序已经运行！"_s);
+        return result;
+    }
+    // The program works with the database until it ends; its own restore takes the lock alone.
+    std::unique_ptr<DataLock::Hold> dataLock;
+    try {
+        dataLock = std::make_unique<DataLock::Hold>(DataLock::Mode::Shared);
+    } catch (const DataLock::Busy& e) {
+        Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, e.message());
         return result;
     }
     if (!QFileInfo::exists(ProgramHome::dataFile())) {
@@ -38,9 +48,11 @@ Startup startProgram()
         delete login;
         return result;
     }
+    login->showNotice(cleared);
     login->show();
     login->activateWindow();
     result.lock = std::move(lock);
+    result.dataLock = std::move(dataLock);
     result.login = login;
     return result;
 }

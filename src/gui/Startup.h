@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DataLock.h"
+
 #include <QApplication>
 #include <QLockFile>
 
@@ -11,6 +13,7 @@ class LoginWindow;
 // database on the very first start and shows the login form.
 struct Startup {
     std::unique_ptr<QLockFile> lock; // held while the program runs
+    std::unique_ptr<DataLock::Hold> dataLock; // held shared while the program runs
     LoginWindow* login = nullptr;    // shown; deletes itself
     bool started() const { return login != nullptr; }
 };

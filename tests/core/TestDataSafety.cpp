@@ -1,11 +1,14 @@
 // What keeps data whole when processes race, crash or are given the wrong files.
 #include "core/Backup.h"
 #include "core/Connection.h"
+#include "core/DataLock.h"
 #include "core/DemoCompany.h"
 #include "core/HomeLock.h"
+#include "core/Leftovers.h"
 #include "core/Passwords.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
+#include "core/payroll/PayrollDb.h"
 #include "core/users/LoginThrottle.h"
 #include "core/users/OperatorsDb.h"
 #include "support/TestHome.h"
@@ -38,6 +41,84 @@ std::unique_ptr<conn::Connection> openFile(const QString& file)
     return conn::Connection::open(file, ProgramHome::databasePassword());
 }
 
+void killChild(pid_t child)
+{
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+// A child process that holds the home's data lock until it is killed.
+pid_t holdInChild(DataLock::Mode mode)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        char answer = 'y';
+        try {
+            DataLock::Hold held(mode, std::chrono::milliseconds(0));
+            (void)!write(ready[1], &answer, 1);
+            for (;;)
+                pause();
+        } catch (const DataLock::Busy&) {
+            answer = 'n';
+            (void)!write(ready[1], &answer, 1);
+        }
+        _exit(1);
+    }
+    char answer = 0;
+    (void)!read(ready[0], &answer, 1);
+    close(ready[0]);
+    close(ready[1]);
+    return answer == 'y' ? child : -1;
+}
+
+// The files an unfinished write leaves in data/ and backup/ (their names start with a dot).
+QStringList halfMadeFiles()
+{
+    QStringList found;
+    for (const QString& dir : {ProgramHome::dataDir(), ProgramHome::backupDir()})
+        for (const QString& name : QDir(dir).entryList({u".*"_s}, QDir::Files | QDir::Hidden))
+            found << name;
+    return found;
+}
+
+// What a killed process can leave: those files, an interrupted write's journal, the lock file.
+QStringList leftBehind()
+{
+    QStringList found = halfMadeFiles();
+    for (const QString& file : {QString(ProgramHome::dataFile() + u"-journal"_s), ProgramHome::lockFile()})
+        if (QFile::exists(file))
+            found << QFileInfo(file).fileName();
+    return found;
+}
+
+// Runs `work` over and over in a child process and kills it the moment `left` says it has left
+// something behind; false when that never happened.
+bool killWhileWorking(const std::function<void()>& work, const std::function<bool()>& left)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const pid_t child = fork();
+        if (child == 0) {
+            try {
+                for (;;)
+                    work();
+            } catch (...) {
+            }
+            _exit(0);
+        }
+        QDeadlineTimer deadline(30000);
+        while (!left() && !deadline.hasExpired() && waitpid(child, nullptr, WNOHANG) == 0)
+            usleep(200);
+        killChild(child);
+        if (left())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestDataSafety : public QObject {
@@ -52,6 +133,12 @@ private Q_SLOTS:
     void foldersAndFilesAreTheOwners();
     void staleLocks_data();
     void staleLocks();
+    void restoreProofAcceptsTheProgramsOwn();
+    void backupIsProvedBeforeItIsReported();
+    void dataLockBetweenProcesses_data();
+    void dataLockBetweenProcesses();
+    void leftoversOfKilledProcesses_data();
+    void leftoversOfKilledProcesses();
     void loginDelays_data();
     void loginDelays();
     void loginCountSharedBetweenProcesses();
@@ -235,6 +322,158 @@ void TestDataSafety::staleLocks()
     QCOMPARE(bool(lock), taken);
     // A lock that is really held is never taken over.
     QVERIFY(!HomeLock::acquire());
+}
+
+void TestDataSafety::restoreProofAcceptsTheProgramsOwn()
+{
+    TestHome home;
+    // The tables made when first used, and an administrator of the empty password.
+    PayrollDb::setSpecialDeduction(home.addEmployee(u"0001"_s, u"甲"_s, u"正式职工"_s), Money::fromCents(100000));
+    PayrollDb::setTaxByDefault(true);
+    home.addOperator(u"主任"_s, QString(), u"000001"_s);
+    {
+        conn::Session cn;
+        cn->execute(u"DELETE FROM 系统用户表 WHERE czy = 'admin'"_s);
+    }
+    const QString backup = Backup::makeBackup(QDate(2026, 4, 1));
+    QCOMPARE(Backup::whyNotRestorable(backup), QString());
+    QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()), QString());
+    Backup::restore(backup, QDateTime(QDate(2026, 4, 2), QTime(8, 0)));
+    QCOMPARE(PayrollDb::specialDeduction(1), Money::fromCents(100000));
+}
+
+void TestDataSafety::backupIsProvedBeforeItIsReported()
+{
+    TestHome home;
+    const QString earlier = Backup::makeBackup(QDate(2026, 4, 1));
+    const QByteArray earlierBytes = [&] {
+        QFile f(earlier);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    {
+        conn::Session cn;
+        cn->execute(u"CREATE TRIGGER 清空 AFTER INSERT ON 工资发放表 BEGIN DELETE FROM 工资管理表; END"_s);
+    }
+    try {
+        Backup::makeBackup(QDate(2026, 4, 1));
+        QFAIL("a database with a trigger was backed up");
+    } catch (const Backup::Failed& e) {
+        QVERIFY2(e.message().contains(u"触发器“清空”"_s), qPrintable(e.message()));
+    }
+    QFile kept(earlier);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), earlierBytes); // the day's earlier backup stays
+    QCOMPARE(halfMadeFiles(), QStringList());
+}
+
+void TestDataSafety::dataLockBetweenProcesses_data()
+{
+    QTest::addColumn<DataLock::Mode>("held");   // by another process
+    QTest::addColumn<DataLock::Mode>("wanted"); // here
+    QTest::addColumn<bool>("granted");
+    QTest::newRow("commands side by side") << DataLock::Mode::Shared << DataLock::Mode::Shared << true;
+    QTest::newRow("a restore waits for a command") << DataLock::Mode::Shared << DataLock::Mode::Alone << false;
+    QTest::newRow("a command waits for a restore") << DataLock::Mode::Alone << DataLock::Mode::Shared << false;
+    QTest::newRow("one restore at a time") << DataLock::Mode::Alone << DataLock::Mode::Alone << false;
+}
+
+void TestDataSafety::dataLockBetweenProcesses()
+{
+    QFETCH(DataLock::Mode, held);
+    QFETCH(DataLock::Mode, wanted);
+    QFETCH(bool, granted);
+    TestHome home;
+    const pid_t other = holdInChild(held);
+    QVERIFY(other > 0);
+    auto killOther = qScopeGuard([&] { killChild(other); });
+    try {
+        DataLock::Hold hold(wanted, std::chrono::milliseconds(200));
+        QVERIFY(granted);
+    } catch (const DataLock::Busy& e) {
+        QVERIFY(!granted);
+        QVERIFY(!e.message().isEmpty());
+    }
+    // Within one process the holds nest: shared, then alone for a restore, then shared again.
+    if (held == DataLock::Mode::Shared && granted) {
+        DataLock::Hold shared(DataLock::Mode::Shared);
+        QVERIFY_THROWS_EXCEPTION(DataLock::Busy, DataLock::Hold(DataLock::Mode::Alone, std::chrono::milliseconds(100)));
+    }
+    // A process that is killed lets go of it.
+    killOther.dismiss();
+    killChild(other);
+    DataLock::Hold shared(DataLock::Mode::Shared, std::chrono::milliseconds(0));
+    DataLock::Hold alone(DataLock::Mode::Alone, std::chrono::milliseconds(0));
+}
+
+void TestDataSafety::leftoversOfKilledProcesses_data()
+{
+    QTest::addColumn<QString>("killed");
+    QTest::addColumn<QString>("said"); // a part of the line that says what was cleared
+    QTest::newRow("a creation") << u"creation"_s << u"data/.creating-"_s;
+    QTest::newRow("a backup") << u"backup"_s << u"backup/."_s;
+    QTest::newRow("a restore") << u"restore"_s << u".part"_s;
+    QTest::newRow("a write") << u"write"_s << u"data.mdb-journal"_s;
+    QTest::newRow("the program") << u"lock"_s << u"hrpay.lock"_s;
+}
+
+void TestDataSafety::leftoversOfKilledProcesses()
+{
+    QFETCH(QString, killed);
+    QFETCH(QString, said);
+    TestHome home(TestHome::Empty);
+    QVERIFY(ProgramHome::ensureFolders(nullptr));
+    const DemoCompany::Options company{20000, 1, QDate(2026, 6, 30)};
+    if (killed != u"creation"_s)
+        DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), company);
+    const qint64 employees = company.employees;
+
+    if (killed == u"creation"_s) {
+        QVERIFY(killWhileWorking(
+            [&] { DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {60000, 2, company.today}); },
+            [] { return !QDir(ProgramHome::dataDir()).entryList({u".creating-*"_s}, QDir::Files | QDir::Hidden).isEmpty(); }));
+    } else if (killed == u"backup"_s) {
+        QVERIFY(killWhileWorking([] { Backup::makeBackup(QDate(2026, 7, 1)); },
+                                 [] { return !halfMadeFiles().isEmpty(); }));
+    } else if (killed == u"restore"_s) {
+        const QString backup = Backup::makeBackup(QDate(2026, 7, 1));
+        QVERIFY(killWhileWorking([&] { Backup::restore(backup, QDateTime::currentDateTime()); },
+                                 [] { return !halfMadeFiles().isEmpty(); }));
+    } else if (killed == u"write"_s) {
+        const pid_t child = fork();
+        if (child == 0) {
+            auto cn = openFile(ProgramHome::dataFile());
+            cn->execute(u"PRAGMA cache_size = 2"_s);
+            cn->execute(u"BEGIN"_s);
+            for (int i = 0; i < 3000; ++i)
+                cn->execute(u"INSERT INTO 基础档案表 (编号, 姓名, 备注) VALUES ('x', '乙', ?)"_s, {QString(200, u'备')});
+            _exit(0);
+        }
+        waitpid(child, nullptr, 0);
+        QVERIFY(QFile::exists(ProgramHome::dataFile() + u"-journal"_s));
+    } else {
+        QFile lock(ProgramHome::lockFile());
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("999999\nhrpay\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    const QStringList left = leftBehind();
+    QVERIFY(!left.isEmpty());
+
+    // Nothing is touched while another process works in the home.
+    const pid_t working = holdInChild(DataLock::Mode::Shared);
+    QVERIFY(working > 0);
+    QCOMPARE(Leftovers::clear(), QString());
+    QCOMPARE(leftBehind(), left);
+    killChild(working);
+
+    const QString line = Leftovers::clear();
+    QVERIFY2(line.contains(said), qPrintable(line));
+    QVERIFY2(!line.contains(u'\n'), qPrintable(line));
+    QCOMPARE(leftBehind(), QStringList());
+    QCOMPARE(Leftovers::clear(), QString()); // said once
+    if (QFile::exists(ProgramHome::dataFile())) {
+        QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()), QString());
+        QCOMPARE(count(*openFile(ProgramHome::dataFile()), u"基础档案表"_s), employees);
+    }
 }
 
 void TestDataSafety::loginDelays_data()

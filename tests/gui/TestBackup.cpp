@@ -155,22 +155,44 @@ void TestBackup::cancelOrNoChangesNothing()
 void TestBackup::badRestoreFile_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("empty") << u"empty"_s;
-    QTest::newRow("truncated") << u"truncated"_s;
-    QTest::newRow("picture") << u"picture"_s;
-    QTest::newRow("unencrypted sqlite") << u"plain"_s;
-    QTest::newRow("other database password") << u"otherpass"_s;
-    QTest::newRow("encrypted, not ours") << u"foreign"_s;
-    QTest::newRow("missing") << u"missing"_s;
-    QTest::newRow("bytes flipped inside") << u"flipped"_s;
-    QTest::newRow("cut short by 100 bytes") << u"cut"_s;
-    QTest::newRow("tables of other columns") << u"columns"_s;
-    QTest::newRow("no operator") << u"nooperator"_s;
+    QTest::addColumn<QString>("reason"); // a part of the reason shown; empty: any reason
+    QTest::newRow("empty") << u"empty"_s << QString();
+    QTest::newRow("truncated") << u"truncated"_s << QString();
+    QTest::newRow("picture") << u"picture"_s << QString();
+    QTest::newRow("unencrypted sqlite") << u"plain"_s << QString();
+    QTest::newRow("other database password") << u"otherpass"_s << QString();
+    QTest::newRow("encrypted, not ours") << u"foreign"_s << QString();
+    QTest::newRow("missing") << u"missing"_s << QString();
+    QTest::newRow("bytes flipped inside") << u"flipped"_s << QString();
+    QTest::newRow("cut short by 100 bytes") << u"cut"_s << QString();
+    QTest::newRow("tables of other columns") << u"columns"_s << u"缺少"_s;
+    QTest::newRow("no operator") << u"nooperator"_s << u"没有任何操作员"_s;
+    // Our own file with something added: statements that would run inside the program's.
+    QTest::newRow("a trigger that empties the salaries")
+        << u"CREATE TRIGGER 清空 AFTER INSERT ON 工资发放表 BEGIN DELETE FROM 工资管理表; END"_s << u"触发器“清空”"_s;
+    QTest::newRow("a view") << u"CREATE VIEW 工资视图 AS SELECT * FROM 工资管理表"_s << u"视图“工资视图”"_s;
+    QTest::newRow("a table of its own") << u"CREATE TABLE 其他 (a)"_s << u"表“其他”"_s;
+    QTest::newRow("a column of its own") << u"ALTER TABLE 工资管理表 ADD COLUMN 备注 TEXT"_s << u"表“工资管理表”"_s;
+    QTest::newRow("an index of its own") << u"CREATE INDEX 姓名索引 ON 工资管理表 (姓名)"_s << u"索引“姓名索引”"_s;
+    QTest::newRow("a later table made otherwise") << u"CREATE TABLE 程序设置 (名称, 值)"_s << u"表“程序设置”"_s;
+    // Operators that would leave nobody able to log in and restore.
+    QTest::newRow("the only operator has no name") << u"UPDATE 系统用户表 SET czy = ''"_s << u"数据管理"_s;
+    QTest::newRow("the only operator lacks 数据管理")
+        << u"UPDATE 系统用户表 SET czyqx = '111110'"_s << u"数据管理"_s;
+    QTest::newRow("a password in the clear") << u"UPDATE 系统用户表 SET pass = 'secret1'"_s << u"数据管理"_s;
+    QTest::newRow("a hash too costly to check")
+        << u"UPDATE 系统用户表 SET pass = '$argon2id$v=19$m=4194304,t=2,p=1$c2FsdHNhbHRzYWx0$aGFzaGhhc2hoYXNoaGFzaGhhc2g'"_s
+        << u"数据管理"_s;
+    QTest::newRow("the administrator is a second row of a name")
+        << u"INSERT INTO 系统用户表 (czy, pass, czyqx) SELECT czy, pass, czyqx FROM 系统用户表;\n"
+           u"UPDATE 系统用户表 SET czyqx = '000000' WHERE rowid = 1"_s
+        << u"数据管理"_s;
 }
 
 void TestBackup::badRestoreFile()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     TestHome home;
     MainWindow* window = open();
     const QByteArray before = home.databaseBytes();
@@ -201,6 +223,11 @@ void TestBackup::badRestoreFile()
     } else if (kind == u"nooperator"_s) {
         Schema::createDatabase(chosen, ProgramHome::databasePassword(), {u"本厂"_s, u"x"_s, u"y"_s});
         conn::Connection::open(chosen, ProgramHome::databasePassword())->execute(u"DELETE FROM 系统用户表"_s);
+    } else if (kind != u"missing"_s) { // statements run on a copy of our own database
+        QVERIFY(QFile::copy(ProgramHome::dataFile(), chosen));
+        auto cn = conn::Connection::open(chosen, ProgramHome::databasePassword());
+        for (const QString& statement : kind.split(u";\n"_s))
+            cn->execute(statement);
     }
     FileDialogs::setNextFileName(chosen);
     Messages::setNextAnswer(true);
@@ -211,12 +238,9 @@ void TestBackup::badRestoreFile()
     QCOMPARE(shown.icon, MessageIcon::Warning);
     QCOMPARE(shown.title, u"运行错误"_s);
     QVERIFY2(shown.text.startsWith(kRestoreRefused + u'\n'), qPrintable(shown.text));
-    const QString reason = shown.text.mid(kRestoreRefused.size() + 1);
-    QVERIFY(!reason.isEmpty());
-    if (kind == u"nooperator"_s)
-        QVERIFY2(reason.contains(u"没有任何操作员"_s), qPrintable(reason));
-    if (kind == u"columns"_s)
-        QVERIFY2(reason.contains(u"缺少"_s), qPrintable(reason));
+    const QString shownReason = shown.text.mid(kRestoreRefused.size() + 1);
+    QVERIFY(!shownReason.isEmpty());
+    QVERIFY2(shownReason.contains(reason), qPrintable(shownReason));
     QCOMPARE(home.databaseBytes(), before);
     QVERIFY(QDir(ProgramHome::backupDir()).entryList(QDir::Files).isEmpty()); // no safety copy either
     QVERIFY(window->isVisible());

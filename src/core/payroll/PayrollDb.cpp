@@ -1,5 +1,6 @@
 #include "core/payroll/PayrollDb.h"
 
+#include "core/Schema.h"
 #include "core/payroll/WageTax.h"
 
 #include <QHash>
@@ -471,8 +472,7 @@ const QString kTaxedIncome = u"(岗位工资 + 补贴 + 加班工资 + 效益工
 
 void ensureExtraTables(conn::Connection& cn)
 {
-    cn.execute(u"CREATE TABLE IF NOT EXISTS 专项附加扣除 (zgid INTEGER PRIMARY KEY, 每月金额 INTEGER NOT NULL DEFAULT 0)"_s);
-    cn.execute(u"CREATE TABLE IF NOT EXISTS 程序设置 (名称 TEXT PRIMARY KEY, 值 TEXT NOT NULL DEFAULT '')"_s);
+    Schema::createLaterTables(cn);
 }
 
 bool hasTable(conn::Connection& cn, const QString& name)

@@ -3,6 +3,8 @@
 #include "core/Connection.h"
 #include "core/Passwords.h"
 
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 
 namespace OperatorsDb {
@@ -71,6 +73,25 @@ bool setPassword(const QString& name, const QString& password)
     const QString hashed = Passwords::hash(password);
     conn::Session cn;
     return cn->execute(u"UPDATE 系统用户表 SET pass = ? WHERE czy = ?"_s, {hashed, name}) > 0;
+}
+
+bool hasDataManager(conn::Connection& cn)
+{
+    // The login refuses an empty name and reads the first row of a name; a later row of the same
+    // name never logs in.
+    QSet<QString> seen;
+    conn::Recordset rs = cn.read(u"SELECT czy, pass, czyqx FROM 系统用户表 ORDER BY rowid"_s);
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString name = rs.text(0);
+        if (seen.contains(name))
+            continue;
+        seen.insert(name);
+        const QString rights = rs.text(2);
+        if (!name.isEmpty() && Passwords::canVerify(rs.text(1)) && rights.size() >= 6 &&
+            rights.at(5) == u'1')
+            return true;
+    }
+    return false;
 }
 
 } // namespace OperatorsDb

@@ -5,6 +5,10 @@
 
 #include <optional>
 
+namespace conn {
+class Connection;
+}
+
 // The statements of the login, the operators and the password change.
 namespace OperatorsDb {
 
@@ -22,5 +26,9 @@ void saveRights(const QString& name, const QString& rights);
 void deleteOperator(const QString& name);
 // False when the operator no longer exists.
 bool setPassword(const QString& name, const QString& password);
+
+// True when the database `cn` has an operator who can log in (a name, a password the program can
+// check) and holds the 数据管理 right, so a restore never locks everyone out.
+bool hasDataManager(conn::Connection& cn);
 
 } // namespace OperatorsDb
