@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <cstring>
+
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
@@ -45,9 +47,18 @@ QString engineText(sqlite3* db)
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
 }
 
+// A function of the engine (sqlcipher_export) reports a full disk as a plain error with the
+// engine's own words for it.
+int primaryCode(int rc, sqlite3* db)
+{
+    if ((rc & 0xff) == SQLITE_ERROR && db && std::strcmp(sqlite3_errmsg(db), sqlite3_errstr(SQLITE_FULL)) == 0)
+        return SQLITE_FULL;
+    return rc & 0xff;
+}
+
 QString describe(int rc, sqlite3* db)
 {
-    switch (rc & 0xff) {
+    switch (primaryCode(rc, db)) {
     case SQLITE_NOTADB:
         return u"无法打开数据库：数据库密码不正确，或者该文件不是本程序的数据库。"_s;
     case SQLITE_BUSY:
@@ -71,7 +82,7 @@ QString describe(int rc, sqlite3* db)
 
 [[noreturn]] void fail(int rc, sqlite3* db)
 {
-    if ((rc & 0xff) == SQLITE_FULL)
+    if (primaryCode(rc, db) == SQLITE_FULL)
         throw DiskFull(describe(rc, db));
     throw DbError(describe(rc, db));
 }

@@ -19,11 +19,15 @@ namespace {
 const QString kExecutable = QStringLiteral(HRPAY_EXECUTABLE);
 
 // Starts hrpay on the test's home with `arguments`; the demo operator's password on its input.
-std::unique_ptr<QProcess> start(const QStringList& arguments)
+std::unique_ptr<QProcess> start(const QStringList& arguments, const QProcessEnvironment& environment = {})
 {
     auto process = std::make_unique<QProcess>();
+    if (!environment.isEmpty())
+        process->setProcessEnvironment(environment);
     process->start(kExecutable, QStringList{u"--home"_s, ProgramHome::path()} + arguments);
+    process->waitForStarted();
     process->write(QByteArray(DemoCompany::kPassword) + '\n');
+    process->waitForBytesWritten();
     process->closeWriteChannel();
     return process;
 }
@@ -48,12 +52,26 @@ qint64 paymentsOf(const QString& file, const QString& month)
     return cn->read(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = ?"_s, {month}).integer(0);
 }
 
+// Files whose names start with a dot in data/ and backup/: what an unfinished write leaves.
+QStringList halfMadeFiles()
+{
+    QStringList found;
+    for (const QString& dir : {ProgramHome::dataDir(), ProgramHome::backupDir()})
+        for (const QString& name : QDir(dir).entryList({u".*"_s}, QDir::Files | QDir::Hidden))
+            found << name;
+    return found;
+}
+
 } // namespace
 
 class TestCommandRaces : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void restoreUnderAMonthRun();
+    void killedCommandClearedByTheNext_data();
+    void killedCommandClearedByTheNext();
+    void fullDisk_data();
+    void fullDisk();
 };
 
 void TestCommandRaces::restoreUnderAMonthRun()
@@ -93,6 +111,100 @@ void TestCommandRaces::restoreUnderAMonthRun()
         QVERIFY2(inData == reported || inSafety == reported,
                  qPrintable(context + u"\nin data.mdb %1, in the safety copy %2"_s.arg(inData).arg(inSafety)));
     }
+}
+
+void TestCommandRaces::killedCommandClearedByTheNext_data()
+{
+    QTest::addColumn<QStringList>("killed");
+    QTest::addColumn<QStringList>("next");
+    QTest::addColumn<QString>("said"); // a part of the line on standard error
+    const QStringList backup{u"--user"_s, u"admin"_s, u"--backup"_s};
+    QTest::newRow("a creation") << QStringList{u"--init-demo"_s, u"--employees"_s, u"100000"_s}
+                                << QStringList{u"--init-demo"_s, u"--employees"_s, u"5"_s} << u"data/.creating-"_s;
+    QTest::newRow("a backup") << backup << backup << u"backup/."_s;
+    QTest::newRow("a restore") << QStringList{u"--user"_s, u"admin"_s, u"--restore"_s, u"{backup}"_s} << backup
+                               << u".part"_s;
+}
+
+void TestCommandRaces::killedCommandClearedByTheNext()
+{
+    QFETCH(QStringList, killed);
+    QFETCH(QStringList, next);
+    QFETCH(QString, said);
+    TestHome home(TestHome::Empty);
+    QVERIFY(ProgramHome::ensureFolders(nullptr));
+    const bool creating = killed.contains(u"--init-demo"_s);
+    if (!creating) {
+        DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {20000, 1, QDate(2026, 12, 13)});
+        killed.replaceInStrings(u"{backup}"_s, Backup::makeBackup(QDate(2026, 12, 12)));
+        conn::closeConnection();
+    }
+    // Killed the moment it has a file half written.
+    auto process = start(killed);
+    QDeadlineTimer deadline(60000);
+    while (halfMadeFiles().isEmpty() && !deadline.hasExpired() && process->state() != QProcess::NotRunning)
+        QTest::qSleep(1);
+    process->kill();
+    process->waitForFinished();
+    QVERIFY2(!halfMadeFiles().isEmpty(), "the command ended before it could be killed midway");
+
+    const Finished cleared = finish(*start(next));
+    QCOMPARE(cleared.status, 0);
+    const QStringList lines = cleared.err.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(u"已删除被中断的程序留下的文件："_s), qPrintable(cleared.err));
+    QVERIFY2(lines.first().contains(said), qPrintable(cleared.err));
+    QCOMPARE(halfMadeFiles(), QStringList());
+    QVERIFY(!QFile::exists(ProgramHome::lockFile()));
+    QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()), QString());
+}
+
+void TestCommandRaces::fullDisk_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("full");     // the folder whose disk fills up
+    QTest::addColumn<qint64>("room");      // bytes it still takes
+    QTest::newRow("a restore, no room for the safety copy") << u"--restore"_s << u"backup"_s << qint64(0);
+    QTest::newRow("a restore, the safety copy cut short") << u"--restore"_s << u"backup"_s << qint64(1000000);
+    QTest::newRow("a restore, no room for the new file") << u"--restore"_s << u"data"_s << qint64(0);
+    QTest::newRow("a restore, the new file cut short") << u"--restore"_s << u"data"_s << qint64(1000000);
+    QTest::newRow("a backup") << u"--backup"_s << u"backup"_s << qint64(0);
+    QTest::newRow("a backup cut short") << u"--backup"_s << u"backup"_s << qint64(1000000);
+}
+
+void TestCommandRaces::fullDisk()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, full);
+    QFETCH(qint64, room);
+    TestHome home(TestHome::Empty);
+    QVERIFY(ProgramHome::ensureFolders(nullptr));
+    DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {3000, 1, QDate(2026, 12, 13)});
+    const QString chosen = home.file(u"chosen.bak"_s);
+    QVERIFY(QFile::copy(Backup::makeBackup(QDate(2026, 12, 12)), chosen));
+    QVERIFY(QDir(ProgramHome::backupDir()).removeRecursively() && ProgramHome::ensureFolders(nullptr));
+    conn::closeConnection();
+    QFile data(ProgramHome::dataFile());
+    QVERIFY(data.open(QIODevice::ReadOnly));
+    const QByteArray before = data.readAll();
+    data.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LD_PRELOAD"_s, QStringLiteral(HRPAY_FULL_DISK));
+    environment.insert(u"HRPAY_TEST_FULL_UNDER"_s, home.file(full));
+    environment.insert(u"HRPAY_TEST_FULL_AFTER"_s, QString::number(room));
+    QStringList arguments{u"--user"_s, u"admin"_s, command};
+    if (command == u"--restore"_s)
+        arguments << chosen;
+    const Finished run = finish(*start(arguments, environment));
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(u"磁盘空间不足"_s), qPrintable(run.err));
+    QVERIFY(!run.err.contains(u"Unknown error"_s));
+    QVERIFY(data.open(QIODevice::ReadOnly));
+    QCOMPARE(data.readAll(), before);
+    QCOMPARE(halfMadeFiles(), QStringList());
+    const QStringList backups = QDir(ProgramHome::backupDir()).entryList(QDir::Files);
+    QVERIFY2(backups.isEmpty() || (full == u"data"_s && backups.size() == 1), qPrintable(backups.join(u", "_s)));
 }
 
 QTEST_GUILESS_MAIN(TestCommandRaces)

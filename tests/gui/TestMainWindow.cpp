@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QSysInfo>
 #include <QTimer>
 #include <QToolBar>
 #include <QDialogButtonBox>
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void aboutBox();
     void secondCopyRefused();
     void startCreatesFolders();
+    void startClearsWhatAKilledProgramLeft();
     void firstStart();
     void qtSpeaksChinese();
     void windowFrames();
@@ -350,6 +352,29 @@ void TestMainWindow::startCreatesFolders()
     QVERIFY(QFileInfo(ProgramHome::backupDir()).isDir());
     QVERIFY(QFileInfo(ProgramHome::photosDir()).isDir());
     QVERIFY(started.login->isVisible());
+    delete started.login;
+}
+
+void TestMainWindow::startClearsWhatAKilledProgramLeft()
+{
+    TestHome home;
+    for (const QString& left : {u"data/.creating-1.mdb"_s, u"data/.creating-1.mdb-journal"_s, u"backup/.2.part"_s}) {
+        QFile file(home.file(left));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    {
+        QFile lock(ProgramHome::lockFile()); // of a process that has ended
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("999999\nhrpay\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    Startup started = startProgram();
+    QVERIFY(started.started());
+    QVERIFY(Messages::shown().isEmpty());
+    auto* notice = started.login->findChild<QLabel*>(u"noticeLabel"_s);
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(notice->text(), u"已删除被中断的程序留下的文件：data/.creating-1.mdb、backup/.2.part、hrpay.lock。"_s);
+    QCOMPARE(QDir(ProgramHome::dataDir()).entryList(QDir::Files | QDir::Hidden), QStringList{u"data.mdb"_s});
+    QVERIFY(QDir(ProgramHome::backupDir()).isEmpty(QDir::Files | QDir::Hidden));
     delete started.login;
 }
 
