@@ -5,6 +5,7 @@
 #include "core/FileCopy.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
+#include "core/payroll/PayrollCheck.h"
 #include "core/users/OperatorsDb.h"
 
 #include <QDir>
@@ -94,6 +95,8 @@ QString whyNotRestorable(const QString& file)
         // its own statements inside the program's.
         if (const QString foreign = Schema::foreignParts(*cn); !foreign.isEmpty())
             return u"所选文件含有本程序数据库之外的内容：%1。"_s.arg(foreign);
+        if (const QString bad = PayrollCheck::problemIn(*cn); !bad.isEmpty())
+            return u"所选文件中的工资数据有误：%1。"_s.arg(bad);
         if (!OperatorsDb::hasDataManager(*cn))
             return u"所选文件中没有能够登录并有“数据管理”权限的操作员，还原后将无人能登录或再次还原。"_s;
     } catch (const conn::DbError& e) {

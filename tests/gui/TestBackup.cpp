@@ -175,6 +175,15 @@ void TestBackup::badRestoreFile_data()
     QTest::newRow("a column of its own") << u"ALTER TABLE 工资管理表 ADD COLUMN 备注 TEXT"_s << u"表“工资管理表”"_s;
     QTest::newRow("an index of its own") << u"CREATE INDEX 姓名索引 ON 工资管理表 (姓名)"_s << u"索引“姓名索引”"_s;
     QTest::newRow("a later table made otherwise") << u"CREATE TABLE 程序设置 (名称, 值)"_s << u"表“程序设置”"_s;
+    // Amounts and months the program never writes.
+    QTest::newRow("an amount with decimals")
+        << u"INSERT INTO 工资管理表 (姓名, 岗位工资) VALUES ('甲', 12345.67)"_s << u"工资数据有误"_s;
+    QTest::newRow("an amount as text") << u"INSERT INTO 工资发放表 (月度, 补贴) VALUES ('202701', '12x')"_s
+                                       << u"工资数据有误"_s;
+    QTest::newRow("an amount beyond the ceiling")
+        << u"INSERT INTO 工资管理表 (姓名, 代扣税) VALUES ('甲', 9000000000000000000)"_s << u"工资数据有误"_s;
+    QTest::newRow("a month with a newline") << u"INSERT INTO 工资发放表 (月度) VALUES ('202701' || char(10))"_s
+                                            << u"工资数据有误"_s;
     // Operators that would leave nobody able to log in and restore.
     QTest::newRow("the only operator has no name") << u"UPDATE 系统用户表 SET czy = ''"_s << u"数据管理"_s;
     QTest::newRow("the only operator lacks 数据管理")
