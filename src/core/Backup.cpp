@@ -34,7 +34,9 @@ void removeWithJournal(const QString& file)
 void copyThroughEngine(const QString& source, const QString& target)
 {
     const QString password = conn::programPassword();
-    auto cn = conn::Connection::open(source, password);
+    // Another program's writes each end soon; the copy waits for them as long as a command waits
+    // for the home.
+    auto cn = conn::Connection::open(source, password, conn::Connection::Access::ReadWrite, DataLock::kWait);
     // The connection may not create files; an empty file is an empty database to the engine.
     QFile empty(target);
     if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !empty.setPermissions(FileCopy::kOwnerOnly))

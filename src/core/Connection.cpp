@@ -182,7 +182,7 @@ QString quoted(const QString& identifier)
 }
 
 // Opens the handle and keys it; on any failure the handle is closed and DbError thrown.
-sqlite3* openHandle(const QString& file, int flags)
+sqlite3* openHandle(const QString& file, int flags, std::chrono::milliseconds busyWait = Connection::kBusyWait)
 {
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time: the engine need not lock it on every call
@@ -193,7 +193,7 @@ sqlite3* openHandle(const QString& file, int flags)
         sqlite3_close(db);
         throw DbError(message);
     }
-    sqlite3_busy_timeout(db, 3000);
+    sqlite3_busy_timeout(db, int(busyWait.count()));
     return db;
 }
 
@@ -351,7 +351,8 @@ int Connection::openCount()
     return g_openCount;
 }
 
-std::unique_ptr<Connection> Connection::open(const QString& file, const QString& password, Access access)
+std::unique_ptr<Connection> Connection::open(const QString& file, const QString& password, Access access,
+                                             std::chrono::milliseconds busyWait)
 {
     const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     const QFileInfo info(file);
@@ -365,14 +366,14 @@ std::unique_ptr<Connection> Connection::open(const QString& file, const QString&
     if (salt.size() < kSaltSize)
         throw DbError(describe(SQLITE_NOTADB, nullptr));
 
-    sqlite3* db = openHandle(file, flags);
+    sqlite3* db = openHandle(file, flags, busyWait);
     const QByteArray key = rawKeyFor(password, salt);
     sqlite3_key(db, key.constData(), int(key.size()));
     int rc = verifyKey(db);
     if (rc == SQLITE_NOTADB) {
         // A file written with other key-derivation settings: let the engine derive the key itself.
         sqlite3_close(db);
-        db = openHandle(file, flags);
+        db = openHandle(file, flags, busyWait);
         const QByteArray pass = password.toUtf8();
         sqlite3_key(db, pass.constData(), int(pass.size()));
         rc = verifyKey(db);
@@ -483,11 +484,11 @@ void Connection::runTransaction(const QString& begin, const std::function<void()
     execute(begin);
     try {
         work();
+        execute(u"COMMIT"_s); // a commit kept waiting too long is undone as well
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    execute(u"COMMIT"_s);
 }
 
 // ---- Prepared ----------------------------------------------------------------------------

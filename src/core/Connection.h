@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -101,10 +102,13 @@ private:
 class Connection final {
     Q_DISABLE_COPY_MOVE(Connection)
 public:
+    // How long a statement waits for another program's write to the same file before it fails.
+    static constexpr std::chrono::milliseconds kBusyWait{3000};
     // Opens an existing database; throws DbError.
     enum class Access { ReadWrite, ReadOnly };
     static std::unique_ptr<Connection> open(const QString& file, const QString& password,
-                                            Access access = Access::ReadWrite);
+                                            Access access = Access::ReadWrite,
+                                            std::chrono::milliseconds busyWait = kBusyWait);
     // Creates a new, empty encrypted database; the file must not exist yet.
     static std::unique_ptr<Connection> create(const QString& file, const QString& password);
     // A new, empty database in memory, without a key: to compare a file with.

@@ -152,15 +152,20 @@ void TestDataSafety::backupsAreConsistentWhileAnotherProcessWrites()
     constexpr int kBatch = 50;
     std::atomic<bool> stop = false;
     std::atomic<int> batches = 0;
+    const qint64 seeded = count(*openFile(ProgramHome::dataFile()), u"银行设置"_s);
     // A writer of its own, adding banks in transactions of kBatch rows, as another program would.
     std::thread writer([&] {
         auto cn = conn::Connection::open(ProgramHome::dataFile(), ProgramHome::databasePassword());
         while (!stop) {
-            cn->inTransaction([&] {
-                for (int i = 0; i < kBatch; ++i)
-                    cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES ('新银行')"_s);
-            });
-            ++batches;
+            try {
+                cn->inTransaction([&] {
+                    for (int i = 0; i < kBatch; ++i)
+                        cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES ('新银行')"_s);
+                });
+                ++batches;
+            } catch (const conn::DbError&) {
+                // Kept waiting by a backup for too long: that batch is undone whole, as in a program.
+            }
             // Another program pauses between its writes; one that never did would keep every reader
             // waiting, and the backup would then say so rather than copy.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -171,7 +176,6 @@ void TestDataSafety::backupsAreConsistentWhileAnotherProcessWrites()
         stop = true;
         writer.join();
     });
-    const qint64 seeded = count(*openFile(ProgramHome::dataFile()), u"银行设置"_s);
     for (int day = 1; day <= 12; ++day) {
         QString backup;
         try {
