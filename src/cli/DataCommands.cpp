@@ -18,6 +18,14 @@ namespace {
 
 const QString kHomeInUse = u"程序正在使用该程序目录（程序已经运行，或另一个命令正在执行），未做任何改动。"_s;
 
+// The exit status when the home's lock could not be had: refused while another holds it, failed
+// when its file could not be written.
+int withoutLock(const Invocation& run, const QString& failure)
+{
+    run.err << (failure.isEmpty() ? kHomeInUse : failure) << Qt::endl;
+    return failure.isEmpty() ? Refused : Failed;
+}
+
 int initDemo(const Invocation& run)
 {
     const QString file = ProgramHome::dataFile();
@@ -26,11 +34,10 @@ int initDemo(const Invocation& run)
         run.err << problem << Qt::endl;
         return Failed;
     }
-    const auto lock = HomeLock::acquire();
-    if (!lock) {
-        run.err << kHomeInUse << Qt::endl;
-        return Refused;
-    }
+    QString failure;
+    const auto lock = HomeLock::acquire(&failure);
+    if (!lock)
+        return withoutLock(run, failure);
     if (QFileInfo::exists(file)) {
         run.err << u"程序目录中已经有数据库，未做任何改动："_s << QDir::toNativeSeparators(file) << Qt::endl;
         return Refused;
@@ -57,11 +64,10 @@ int backUp(const Invocation& run)
 
 int restore(const Invocation& run)
 {
-    const auto lock = HomeLock::acquire();
-    if (!lock) {
-        run.err << kHomeInUse << Qt::endl;
-        return Refused;
-    }
+    QString failure;
+    const auto lock = HomeLock::acquire(&failure);
+    if (!lock)
+        return withoutLock(run, failure);
     try {
         const QString safety =
             Backup::restore(QFileInfo(run.commandValue).absoluteFilePath(), QDateTime::currentDateTime());

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -31,9 +32,24 @@ struct ProcessHolds {
     QHash<QString, FolderHold> folders;
 };
 
+ProcessHolds& process();
+
+// A child made by fork() is a process of its own: it holds nothing of its parent's (the
+// descriptors it inherited stay the parent's lock).
+void forgetInChild()
+{
+    ProcessHolds& p = process();
+    for (const FolderHold& h : std::as_const(p.folders))
+        if (h.fd >= 0)
+            ::close(h.fd);
+    p.folders.clear();
+}
+
 ProcessHolds& process()
 {
     static ProcessHolds holds;
+    static const bool forkAware = [] { return ::pthread_atfork(nullptr, nullptr, forgetInChild) == 0; }();
+    Q_UNUSED(forkAware);
     return holds;
 }
 

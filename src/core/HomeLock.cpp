@@ -2,10 +2,13 @@
 
 #include "core/ProgramHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSysInfo>
 
 #include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
 
 namespace HomeLock {
 
@@ -24,14 +27,20 @@ bool tryOwnLock(QLockFile& lock)
 
 } // namespace
 
-std::unique_ptr<QLockFile> acquire()
+std::unique_ptr<QLockFile> acquire(QString* failure)
 {
     auto lock = std::make_unique<QLockFile>(ProgramHome::lockFile());
     lock->setStaleLockTime(0); // stale only when its process is gone, however old
     if (tryOwnLock(*lock))
         return lock;
-    if (lock->error() != QLockFile::LockFailedError)
+    if (lock->error() != QLockFile::LockFailedError) {
+        // Qt reports a lock file it could not write whole as an unknown error: a full disk.
+        if (failure)
+            *failure = lock->error() == QLockFile::PermissionError
+                           ? u"没有权限在程序目录中建立锁文件：%1"_s.arg(QDir::toNativeSeparators(ProgramHome::lockFile()))
+                           : u"磁盘空间不足，无法建立锁文件：%1"_s.arg(QDir::toNativeSeparators(ProgramHome::lockFile()));
         return nullptr;
+    }
     qint64 pid = 0;
     QString host, application;
     if (!lock->getLockInfo(&pid, &host, &application) || pid <= 0 || host != QSysInfo::machineHostName()) {

@@ -25,11 +25,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
@@ -362,6 +364,9 @@ void MainWindow::restoreDatabase()
     if (!Messages::confirmDelete(this, u"提示"_s, u"还原后将覆盖原有数据，确定还原吗?"_s))
         return;
     try {
+        // The restore may first wait for commands that still work with the database.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto cursorBack = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         Backup::restore(chosen, QDateTime::currentDateTime());
     } catch (const Backup::Failed& e) {
         Messages::warn(this, u"运行错误"_s, refused + e.message());

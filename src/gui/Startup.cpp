@@ -24,9 +24,10 @@ Startup startProgram()
     }
     ProgramHome::cleanPrivateTemp();
     const QString cleared = Leftovers::clear();
-    auto lock = HomeLock::acquire();
+    QString failure;
+    auto lock = HomeLock::acquire(&failure);
     if (!lock) {
-        Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, u"程序已经运行！"_s);
+        Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, failure.isEmpty() ? u"程序已经运行！"_s : failure);
         return result;
     }
     // The program works with the database until it ends; its own restore takes the lock alone.

@@ -52,16 +52,6 @@ qint64 paymentsOf(const QString& file, const QString& month)
     return cn->read(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = ?"_s, {month}).integer(0);
 }
 
-// Files whose names start with a dot in data/ and backup/: what an unfinished write leaves.
-QStringList halfMadeFiles()
-{
-    QStringList found;
-    for (const QString& dir : {ProgramHome::dataDir(), ProgramHome::backupDir()})
-        for (const QString& name : QDir(dir).entryList({u".*"_s}, QDir::Files | QDir::Hidden))
-            found << name;
-    return found;
-}
-
 } // namespace
 
 class TestCommandRaces : public QObject {
@@ -162,12 +152,13 @@ void TestCommandRaces::killedCommandClearedByTheNext()
 void TestCommandRaces::fullDisk_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("full");     // the folder whose disk fills up
+    QTest::addColumn<QString>("full");     // the folder whose disk fills up; empty: the whole home
     QTest::addColumn<qint64>("room");      // bytes it still takes
     QTest::newRow("a restore, no room for the safety copy") << u"--restore"_s << u"backup"_s << qint64(0);
     QTest::newRow("a restore, the safety copy cut short") << u"--restore"_s << u"backup"_s << qint64(1000000);
     QTest::newRow("a restore, no room for the new file") << u"--restore"_s << u"data"_s << qint64(0);
     QTest::newRow("a restore, the new file cut short") << u"--restore"_s << u"data"_s << qint64(1000000);
+    QTest::newRow("a restore, no room for the lock") << u"--restore"_s << QString() << qint64(0);
     QTest::newRow("a backup") << u"--backup"_s << u"backup"_s << qint64(0);
     QTest::newRow("a backup cut short") << u"--backup"_s << u"backup"_s << qint64(1000000);
 }

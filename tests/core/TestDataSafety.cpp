@@ -72,20 +72,13 @@ pid_t holdInChild(DataLock::Mode mode)
     (void)!read(ready[0], &answer, 1);
     close(ready[0]);
     close(ready[1]);
-    return answer == 'y' ? child : -1;
+    if (answer == 'y')
+        return child;
+    waitpid(child, nullptr, 0);
+    return -1;
 }
 
-// The files an unfinished write leaves in data/ and backup/ (their names start with a dot).
-QStringList halfMadeFiles()
-{
-    QStringList found;
-    for (const QString& dir : {ProgramHome::dataDir(), ProgramHome::backupDir()})
-        for (const QString& name : QDir(dir).entryList({u".*"_s}, QDir::Files | QDir::Hidden))
-            found << name;
-    return found;
-}
-
-// What a killed process can leave: those files, an interrupted write's journal, the lock file.
+// What a killed process can leave: half-made files, an interrupted write's journal, the lock file.
 QStringList leftBehind()
 {
     QStringList found = halfMadeFiles();
@@ -406,7 +399,18 @@ void TestDataSafety::dataLockBetweenProcesses()
     killOther.dismiss();
     killChild(other);
     DataLock::Hold shared(DataLock::Mode::Shared, std::chrono::milliseconds(0));
-    DataLock::Hold alone(DataLock::Mode::Alone, std::chrono::milliseconds(0));
+    auto heldElsewhere = [](DataLock::Mode mode) {
+        const pid_t child = holdInChild(mode);
+        if (child > 0)
+            killChild(child);
+        return child > 0;
+    };
+    {
+        DataLock::Hold alone(DataLock::Mode::Alone, std::chrono::milliseconds(0));
+        QVERIFY(!heldElsewhere(DataLock::Mode::Shared));
+    }
+    QVERIFY(!heldElsewhere(DataLock::Mode::Alone)); // held shared again
+    QVERIFY(heldElsewhere(DataLock::Mode::Shared));
 }
 
 void TestDataSafety::leftoversOfKilledProcesses_data()

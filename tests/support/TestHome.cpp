@@ -5,6 +5,7 @@
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +40,15 @@ bool ownerOnly(const QString& path)
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                                       QFile::WriteOther | QFile::ExeOther;
     return (permissions & QFile::ReadOwner) && (permissions & QFile::WriteOwner) && !(permissions & others);
+}
+
+QStringList halfMadeFiles()
+{
+    QStringList found;
+    for (const QString& dir : {ProgramHome::dataDir(), ProgramHome::backupDir()})
+        for (const QString& name : QDir(dir).entryList({u".*"_s}, QDir::Files | QDir::Hidden))
+            found << name;
+    return found;
 }
 
 QByteArray TestHome::databaseBytes() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -28,6 +29,10 @@ private:
 
 // True when only the file's owner may read or write it (a folder: enter it).
 bool ownerOnly(const QString& path);
+
+// The files of the home's data/ and backup/ whose names start with a dot: what an unfinished write
+// leaves (a database being made, a copy being written).
+QStringList halfMadeFiles();
 
 class QLineEdit;
 class QWidget;
