@@ -7,6 +7,8 @@
 #include "gui/AboutDialog.h"
 #include "gui/LoadingNotice.h"
 #include "gui/MainWindow.h"
+#include "gui/Services.h"
+#include "gui/Startup.h"
 #include "gui/archive/EmployeeEditor.h"
 #include "gui/archive/SubRecordDialog.h"
 #include "gui/organisation/CompanyDialog.h"
@@ -21,6 +23,8 @@
 #include "core/Connection.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QPainter>
 #include <QScreen>
 
@@ -29,6 +33,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc < 3)
         return 2;
+    installChineseTranslation();
     ProgramHome::setPath(QString::fromLocal8Bit(argv[1]));
     const QString out = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/');
     const Operator admin{QStringLiteral("admin"), OperatorsDb::operatorRights(QStringLiteral("admin")),
@@ -79,6 +84,16 @@ int main(int argc, char** argv)
     shoot(operators, "operators.png");
     PasswordDialog password(admin.name);
     shoot(password, "password.png");
+    // The program's file dialog, on the home's own folders and files.
+    QFileDialog files(nullptr, QStringLiteral("选择照片"), ProgramHome::path(),
+                      QStringLiteral("图片文件(*.BMP *.JPG *.GIF *.bmp *.jpg *.jpeg *.gif *.png)"));
+    FileDialogs::prepare(files);
+    files.show();
+    QElapsedTimer listing; // the folder is read in the background
+    listing.start();
+    while (listing.elapsed() < 1000)
+        app.processEvents(QEventLoop::AllEvents, 50);
+    shoot(files, "filedialog.png");
     // A window where it opens on its screen, cut off at the screen's edges as a clerk would see it
     // (QT_QPA_PLATFORM=offscreen:configfile=screen.json chooses the screen; README says how).
     auto shootOnScreen = [&](QWidget& w, const char* name) {

@@ -132,6 +132,31 @@ QString makeBackup(const QDate& day)
     return target;
 }
 
+QString copyBackupTo(const QString& folder, const QDate& day)
+{
+    if (!QFileInfo(folder).isDir())
+        throw Failed(u"找不到所选文件夹 %1。"_s.arg(QDir::toNativeSeparators(folder)));
+    const QString backup = makeBackup(day);
+    const QString target = QDir(folder).absoluteFilePath(QFileInfo(backup).fileName());
+    if (QFileInfo(target).canonicalFilePath() == QFileInfo(backup).canonicalFilePath())
+        return backup;
+    const QString partial = temporaryBeside(target);
+    QString problem;
+    if (!FileCopy::copyWhole(backup, partial, &problem, false)) {
+        removeWithJournal(partial);
+        throw Failed(problem);
+    }
+    if (const QString copied = whyNotRestorable(partial); !copied.isEmpty()) {
+        removeWithJournal(partial);
+        throw Failed(u"备份副本校验未通过：%1"_s.arg(copied));
+    }
+    if (!FileCopy::moveInto(partial, target, &problem)) {
+        removeWithJournal(partial);
+        throw Failed(problem);
+    }
+    return target;
+}
+
 QString restore(const QString& chosenFile, const QDateTime& now)
 {
     const QString data = ProgramHome::dataFile();

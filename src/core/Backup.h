@@ -30,6 +30,11 @@ QString backupFileName(const QDate& day);
 // day's earlier backup as it was.
 QString makeBackup(const QDate& day);
 
+// Makes the day's backup, then a copy of it under the same name in `folder` (a USB stick, say),
+// proved there as the backup is, and returns the copy's path; throws Failed and leaves no
+// unproved copy behind.
+QString copyBackupTo(const QString& folder, const QDate& day);
+
 // Why `file` cannot take the database's place: it does not open with the database password, fails
 // the engine's integrity check, lacks tables or columns the program reads, or has no operator.
 // Empty when it can.

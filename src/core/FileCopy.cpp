@@ -24,7 +24,7 @@ QString writeFailure(const QString& target, int error, const QString& systemText
     return u"写入 %1 出错：%2"_s.arg(QDir::toNativeSeparators(target), systemText);
 }
 
-bool copyWhole(const QString& source, const QString& target, QString* error)
+bool copyWhole(const QString& source, const QString& target, QString* error, bool ownerOnly)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -32,7 +32,7 @@ bool copyWhole(const QString& source, const QString& target, QString* error)
         return false;
     }
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kOwnerOnly)) {
+    if (!out.open(QIODevice::WriteOnly) || !(out.setPermissions(kOwnerOnly) || !ownerOnly)) {
         *error = u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString());
         return false;
     }

@@ -7,8 +7,9 @@
 namespace FileCopy {
 
 // False (with a reason for the operator) when the copy failed; the target is then unchanged. The
-// copy is readable by its owner only.
-bool copyWhole(const QString& source, const QString& target, QString* error);
+// copy is readable by its owner only; with `ownerOnly` false it may stay as its folder makes it
+// (a USB stick's file system keeps no owners).
+bool copyWhole(const QString& source, const QString& target, QString* error, bool ownerOnly = true);
 
 // Puts a finished file in its place in one step (renamed, or copied whole across file systems),
 // replacing the target; false with a reason when that failed.

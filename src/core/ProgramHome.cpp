@@ -39,6 +39,7 @@ QString backupDir() { return path() + u"/backup"_s; }
 QString photosDir() { return path() + u"/photos"_s; }
 QString exportsDir() { return path() + u"/exports"_s; }
 QString settingsFile() { return path() + u"/hrpay.ini"_s; }
+QString layoutFile() { return path() + u"/layout.ini"_s; }
 QString lockFile() { return path() + u"/hrpay.lock"_s; }
 QString loginFailuresFile() { return path() + u"/hrpay.logins"_s; }
 

@@ -15,6 +15,7 @@ QString backupDir();
 QString photosDir();
 QString exportsDir();
 QString settingsFile(); // hrpay.ini
+QString layoutFile();   // layout.ini: where the clerk left dividers and the folders last chosen
 QString lockFile();
 QString loginFailuresFile(); // hrpay.logins: wrong passwords in a row, per operator name
 

@@ -16,6 +16,7 @@ FirstStartDialog::FirstStartDialog(QWidget* parent) : FormDialog(parent), m_ui(n
     m_ui->setupUi(this);
     setWindowTitle(appTitle() + u" — 首次使用"_s);
     setMinimumWidth(460);
+    // Enter in any box presses 确定, whose checks run as for a click.
     connect(m_ui->okButton, &QPushButton::clicked, this, &FirstStartDialog::createDatabase);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     watchInputs({m_ui->companyEdit, m_ui->operatorEdit, m_ui->passwordEdit, m_ui->confirmEdit});
@@ -57,5 +58,6 @@ void FirstStartDialog::createDatabase()
         Messages::warn(this, u"提示"_s, u"数据库创建失败："_s + e.message());
         return;
     }
+    m_operatorName = name;
     accept();
 }

@@ -15,10 +15,13 @@ class FirstStartDialog final : public FormDialog {
 public:
     explicit FirstStartDialog(QWidget* parent = nullptr);
     ~FirstStartDialog() override;
+    // The first operator's name, once the database is made.
+    QString operatorName() const { return m_operatorName; }
 
 public Q_SLOTS:
     void createDatabase();
 
 private:
     QScopedPointer<Ui::FirstStartDialog> m_ui;
+    QString m_operatorName;
 };

@@ -81,6 +81,12 @@ void LoginWindow::showNotice(const QString& text)
     m_notice->setVisible(!text.isEmpty());
 }
 
+void LoginWindow::selectOperator(const QString& name)
+{
+    m_ui->nameCombo->setCurrentIndex(m_ui->nameCombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_ui->passwordEdit->setFocus();
+}
+
 void LoginWindow::fadeIn()
 {
     m_alpha += 5;

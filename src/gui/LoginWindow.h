@@ -21,6 +21,8 @@ public:
     ~LoginWindow() override;
     // Reads the operators and the company name; false (after a message) when the database fails.
     bool load();
+    // Chooses the operator `name` and puts the focus into the password.
+    void selectOperator(const QString& name);
     // One line along the bottom edge, for what the start did on its own (files an interrupted
     // program left, cleared).
     void showNotice(const QString& text);

@@ -23,7 +23,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -32,7 +31,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -72,31 +70,6 @@ const QStringList kCalculators{u"gnome-calculator"_s, u"kcalc"_s,     u"galculat
                                u"qalculate-gtk"_s,    u"qalculate-qt"_s, u"xcalc"_s};
 const QStringList kTextEditors{u"gnome-text-editor"_s, u"gedit"_s, u"kate"_s,       u"kwrite"_s, u"mousepad"_s,
                                u"pluma"_s,             u"xed"_s,   u"featherpad"_s, u"leafpad"_s, u"xedit"_s};
-
-// The help pages live inside the program; a browser needs them as files.
-QString helpIndexFile()
-{
-    const QString own = ProgramHome::asset(u"help/index.html"_s);
-    if (!own.startsWith(u":/"_s))
-        return own;
-    // The user's own cache, not a shared temporary folder that others could prepare.
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (cache.isEmpty())
-        cache = ProgramHome::path() + u"/cache"_s;
-    const QString target = cache + u"/help-"_s + appVersion();
-    QDirIterator it(u":/help"_s, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        if (it.fileInfo().isDir())
-            continue;
-        const QString dest = target + source.mid(QStringLiteral(":/help").size());
-        QDir().mkpath(QFileInfo(dest).absolutePath());
-        QFile::remove(dest);
-        QFile::copy(source, dest);
-        QFile::setPermissions(dest, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    }
-    return target + u"/index.html"_s;
-}
 
 QAction* namedAction(QMenu* menu, const char16_t* objectName, const QString& caption)
 {
@@ -167,6 +140,8 @@ void MainWindow::buildMenus()
 
     QMenu* dataMenu = namedMenu(bar, u"dataMenu", u"数据管理(&S)"_s);
     connect(namedAction(dataMenu, u"backupAction", u"数据备份"_s), &QAction::triggered, this, &MainWindow::backUpDatabase);
+    connect(namedAction(dataMenu, u"backupCopyAction", u"备份到U盘或其他文件夹..."_s), &QAction::triggered, this,
+            &MainWindow::backUpToFolder);
     connect(namedAction(dataMenu, u"restoreAction", u"数据还原"_s), &QAction::triggered, this, &MainWindow::restoreDatabase);
 
     QMenu* helpMenu = namedMenu(bar, u"helpMenu", u"帮助(&H)"_s);
@@ -315,10 +290,7 @@ void MainWindow::startTextEditor()
 
 void MainWindow::showHelp()
 {
-    const QString index = helpIndexFile();
-    if (!QFileInfo::exists(index) || !Desktop::openFile(index))
-        Messages::warn(this, u"提示"_s,
-                           u"无法打开系统帮助，请确认已安装网页浏览器。帮助文件位于：%1"_s.arg(QDir::toNativeSeparators(index)));
+    Desktop::showHelp(this);
 }
 
 void MainWindow::showAbout()
@@ -349,10 +321,28 @@ void MainWindow::backUpDatabase()
     }
 }
 
+void MainWindow::backUpToFolder()
+{
+    const QString folder = FileDialogs::chooseFolder(this, u"选择保存备份的文件夹（如U盘）"_s, u"backupCopy"_s);
+    if (folder.isEmpty())
+        return;
+    try {
+        const QDate today = QDate::currentDate();
+        const QString copy = Backup::copyBackupTo(folder, today);
+        QString text = u"数据已备份到  "_s + QDir::toNativeSeparators(copy);
+        if (copy != Backup::backupFileName(today))
+            text += u"\n程序目录中也保存了一份：  "_s + QDir::toNativeSeparators(Backup::backupFileName(today));
+        Messages::info(this, u"提示"_s, text);
+    } catch (const Backup::Failed& e) {
+        Messages::warn(this, u"运行错误"_s, u"不能完成数据备份！\n"_s + e.message());
+    }
+}
+
 void MainWindow::restoreDatabase()
 {
     const QString chosen =
-        FileDialogs::openFile(this, u"选择还原文件"_s, ProgramHome::backupDir(), u"备份卡(*.bak)"_s);
+        FileDialogs::openFile(this, u"选择还原文件"_s, u"备份卡(*.bak)"_s, u"restore"_s, FileDialogs::StartIn::Documents,
+                              ProgramHome::backupDir());
     if (chosen.isEmpty())
         return;
     static const QString refused = u"不能完成数据还原，请进入系统后未做任何操作时进行！\n"_s;

@@ -33,6 +33,7 @@ public Q_SLOTS:
     void manageOperators();
     void changePassword();
     void backUpDatabase();
+    void backUpToFolder();
     void restoreDatabase();
     void startCalculator();
     void startTextEditor();

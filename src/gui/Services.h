@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QFileDialog;
 class QPagedPaintDevice;
 class QWidget;
 
@@ -46,9 +47,36 @@ void clearShown();
 } // namespace Messages
 
 namespace FileDialogs {
-QString openFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter);
-// Test seam: the name the next dialog returns (empty = cancelled).
+// Where a dialog opens when its purpose has no folder of its own yet.
+enum class StartIn { Pictures, Documents };
+
+struct ShownDialog {
+    QString title;
+    QString folder; // where it opened
+    QString filter; // empty when a folder was chosen
+};
+
+// The program's own file dialog, in Chinese whatever the system's language. It opens in `folder`
+// when one is given, otherwise where the last dialog of the same `purpose` chose (kept in the
+// home's layout.ini), else in the user's pictures or documents folder, never in the folder the
+// program was started from.
+QString openFile(QWidget* parent, const QString& title, const QString& filter, const QString& purpose,
+                 StartIn startIn, const QString& folder = {});
+// A folder to write into (a USB stick, say); empty when cancelled.
+QString chooseFolder(QWidget* parent, const QString& title, const QString& purpose);
+
+// Makes `dialog` the program's own: Qt's dialog in Chinese, the user's places in its side bar,
+// details with room for the dates.
+void prepare(QFileDialog& dialog);
+
+// The folder a dialog of `purpose` opens in when no folder is given.
+QString startFolder(const QString& purpose, StartIn startIn);
+
+// Test seam: the name the next dialog returns (empty = cancelled); every dialog is then recorded
+// instead of shown.
 void setNextFileName(const QString& fileName);
+QList<ShownDialog> shown();
+void setTestMode(bool on);
 } // namespace FileDialogs
 
 namespace Desktop {
@@ -56,9 +84,12 @@ namespace Desktop {
 bool startFirstOf(const QStringList& programs, const QStringList& arguments = {});
 // Opens a local file with the desktop's program for it; false when that failed.
 bool openFile(const QString& path);
-// Test seam: record instead of starting anything; `installed` are the programs that count as present.
+// Shows the help pages: in a web browser when one is installed, else in the program's own help
+// window.
+void showHelp(QWidget* parent);
 // Shows Qt's print preview of what `paint` draws, from which it can be printed.
 void previewPrint(QWidget* parent, const QString& title, const std::function<void(QPagedPaintDevice&)>& paint);
+// Test seam: record instead of starting anything; `installed` are the programs that count as present.
 void setTestMode(bool on, const QStringList& installed = {});
 QStringList started();
 } // namespace Desktop

@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 using namespace Qt::StringLiterals;
@@ -38,10 +39,12 @@ Startup startProgram()
         Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, e.message());
         return result;
     }
+    QString firstOperator;
     if (!QFileInfo::exists(ProgramHome::dataFile())) {
         FirstStartDialog first;
         if (first.exec() != QDialog::Accepted)
             return result;
+        firstOperator = first.operatorName();
     }
     auto* login = new LoginWindow;
     login->setAttribute(Qt::WA_DeleteOnClose);
@@ -49,6 +52,8 @@ Startup startProgram()
         delete login;
         return result;
     }
+    if (!firstOperator.isEmpty())
+        login->selectOperator(firstOperator);
     login->showNotice(cleared);
     login->show();
     login->activateWindow();
@@ -60,6 +65,7 @@ Startup startProgram()
 
 bool installChineseTranslation()
 {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     auto* translator = new QTranslator(qApp);
     if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), u"qtbase"_s, u"_"_s,
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -20,8 +20,9 @@ struct Startup {
 
 Startup startProgram();
 
-// Loads Qt's own Chinese texts (standard buttons, file dialogs, context menus) from the system's
-// Qt translations; false when they are not installed.
+// Makes the program speak Chinese whatever the system's language: Chinese dates, numbers and
+// names of days for every widget, and Qt's own texts (standard buttons, file dialogs, context
+// menus) from the system's Qt translations; false when those are not installed.
 bool installChineseTranslation();
 
 // The application object: an error of the database or of a file that no handler caught still

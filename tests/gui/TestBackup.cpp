@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void cleanup();
     void twoBackupsOneDay();
     void backupIntoUnwritableFolder();
+    void backupCopyToChosenFolder();
     void cancelOrNoChangesNothing();
     void badRestoreFile_data();
     void badRestoreFile();
@@ -129,6 +131,51 @@ void TestBackup::backupIntoUnwritableFolder()
     QCOMPARE(Messages::shown().first().icon, MessageIcon::Warning);
     QCOMPARE(Messages::shown().first().title, u"运行错误"_s);
     QVERIFY(Messages::shown().first().text.startsWith(u"不能完成数据备份！\n"_s));
+}
+
+void TestBackup::backupCopyToChosenFolder()
+{
+    TestHome home;
+    QTemporaryDir stick;
+    MainWindow* window = open();
+    QAction* copyAction = window->findChild<QAction*>(u"backupCopyAction"_s);
+    QCOMPARE(copyAction->text(), u"备份到U盘或其他文件夹..."_s);
+    FileDialogs::setTestMode(true);
+    FileDialogs::setNextFileName(QString()); // cancelled
+    copyAction->trigger();
+    QVERIFY(Messages::shown().isEmpty());
+    QVERIFY(QDir(ProgramHome::backupDir()).isEmpty(QDir::Files | QDir::Hidden));
+    QCOMPARE(FileDialogs::shown().last().title, u"选择保存备份的文件夹（如U盘）"_s);
+
+    FileDialogs::setNextFileName(stick.path());
+    copyAction->trigger();
+    const QString backup = Backup::backupFileName(QDate::currentDate());
+    const QString copy = stick.filePath(QFileInfo(backup).fileName());
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown().last().icon, MessageIcon::Information);
+    QCOMPARE(Messages::shown().last().title, u"提示"_s);
+    QCOMPARE(Messages::shown().last().text, u"数据已备份到  "_s + QDir::toNativeSeparators(copy) +
+                                                u"\n程序目录中也保存了一份：  "_s + QDir::toNativeSeparators(backup));
+    // A whole database, and nothing half-written beside it.
+    QCOMPARE(Backup::whyNotRestorable(copy), QString());
+    QCOMPARE(readAll(copy), readAll(backup));
+    QCOMPARE(QDir(stick.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(copy).fileName()});
+
+    // The next time the dialog opens on the stick; a stick pulled out meanwhile is named.
+    FileDialogs::setNextFileName(stick.filePath(u"gone"_s));
+    copyAction->trigger();
+    QCOMPARE(FileDialogs::shown().last().folder, stick.path());
+    QCOMPARE(Messages::shown().last().icon, MessageIcon::Warning);
+    QCOMPARE(Messages::shown().last().title, u"运行错误"_s);
+    QCOMPARE(Messages::shown().last().text,
+             u"不能完成数据备份！\n找不到所选文件夹 %1。"_s.arg(QDir::toNativeSeparators(stick.filePath(u"gone"_s))));
+
+    // The restore's dialog opens on the home's backups.
+    FileDialogs::setNextFileName(QString());
+    window->findChild<QAction*>(u"restoreAction"_s)->trigger();
+    QCOMPARE(FileDialogs::shown().last().title, u"选择还原文件"_s);
+    QCOMPARE(FileDialogs::shown().last().folder, ProgramHome::backupDir());
+    QCOMPARE(FileDialogs::shown().last().filter, u"备份卡(*.bak)"_s);
 }
 
 void TestBackup::cancelOrNoChangesNothing()

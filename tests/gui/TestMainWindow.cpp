@@ -5,6 +5,7 @@
 #include "core/users/OperatorsDb.h"
 #include "gui/AboutDialog.h"
 #include "gui/FirstStartDialog.h"
+#include "gui/HelpWindow.h"
 #include "gui/LoginWindow.h"
 #include "gui/LoadingNotice.h"
 #include "gui/organisation/UnitsDialog.h"
@@ -15,7 +16,10 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -26,7 +30,10 @@
 #include <QStatusBar>
 #include <QSysInfo>
 #include <QTimer>
+#include <QTemporaryDir>
+#include <QTextBlock>
 #include <QToolBar>
+#include <QTreeView>
 #include <QDialogButtonBox>
 #include <QtTest>
 
@@ -54,6 +61,7 @@ private Q_SLOTS:
     void startClearsWhatAKilledProgramLeft();
     void firstStart();
     void qtSpeaksChinese();
+    void fileDialogs();
     void windowFrames();
 
 private:
@@ -292,21 +300,55 @@ void TestMainWindow::helpOpensShippedPage()
 {
     TestHome home;
     auto window = loggedIn(u"111111"_s);
-    Desktop::setTestMode(true, {u"*"_s});
+    const QStringList topics{u"单位设置"_s, u"系统参数"_s, u"基础档案"_s, u"新增职工"_s, u"工资发放"_s, u"专项附加扣除"_s,
+                             u"分类汇总"_s, u"登陆用户管理"_s, u"密码修改"_s, u"数据备份"_s, u"U盘"_s};
+    // A browser shows the pages built into the program, written out as files.
+    Desktop::setTestMode(true, {u"firefox"_s});
     window->findChild<QAction*>(u"helpAction"_s)->trigger();
-    QCOMPARE(Desktop::started().size(), 1);
-    QFile page(Desktop::started().first());
+    QCOMPARE(Desktop::started(), QStringList{u"firefox"_s});
+    QFile page(helpIndexFile());
     QVERIFY(page.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(page.readAll());
-    for (const QString& topic : {u"单位设置"_s, u"系统参数"_s, u"基础档案"_s, u"工资发放"_s, u"分类汇总"_s,
-                                 u"登陆用户管理"_s, u"密码修改"_s, u"数据备份"_s})
+    for (const QString& topic : topics)
         QVERIFY2(html.contains(topic), qPrintable(topic));
+    QVERIFY(QFileInfo::exists(QFileInfo(page).dir().filePath(u"admin.html"_s)));
 
-    // No browser: the operator is told where the page is.
+    // Without a browser the same pages open in the program's own window, their links followed there.
     Desktop::setTestMode(true, {});
     window->findChild<QAction*>(u"helpAction"_s)->trigger();
-    QCOMPARE(Messages::shown().size(), 1);
-    QVERIFY(Messages::shown().first().text.startsWith(u"无法打开系统帮助"_s));
+    QCOMPARE(Desktop::started(), QStringList{u"help window"_s});
+    QVERIFY(Messages::shown().isEmpty());
+    auto* help = window->findChild<HelpWindow*>();
+    QVERIFY(help && help->isVisible());
+    QTextBrowser* pages = help->pages();
+    for (const QString& topic : topics)
+        QVERIFY2(pages->toPlainText().contains(topic), qPrintable(topic));
+    auto clickLink = [pages](const QString& href) {
+        for (QTextBlock block = pages->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().anchorHref() == href) {
+                    QTextCursor cursor(pages->document());
+                    cursor.setPosition(it.fragment().position() + 1);
+                    pages->setTextCursor(cursor);
+                    pages->ensureCursorVisible();
+                    const QPoint at = pages->cursorRect(cursor).center();
+                    QTest::mouseClick(pages->viewport(), Qt::LeftButton, {}, at);
+                    return true;
+                }
+        return false;
+    };
+    QVERIFY(clickLink(u"admin.html"_s));
+    QCOMPARE(pages->source().fileName(), u"admin.html"_s);
+    QVERIFY(pages->toPlainText().contains(u"--payslips"_s));
+    QVERIFY(clickLink(u"index.html"_s));
+    QCOMPARE(pages->source().fileName(), u"index.html"_s);
+    help->findChild<QAction*>(u"backAction"_s)->trigger();
+    QCOMPARE(pages->source().fileName(), u"admin.html"_s);
+
+    // Asked again, the one window shows the contents.
+    window->findChild<QAction*>(u"helpAction"_s)->trigger();
+    QCOMPARE(window->findChildren<HelpWindow*>().size(), 1);
+    QCOMPARE(pages->source().fileName(), u"index.html"_s);
 }
 
 void TestMainWindow::aboutBox()
@@ -380,47 +422,65 @@ void TestMainWindow::startClearsWhatAKilledProgramLeft()
 
 void TestMainWindow::firstStart()
 {
+    // The whole first start by keyboard: typing, Tab and Enter, which presses 确定 and runs its checks.
     TestHome home(TestHome::Empty);
-    QVERIFY(ProgramHome::ensureFolders(nullptr));
-    FirstStartDialog dialog;
-    dialog.show();
-    auto type = [&](const char16_t* name, const QString& text) {
-        auto* edit = dialog.findChild<QLineEdit*>(QString::fromUtf16(name));
-        edit->clear();
-        edit->setFocus();
-        edit->insert(text); // typed as one input-method commit: QTest types ASCII keys only
-    };
-    auto* ok = dialog.findChild<QPushButton*>(u"okButton"_s);
-    QTest::mouseClick(ok, Qt::LeftButton);
-    QCOMPARE(Messages::shown().last().text, u"请输入公司名称！"_s);
+    bool typed = false;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<FirstStartDialog*>(modal);
+        auto focused = [] { return QApplication::focusWidget(); };
+        auto press = [&](Qt::Key key) { QTest::keyClick(focused(), key); };
+        auto lastText = [] { return Messages::shown().isEmpty() ? QString() : Messages::shown().last().text; };
+        [&] {
+            QVERIFY(dialog);
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QVERIFY(focused());
+            QCOMPARE(focused()->objectName(), u"companyEdit"_s);
+            press(Qt::Key_Return);
+            QCOMPARE(lastText(), u"请输入公司名称！"_s);
+            QCOMPARE(Messages::shown().last().icon, MessageIcon::Warning);
 
-    type(u"companyEdit", u"东方红机械厂"_s);
-    type(u"operatorEdit", u"  李主任 "_s);
-    type(u"passwordEdit", u"Pw-2026"_s);
-    type(u"confirmEdit", u"Pw-2025"_s);
-    QTest::mouseClick(ok, Qt::LeftButton);
-    QCOMPARE(Messages::shown().last().text, u"两次输入的密码不一致！"_s);
-    QCOMPARE(Messages::shown().last().icon, MessageIcon::Warning);
-    QVERIFY(!QFile::exists(ProgramHome::dataFile()));
+            typeKeys(dialog, u"东方红机械厂"_s);
+            press(Qt::Key_Tab);
+            typeKeys(dialog, u"  李主任 "_s);
+            press(Qt::Key_Tab);
+            typeKeys(dialog, u"Pw-2026"_s);
+            press(Qt::Key_Tab);
+            typeKeys(dialog, u"Pw-2025"_s);
+            press(Qt::Key_Enter); // the keypad's Enter
+            QCOMPARE(lastText(), u"两次输入的密码不一致！"_s);
+            QVERIFY(!QFile::exists(ProgramHome::dataFile()));
+            QCOMPARE(focused()->objectName(), u"passwordEdit"_s);
 
-    // An all-rights operator without a password only when the clerk says so.
-    type(u"passwordEdit", QString());
-    type(u"confirmEdit", QString());
-    Messages::setNextAnswer(false);
-    QTest::mouseClick(ok, Qt::LeftButton);
-    QVERIFY(Messages::shown().last().question);
-    QCOMPARE(Messages::shown().last().text, u"第一位操作员拥有全部权限，确定不设密码吗？"_s);
-    QVERIFY(!QFile::exists(ProgramHome::dataFile()));
+            // An all-rights operator without a password only when the clerk says so.
+            Messages::setNextAnswer(false);
+            press(Qt::Key_Return);
+            QCOMPARE(lastText(), u"第一位操作员拥有全部权限，确定不设密码吗？"_s);
+            QVERIFY(Messages::shown().last().question);
+            QVERIFY(!QFile::exists(ProgramHome::dataFile()));
 
-    type(u"passwordEdit", u"Pw-2026"_s);
-    type(u"confirmEdit", u"Pw-2026"_s);
-    QTest::mouseClick(ok, Qt::LeftButton);
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            typeKeys(dialog, u"Pw-2026"_s);
+            press(Qt::Key_Tab);
+            typeKeys(dialog, u"Pw-2026"_s);
+            press(Qt::Key_Return);
+            typed = true;
+        }();
+        if (dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected); // a failed check must not leave the test waiting
+    });
+    Startup started = startProgram();
+    QVERIFY(typed);
+    QVERIFY(started.started());
     QVERIFY(ownerOnly(ProgramHome::dataFile()));
     QCOMPARE(OperatorsDb::operatorNames(), QStringList{u"李主任"_s});
     QCOMPARE(OperatorsDb::operatorRights(u"李主任"_s), u"111111"_s);
     QVERIFY(OperatorsDb::checkPassword(u"李主任"_s, u"Pw-2026"_s));
     QCOMPARE(OrganisationDb::companyName(), u"东方红机械厂"_s);
+
+    // The login offers the operator just made, ready for the password.
+    auto* names = started.login->findChild<QComboBox*>(u"nameCombo"_s);
+    QCOMPARE(names->currentText(), u"李主任"_s);
+    QCOMPARE(started.login->focusWidget(), started.login->findChild<QLineEdit*>(u"passwordEdit"_s));
+    delete started.login;
 }
 
 void TestMainWindow::qtSpeaksChinese()
@@ -431,6 +491,66 @@ void TestMainWindow::qtSpeaksChinese()
     QLineEdit edit;
     std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     QVERIFY(menu->actions().first()->text().startsWith(u"撤消"_s) || menu->actions().first()->text().startsWith(u"撤销"_s));
+    // Dates and names of months in Chinese too, whatever the machine's locale.
+    QCOMPARE(QLocale().language(), QLocale::Chinese);
+    QCOMPARE(QLocale().toString(QDate(2026, 12, 13), u"MMMM"_s), u"十二月"_s);
+}
+
+void TestMainWindow::fileDialogs()
+{
+    // The program's file dialog lists types and dates in Chinese, with room for the dates.
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir(u"照片"_s));
+    QFile picture(folder.filePath(u"wang.jpg"_s));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.close();
+    QFileDialog dialog(nullptr, u"选择照片"_s, folder.path(), u"图片文件(*.jpg)"_s);
+    FileDialogs::prepare(dialog);
+    dialog.show();
+    auto* files = dialog.findChild<QTreeView*>(u"treeView"_s);
+    QVERIFY(files);
+    QTRY_COMPARE(files->model()->rowCount(files->rootIndex()), 2);
+    QStringList types;
+    const QRegularExpression dateTime(u"^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$"_s);
+    for (int row = 0; row < 2; ++row) {
+        types << files->model()->index(row, 2, files->rootIndex()).data().toString();
+        const QString date = files->model()->index(row, 3, files->rootIndex()).data().toString();
+        QVERIFY2(dateTime.match(date).hasMatch(), qPrintable(date));
+        QVERIFY(files->header()->sectionSize(3) > files->fontMetrics().horizontalAdvance(date));
+    }
+    types.sort();
+    QCOMPARE(types, (QStringList{u"JPG 文件"_s, u"文件夹"_s}));
+    QCOMPARE(files->model()->headerData(3, Qt::Horizontal).toString(), u"修改日期"_s);
+
+    // Where a dialog opens: the folder last chosen for the same purpose, else the user's pictures
+    // (for photos) or documents, never the folder the program was started from.
+    TestHome home;
+    QTemporaryDir user;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(user.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    const auto restoreEnvironment = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        if (!oldConfig.isEmpty())
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    QVERIFY(QDir(user.path()).mkpath(u"Pictures"_s) && QDir(user.path()).mkpath(u"Documents"_s));
+    FileDialogs::setTestMode(true);
+    using FileDialogs::StartIn;
+    auto opensIn = [](const QString& purpose, StartIn startIn, const QString& answer = {}) {
+        FileDialogs::setNextFileName(answer);
+        FileDialogs::openFile(nullptr, u"选择照片"_s, u"图片文件(*.jpg)"_s, purpose, startIn);
+        return FileDialogs::shown().last().folder;
+    };
+    QCOMPARE(opensIn(u"photo"_s, StartIn::Pictures), user.filePath(u"Pictures"_s));
+    QCOMPARE(opensIn(u"other"_s, StartIn::Documents), user.filePath(u"Documents"_s));
+    QVERIFY(opensIn(u"photo"_s, StartIn::Pictures, picture.fileName()) != QDir::currentPath());
+    QCOMPARE(opensIn(u"photo"_s, StartIn::Pictures), folder.path()); // remembered in the home
+    QCOMPARE(opensIn(u"other"_s, StartIn::Documents), user.filePath(u"Documents"_s));
+    QVERIFY(QDir(user.filePath(u"Pictures"_s)).removeRecursively());
+    QCOMPARE(opensIn(u"new"_s, StartIn::Pictures), user.filePath(u"Documents"_s));
+    FileDialogs::setTestMode(false);
 }
 
 void TestMainWindow::windowFrames()

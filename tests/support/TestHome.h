@@ -47,5 +47,8 @@ bool clickListItem(QListWidget* list, const QString& text);
 bool clickTreeRow(QTreeWidget* tree, int column, const QString& text);
 // Clicks (or double-clicks) the given row of a table view, on its first visible column.
 bool clickTableRow(QTableView* view, int row, bool doubleClick = false);
+// Types text with key presses, one per character, into whatever has the focus in `window`, as a
+// clerk's keyboard (or input method) sends it; Chinese characters included.
+void typeKeys(QWidget* window, const QString& text);
 // Runs `act` on the next modal dialog as soon as it is open (its event loop runs it).
 void whenModal(const std::function<void(QWidget*)>& act);

@@ -64,3 +64,13 @@ void whenModal(const std::function<void(QWidget*)>& act)
     });
     poll->start(5);
 }
+
+void typeKeys(QWidget* window, const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* target = QApplication::focusWidget() && QApplication::focusWidget()->window() == window->window()
+                              ? QApplication::focusWidget()
+                              : window;
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}

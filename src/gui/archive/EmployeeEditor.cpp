@@ -474,8 +474,9 @@ void EmployeeEditor::addPhoto()
         Messages::info(this, u"提示"_s, u"请先录入编号、姓名然后再选择照片！"_s);
         return;
     }
-    const QString chosen = FileDialogs::openFile(this, u"选择照片"_s, QString(),
-                                                     u"图片文件(*.BMP *.JPG *.GIF *.bmp *.jpg *.jpeg *.gif *.png)"_s);
+    const QString chosen =
+        FileDialogs::openFile(this, u"选择照片"_s, u"图片文件(*.BMP *.JPG *.GIF *.bmp *.jpg *.jpeg *.gif *.png)"_s,
+                              u"photo"_s, FileDialogs::StartIn::Pictures);
     if (chosen.isEmpty())
         return;
     if (!QImageReader(chosen).canRead()) {

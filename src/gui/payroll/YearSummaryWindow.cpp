@@ -109,7 +109,7 @@ YearSummaryWindow::YearSummaryWindow(const QDate& today, QWidget* mainWindow) : 
 
 QString YearSummaryWindow::layoutFile()
 {
-    return ProgramHome::path() + u"/layout.ini"_s;
+    return ProgramHome::layoutFile();
 }
 
 void YearSummaryWindow::runToolbarButton(QAction* button)

@@ -20,6 +20,7 @@ PasswordDialog::PasswordDialog(const QString& operatorName, QWidget* parent)
     FormParts::setUpDialog(this, u"PasswordDialog"_s, u"密码修改"_s, twipsSize(5325, 3990));
     m_ui->operatorEdit->setText(operatorName);
     connect(m_ui->confirmButton, &QPushButton::clicked, this, &PasswordDialog::changePassword);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &PasswordDialog::reject);
     watchInputs({m_ui->oldPasswordEdit, m_ui->newPasswordEdit, m_ui->confirmEdit});
 
     try {

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void formFollowsTheKeyboard();
     void passwordChange_data();
     void passwordChange();
+    void passwordChangeCancelled();
 };
 
 void TestUsers::addOperator()
@@ -227,6 +228,27 @@ void TestUsers::passwordChange()
         QCOMPARE(oldPassword->text(), oldPass);
         QVERIFY(newPassword->text().isEmpty() && confirmPassword->text().isEmpty());
     }
+}
+
+void TestUsers::passwordChangeCancelled()
+{
+    TestHome home;
+    PasswordDialog dialog(u"admin"_s);
+    dialog.show();
+    auto* cancel = dialog.findChild<QPushButton*>(u"cancelButton"_s);
+    QCOMPARE(cancel->text(), u"取消"_s);
+    // With typing in the boxes it asks first; 否 keeps the dialog and the typing.
+    typeInto(dialog.findChild<QLineEdit*>(u"oldPasswordEdit"_s), u"secret1"_s);
+    typeInto(dialog.findChild<QLineEdit*>(u"newPasswordEdit"_s), u"other-1"_s);
+    Messages::setNextAnswer(false);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCOMPARE(onlyMessage().text, u"输入的内容尚未保存，确定要关闭吗？"_s);
+    QVERIFY(dialog.isVisible());
+    Messages::setNextAnswer(true);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(OperatorsDb::checkPassword(u"admin"_s, u"secret1"_s));
 }
 
 QTEST_MAIN(TestUsers)
