@@ -393,6 +393,7 @@ void TestEmployeeEditor::photoUnderSafeName()
     QStringList outside = QDir(home.path()).entryList(QDir::Files);
     outside.removeAll(u"chosen.png"_s);
     outside.removeAll(u"hrpay.ini"_s);
+    outside.removeAll(u"layout.ini"_s); // the folder the photo came from, for the next dialog
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u',')));
 }
 
