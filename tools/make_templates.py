@@ -60,6 +60,23 @@ TEMPLATES = {
         "blank_headings": True,
         "columns": [("", 16, "t")] + [("", 12, "n")] * 39,
     },
+    # 社保公积金明细: the heading row (row 3) is written by the program: 姓名, 单位, 部门, both bases,
+    # each item's personal and employer share, the two totals; a 合计 row closes the list.
+    "sbmx.xltx": {
+        "title": "{公司名称}社保公积金明细",
+        "subtitle": "月度：{月度}　　导出时间：{导出时间}",
+        "first_data_row": 4,
+        "blank_headings": True,
+        "columns": [("", 9, "t"), ("", 14, "t"), ("", 12, "t")] + [("", 12, "n")] * 37,
+    },
+    # 人工成本: 单位, one column per month, 全年合计; each cell 应发合计 plus the employer's shares.
+    "rgcb.xltx": {
+        "title": "{公司名称}{年度}年度人工成本",
+        "subtitle": "应发合计加单位缴纳的社会保险和住房公积金　　导出时间：{导出时间}",
+        "first_data_row": 4,
+        "blank_headings": True,
+        "columns": [("", 16, "t")] + [("", 14, "n")] * 13,
+    },
 }
 
 STYLES = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>

@@ -105,6 +105,7 @@ struct Invocation {
 // The families; CommandLine.cpp joins them into one table.
 std::vector<Command> dataCommands();
 std::vector<Command> payrollCommands();
+std::vector<Command> insuranceCommands();
 std::vector<Command> exportCommands();
 
 } // namespace CommandLine

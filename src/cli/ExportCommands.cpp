@@ -4,6 +4,7 @@
 #include "core/payroll/PayrollDb.h"
 #include "export/ArchiveExport.h"
 #include "export/BankListExport.h"
+#include "export/InsuranceExport.h"
 #include "export/PayrollExport.h"
 
 #include <QDateTime>
@@ -63,6 +64,23 @@ int exportBankList(const Invocation& run)
     return status;
 }
 
+int exportInsurance(const Invocation& run)
+{
+    const QString month = run.value(u"month"_s);
+    const InsuranceDb::MonthDetail detail = InsuranceDb::monthDetail(month);
+    InsuranceExport::writeMonthDetail(detail, month, run.target(kOut), QDateTime::currentDateTime());
+    const int status = written(run);
+    run.out << u"社保公积金明细 %1 人"_s.arg(detail.rows.size()) << Qt::endl;
+    return status;
+}
+
+int exportLabourCost(const Invocation& run)
+{
+    const QString year = run.value(u"year"_s);
+    InsuranceExport::writeLabourCost(InsuranceDb::labourCost(year), year, run.target(kOut), QDateTime::currentDateTime());
+    return written(run);
+}
+
 Command exportCommand(const QString& subject, std::vector<Option> options, Operator::Right right, Handler handler,
                       const QString& description)
 {
@@ -99,6 +117,11 @@ std::vector<Command> exportCommands()
                       u"年度分类汇总，按单位或按单位和姓名（xlt/ndhz.xltx）；需要工资管理权限"_s),
         exportCommand(u"bank"_s, {month}, Right::Payroll, exportBankList,
                       u"该月的代发工资清单，每个银行一页；需要工资管理权限"_s),
+        exportCommand(u"insurance"_s, {month}, Right::Payroll, exportInsurance,
+                      u"该月的社保公积金明细：每人的缴费基数、各项目个人和单位缴纳及合计（xlt/sbmx.xltx）；需要工资管理权限"_s),
+        exportCommand(u"labour-cost"_s, {Option::mandatory(u"year"_s, Value::Year, u"YYYY"_s)}, Right::Payroll,
+                      exportLabourCost,
+                      u"年度人工成本，按单位和月份：应发合计加单位缴纳的社保公积金（xlt/rgcb.xltx）；需要工资管理权限"_s),
     };
 }
 

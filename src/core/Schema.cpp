@@ -118,6 +118,21 @@ const char* const kTables[] = {
 const char* const kLaterTables[] = {
     "CREATE TABLE IF NOT EXISTS 专项附加扣除 (zgid INTEGER PRIMARY KEY, 每月金额 INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS 程序设置 (名称 TEXT PRIMARY KEY, 值 TEXT NOT NULL DEFAULT '')",
+    // Social insurance and housing fund: the scheme's items from a month on (rates in hundredths of
+    // a percent, amounts in cents, 基数上限 0: none), each employee's bases from a month on (停缴 1:
+    // none from then), and each item's base and shares recorded with a payment.
+    "CREATE TABLE IF NOT EXISTS 社保公积金方案 (faid INTEGER PRIMARY KEY AUTOINCREMENT, 项目 TEXT NOT NULL DEFAULT '', "
+    "起始月度 TEXT NOT NULL DEFAULT '', 个人比例 INTEGER NOT NULL DEFAULT 0, 单位比例 INTEGER NOT NULL DEFAULT 0, "
+    "个人固定额 INTEGER NOT NULL DEFAULT 0, 单位固定额 INTEGER NOT NULL DEFAULT 0, 基数下限 INTEGER NOT NULL DEFAULT 0, "
+    "基数上限 INTEGER NOT NULL DEFAULT 0, 舍入单位 TEXT NOT NULL DEFAULT '分', 舍入方式 TEXT NOT NULL DEFAULT '四舍五入', "
+    "计入项目 TEXT NOT NULL DEFAULT '', 缴费基数 TEXT NOT NULL DEFAULT '社保基数', UNIQUE (项目, 起始月度))",
+    "CREATE TABLE IF NOT EXISTS 缴费基数 (jsid INTEGER PRIMARY KEY AUTOINCREMENT, zgid INTEGER NOT NULL DEFAULT 0, "
+    "基数类别 TEXT NOT NULL DEFAULT '', 起始月度 TEXT NOT NULL DEFAULT '', 基数 INTEGER NOT NULL DEFAULT 0, "
+    "停缴 INTEGER NOT NULL DEFAULT 0, UNIQUE (zgid, 基数类别, 起始月度))",
+    "CREATE TABLE IF NOT EXISTS 社保公积金缴费 (ffid INTEGER NOT NULL DEFAULT 0, 项目 TEXT NOT NULL DEFAULT '', "
+    "缴费基数 TEXT NOT NULL DEFAULT '', 基数 INTEGER NOT NULL DEFAULT 0, 个人缴纳 INTEGER NOT NULL DEFAULT 0, "
+    "单位缴纳 INTEGER NOT NULL DEFAULT 0, 计入项目 TEXT NOT NULL DEFAULT '')",
+    "CREATE INDEX IF NOT EXISTS 社保公积金缴费_ffid ON 社保公积金缴费 (ffid)",
 };
 
 struct SchemaObject {
@@ -210,6 +225,11 @@ void createLaterTables(conn::Connection& cn)
 {
     for (const char* ddl : kLaterTables)
         cn.execute(QString::fromUtf8(ddl));
+}
+
+bool hasTable(conn::Connection& cn, const QString& name)
+{
+    return cn.read(u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {name}).integer(0) > 0;
 }
 
 QString foreignParts(conn::Connection& cn)

@@ -20,6 +20,8 @@ void createTables(conn::Connection& cn);
 // Creates the tables that are made the first time they are needed, where still missing. A table
 // the program adds later joins them (or the eleven): what a restore accepts is what these make.
 void createLaterTables(conn::Connection& cn);
+// Whether the database holds the table (one made on first use may be missing).
+bool hasTable(conn::Connection& cn, const QString& name);
 // The columns of one of the eleven tables, as the program creates and reads them.
 QStringList columnsOf(const QString& table);
 // What keeps the database from being one this program can work with: a table or column missing,

@@ -5,6 +5,7 @@
 #include "core/Connection.h"
 #include "core/HomeLock.h"
 #include "core/ProgramHome.h"
+#include "core/payroll/InsuranceDb.h"
 #include "core/payroll/PayrollDb.h"
 #include "export/WorkbookTemplate.h"
 #include "support/TestHome.h"
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void payrollExports_data();
     void payrollExports();
     void payrollRun();
+    void insuranceBases();
     void sumsBeyondRangeRefused_data();
     void sumsBeyondRangeRefused();
     void wrongPasswordsSlowHeadlessAnswers();
@@ -107,7 +109,7 @@ void TestCommandLine::refusedArguments_data()
     QTest::newRow("two commands") << QStringList{u"--user"_s, u"admin"_s, u"--backup"_s, u"--restore"_s, u"x.bak"_s}
                                   << u"一次只能执行一个命令"_s;
     QTest::newRow("option of another command")
-        << (kPayroll + QStringList{u"202612"_s, u"--year"_s, u"2026"_s}) << u"--year 只能与 --export summary"_s;
+        << (kPayroll + QStringList{u"202612"_s, u"--year"_s, u"2026"_s}) << u"--year 只能与 --insurance-bases、--export summary"_s;
     QTest::newRow("option without a command") << QStringList{u"--month"_s, u"202612"_s} << u"--month 只能与"_s;
     QTest::newRow("month missing") << QStringList{u"--user"_s, u"admin"_s, u"--payroll"_s} << u"需要 --month"_s;
     QTest::newRow("user missing") << QStringList{u"--backup"_s} << u"--backup 需要用 --user"_s;
@@ -121,6 +123,11 @@ void TestCommandLine::refusedArguments_data()
     QTest::newRow("empty home") << QStringList{u"--home"_s, u" "_s} << u"--home 不能为空"_s;
     QTest::newRow("unknown option") << QStringList{u"--bakup"_s} << u"bakup"_s;
     QTest::newRow("stray argument") << QStringList{u"--backup"_s, u"now"_s} << u"now"_s;
+    QTest::newRow("bases from month 13")
+        << QStringList{u"--user"_s, u"a"_s, u"--insurance-bases"_s, u"--from"_s, u"202613"_s, u"--year"_s, u"2025"_s}
+        << u"--from 的值"_s;
+    QTest::newRow("bases without a year")
+        << QStringList{u"--user"_s, u"a"_s, u"--insurance-bases"_s, u"--from"_s, u"202607"_s} << u"需要 --year"_s;
 }
 
 void TestCommandLine::refusedArguments()
@@ -316,6 +323,15 @@ void TestCommandLine::payrollExports_data()
                                         << QString();
     QTest::newRow("summary by nonsense")
         << QStringList{u"summary"_s, u"--year"_s, u"2026"_s, u"--by"_s, u"colour"_s} << u"admin"_s << 2 << QString();
+    // A month without recorded shares: only the 合计 row.
+    QTest::newRow("insurance detail") << QStringList{u"insurance"_s, u"--month"_s, u"202603"_s} << u"admin"_s << 0
+                                      << u"合计"_s;
+    QTest::newRow("insurance detail without the payroll right")
+        << QStringList{u"insurance"_s, u"--month"_s, u"202603"_s} << u"录入员"_s << 2 << QString();
+    QTest::newRow("labour cost") << QStringList{u"labour-cost"_s, u"--year"_s, u"2026"_s} << u"admin"_s << 0
+                                 << u"总厂"_s;
+    QTest::newRow("labour cost of a month") << QStringList{u"labour-cost"_s, u"--year"_s, u"202603"_s} << u"admin"_s
+                                            << 2 << QString();
 }
 
 void TestCommandLine::payrollExports()
@@ -385,6 +401,42 @@ void TestCommandLine::payrollRun()
     QCOMPARE(result.err.trimmed(), u"202601 月没有发放记录，无需撤销，未做任何改动。"_s);
     conn::Session cn;
     QCOMPARE(cn->read(u"SELECT count(*) FROM 工资发放表"_s).integer(0), 0);
+}
+
+// The July adjustment of the bases: the payroll right, a scheme in force, one transaction.
+void TestCommandLine::insuranceBases()
+{
+    TestHome home;
+    home.addOperator(u"录入员"_s, u"pw"_s, u"101111"_s);
+    const qint64 id = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s);
+    InsuranceDb::setBase(id, Insurance::BaseKind::Social, {202501, Money::fromCents(800000)});
+    PayrollDb::Payment payment;
+    payment.employeeId = id;
+    payment.name = u"甲"_s;
+    for (const QString& month : {u"202505"_s, u"202506"_s}) {
+        payment.month = month;
+        payment.amounts.items[0] = Money::fromCents(month == u"202505"_s ? 900000 : 1000000);
+        PayrollDb::addPayment(payment);
+    }
+    const QStringList adjust{u"--insurance-bases"_s, u"--from"_s, u"202607"_s, u"--year"_s, u"2025"_s};
+    QCOMPARE(run(QStringList{u"--user"_s, u"录入员"_s} + adjust, u"pw"_s).status, 2);
+    Run result = run(QStringList{u"--user"_s, u"admin"_s} + adjust);
+    QCOMPARE(result.status, 2); // no scheme yet
+    QCOMPARE(result.err.trimmed(), u"202607 月没有执行中的社保公积金方案，请先在社保公积金方案中设置。"_s);
+    InsuranceDb::SchemeRow pension;
+    pension.item.item = u"养老保险"_s;
+    pension.item.fromMonth = 202407;
+    pension.item.personalRate = 800;
+    pension.item.baseFloor = Money::fromCents(682100);
+    pension.item.target = Insurance::Target::Pension;
+    InsuranceDb::saveSchemeRow(pension);
+    result = run(QStringList{u"--user"_s, u"admin"_s} + adjust);
+    QCOMPARE(result.status, 0);
+    // (9,000 + 10,000) / 2 months = 9,500.
+    QCOMPARE(result.out, u"自 202607 起按 2025 年月平均应发合计调整缴费基数：1 人的基数已改变。\n"
+                         u"社保基数调整 1 人（低于下限 0 人，高于上限 0 人）\n"_s);
+    QCOMPARE(Insurance::baseInForce(InsuranceDb::basesOf(id).social, 202607),
+             std::optional<Money>(Money::fromCents(950000)));
 }
 
 // Payments written around the program whose totals cannot be held: every command that sums them
