@@ -36,8 +36,7 @@ int main(int argc, char** argv)
     installChineseTranslation();
     ProgramHome::setPath(QString::fromLocal8Bit(argv[1]));
     const QString out = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/');
-    const Operator admin{QStringLiteral("admin"), OperatorsDb::operatorRights(QStringLiteral("admin")),
-                         OrganisationDb::companyName()};
+    const Operator admin{QStringLiteral("admin"), OperatorsDb::operatorRights(QStringLiteral("admin"))};
 
     // A third argument sets the main window's size in logical pixels ("1366x768"; under
     // QT_SCALE_FACTOR=2 a 1600 x 1000 screen is "800x500"); the salary browser is then also saved

@@ -393,7 +393,7 @@ int authorise(const Options& options, QTextStream& in, QTextStream& err, bool fr
             return Refused;
         }
         LoginThrottle::recordSuccess(options.user);
-        const Operator who{options.user, OperatorsDb::operatorRights(options.user), {}};
+        const Operator who{options.user, OperatorsDb::operatorRights(options.user)};
         if (!who.has(*options.command->right)) {
             err << u"操作员“%1”没有执行此操作的权限。"_s.arg(options.user) << Qt::endl;
             return Refused;

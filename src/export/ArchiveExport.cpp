@@ -20,8 +20,8 @@ void write(const QString& type, const QString& path, const QDateTime& now)
     sheet->setPlaceholder(u"{导出时间}"_s, now.toString(u"yyyy-MM-dd hh:mm"_s));
     int row = 3;
     ArchiveDb::streamArchive(type, [&](const conn::StreamRow& record) {
-        for (int column = 1; column <= 33; ++column)
-            sheet->setUtf8Text(row, column, record.utf8(column));
+        for (int column = 0; column < ArchiveDb::kExportColumns; ++column)
+            sheet->setUtf8Text(row, column + 1, record.utf8(column));
         ++row;
     });
     sheet->saveAs(path);

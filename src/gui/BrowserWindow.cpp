@@ -5,6 +5,7 @@
 #include "gui/FormParts.h"
 #include "gui/Services.h"
 #include "gui/Twips.h"
+#include "gui/organisation/OrgTree.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,33 +36,72 @@ BrowserWindow::BrowserWindow(const Operator& who, const QString& objectName, con
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(u"toolbar"_s);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    connect(m_toolbar, &QToolBar::actionTriggered, this, &BrowserWindow::runToolbarButton);
+    buildFilterBar();
+    buildSidePanel(counters);
+    buildList(headers);
 
-    auto* filterBar = new QWidget(this);
-    filterBar->setObjectName(u"filters"_s);
-    m_gridLines = new QCheckBox(u"网格线"_s, filterBar);
+    m_top = new QGridLayout;
+    m_top->setContentsMargins(0, 0, 0, 0);
+    m_top->setSpacing(0);
+    m_top->addWidget(m_toolbar, 0, 0);
+    m_top->addWidget(m_filterBar, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+    m_top->setColumnStretch(0, 1);
+    auto* body = new QHBoxLayout;
+    body->addWidget(m_sidePanel);
+    body->addWidget(m_list, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(m_top);
+    layout->addLayout(body, 1);
+
+    connect(m_searchButton, &QPushButton::clicked, this, &BrowserWindow::searchByName);
+    connect(m_nameSearch, &QLineEdit::returnPressed, this, &BrowserWindow::searchByName);
+    connect(m_orgTree, &QTreeWidget::itemClicked, this, &BrowserWindow::filterByNode);
+    connect(m_orgTree, &QTreeWidget::itemActivated, this, &BrowserWindow::filterByNode);
+    // Activation is the double-click (and Enter): one opening per double-click.
+    connect(m_list, &QTableView::activated, this, &BrowserWindow::openChosenRow);
+    connect(m_gridLines, &QCheckBox::toggled, m_list, &QTableView::setShowGrid);
+    connect(m_expandAll, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            m_orgTree->expandAll();
+        else
+            m_orgTree->collapseAll();
+    });
+}
+
+// Grid lines, the choice box and the name search, at the toolbar's right.
+void BrowserWindow::buildFilterBar()
+{
+    m_filterBar = new QWidget(this);
+    m_filterBar->setObjectName(u"filters"_s);
+    m_gridLines = new QCheckBox(u"网格线"_s, m_filterBar);
     m_gridLines->setObjectName(u"gridLinesBox"_s);
     m_gridLines->setToolTip(u"显示\\关闭网格线"_s);
     m_gridLines->setChecked(true);
-    m_choice = new QComboBox(filterBar);
+    m_choice = new QComboBox(m_filterBar);
     m_choice->setMinimumContentsLength(8);
-    auto* searchIcon = new QLabel(filterBar);
+    auto* searchIcon = new QLabel(m_filterBar);
     searchIcon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
     searchIcon->setToolTip(u"搜索"_s);
-    m_nameSearch = new QLineEdit(filterBar);
+    m_nameSearch = new QLineEdit(m_filterBar);
     m_nameSearch->setObjectName(u"nameSearch"_s);
     m_nameSearch->setToolTip(u"输入职工姓名"_s);
     m_nameSearch->setAccessibleName(u"职工姓名"_s);
-    m_searchButton = new QPushButton(u"查"_s, filterBar);
+    m_searchButton = new QPushButton(u"查"_s, m_filterBar);
     m_searchButton->setObjectName(u"searchButton"_s);
-    auto* filterRow = new QHBoxLayout(filterBar);
+    auto* filterRow = new QHBoxLayout(m_filterBar);
     filterRow->setContentsMargins(0, 0, 16, 0);
     filterRow->addWidget(m_gridLines);
     filterRow->addWidget(m_choice);
     filterRow->addWidget(searchIcon);
     filterRow->addWidget(m_nameSearch);
     filterRow->addWidget(m_searchButton);
+}
 
+// The counters over the organisation tree.
+void BrowserWindow::buildSidePanel(const QList<Counter>& counters)
+{
     m_sidePanel = new QWidget(this);
     m_sidePanel->setObjectName(u"sidePanel"_s);
     m_sidePanel->setFixedWidth(twips(2820));
@@ -104,7 +144,11 @@ BrowserWindow::BrowserWindow(const Operator& who, const QString& objectName, con
     left->addLayout(navigation);
     left->addWidget(shape);
     left->addWidget(m_orgTree, 1);
+}
 
+// The list of rows and the busy notice laid over it while it loads.
+void BrowserWindow::buildList(const QStringList& headers)
+{
     m_model = new TextTableModel(headers, this);
     m_list = new QTableView(this);
     m_list->setModel(m_model);
@@ -123,36 +167,23 @@ BrowserWindow::BrowserWindow(const Operator& who, const QString& objectName, con
     m_busyPanel->setStyleSheet(u"background: #fffbe6; padding: 12px;"_s);
     m_busyPanel->setFixedSize(twipsSize(4200, 700));
     m_busyPanel->hide();
+}
 
-    m_filterBar = filterBar;
-    m_top = new QGridLayout;
-    m_top->setContentsMargins(0, 0, 0, 0);
-    m_top->setSpacing(0);
-    m_top->addWidget(m_toolbar, 0, 0);
-    m_top->addWidget(filterBar, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
-    m_top->setColumnStretch(0, 1);
-    auto* body = new QHBoxLayout;
-    body->addWidget(m_sidePanel);
-    body->addWidget(m_list, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addLayout(m_top);
-    layout->addLayout(body, 1);
+QAction* BrowserWindow::addCommand(const QString& objectName, QStyle::StandardPixmap icon, const QString& caption,
+                                   const std::function<void()>& run)
+{
+    return FormParts::addToolButton(m_toolbar, objectName, style()->standardIcon(icon), caption, run);
+}
 
-    connect(m_searchButton, &QPushButton::clicked, this, &BrowserWindow::searchByName);
-    connect(m_nameSearch, &QLineEdit::returnPressed, this, &BrowserWindow::searchByName);
-    connect(m_orgTree, &QTreeWidget::itemClicked, this, &BrowserWindow::filterByNode);
-    connect(m_orgTree, &QTreeWidget::itemActivated, this, &BrowserWindow::filterByNode);
-    // Activation is the double-click (and Enter): one opening per double-click.
-    connect(m_list, &QTableView::activated, this, &BrowserWindow::openChosenRow);
-    connect(m_gridLines, &QCheckBox::toggled, m_list, &QTableView::setShowGrid);
-    connect(m_expandAll, &QCheckBox::toggled, this, [this](bool on) {
-        if (on)
-            m_orgTree->expandAll();
-        else
-            m_orgTree->collapseAll();
-    });
+void BrowserWindow::buildOrgTree()
+{
+    m_orgTree->clear();
+    OrgTree::build(m_orgTree);
+}
+
+void BrowserWindow::showCompanyName(const QString& name)
+{
+    OrgTree::renameCompany(m_orgTree, name);
 }
 
 void BrowserWindow::setColumnWidths(const QList<int>& widthsTwips)

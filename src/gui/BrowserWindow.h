@@ -4,7 +4,10 @@
 #include "core/Operator.h"
 #include "core/TextTableModel.h"
 
+#include <QStyle>
 #include <QWidget>
+
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -37,12 +40,20 @@ public:
     TextTableModel* model() const { return m_model; }
 
 public Q_SLOTS:
+    // The organisation tree's root shows the company's new name.
+    void showCompanyName(const QString& name);
+
+protected Q_SLOTS:
     virtual void searchByName() = 0;
     virtual void filterByNode(QTreeWidgetItem* node) = 0;
     virtual void openChosenRow() = 0;
-    virtual void runToolbarButton(QAction* button) = 0;
 
 protected:
+    // Adds a toolbar button, named for tests and scripts, that runs `run`.
+    QAction* addCommand(const QString& objectName, QStyle::StandardPixmap icon, const QString& caption,
+                        const std::function<void()>& run);
+    // Builds the organisation tree under the company's current name. Throws conn::DbError.
+    void buildOrgTree();
     // Runs `query` for the list and shows the number of rows.
     virtual TextTableModel::Rows loadRows(const conn::Query& query) = 0;
     virtual QString countText(int rows) const = 0;
@@ -57,6 +68,12 @@ protected:
     // Lays the toolbar and the filters out for the window's width.
     void fitToolbar();
 
+private:
+    void buildFilterBar();
+    void buildSidePanel(const QList<Counter>& counters);
+    void buildList(const QStringList& headers);
+
+protected:
     Operator m_operator;
     QToolBar* m_toolbar;
     QWidget* m_filterBar;

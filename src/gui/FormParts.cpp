@@ -3,12 +3,14 @@
 #include "core/ProgramHome.h"
 #include "gui/Twips.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QToolBar>
 
 using namespace Qt::StringLiterals;
 
@@ -79,6 +81,16 @@ BusyNotice::BusyNotice(QWidget* panel) : m_panel(panel)
 BusyNotice::~BusyNotice()
 {
     m_panel->hide();
+}
+
+QAction* addToolButton(QToolBar* bar, const QString& objectName, const QIcon& icon, const QString& caption,
+                       const std::function<void()>& run)
+{
+    QAction* action = bar->addAction(icon, caption);
+    action->setObjectName(objectName);
+    if (run)
+        QObject::connect(action, &QAction::triggered, bar, run);
+    return action;
 }
 
 QIcon dotIcon(const QColor& colour)

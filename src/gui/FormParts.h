@@ -3,12 +3,16 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class QColor;
 class QDialog;
 class QIcon;
 class QSize;
 
+class QAction;
 class QLabel;
+class QToolBar;
 class QWidget;
 
 // Pieces that several dialogs share.
@@ -47,6 +51,11 @@ public:
 private:
     QWidget* m_panel;
 };
+
+// Adds a toolbar button named `objectName` (so tests and scripts find it by name) that runs `run`
+// when clicked, for as long as the toolbar lives.
+QAction* addToolButton(QToolBar* bar, const QString& objectName, const QIcon& icon, const QString& caption,
+                       const std::function<void()>& run);
 
 // An icon drawn as a coloured dot, for list rows.
 QIcon dotIcon(const QColor& colour);

@@ -3,7 +3,6 @@
 
 #include "core/Connection.h"
 #include "core/ProgramHome.h"
-#include "core/organisation/OrganisationDb.h"
 #include "core/users/LoginThrottle.h"
 #include "core/users/OperatorsDb.h"
 #include "gui/MainWindow.h"
@@ -54,7 +53,6 @@ bool LoginWindow::load()
         m_ui->nameCombo->clear();
         m_ui->nameCombo->addItems(OperatorsDb::operatorNames());
         m_ui->nameCombo->setCurrentIndex(-1);
-        m_companyName = OrganisationDb::companyName();
     } catch (const conn::DbError& e) {
         m_fadeTimer->stop();
         Messages::show(this, MessageIcon::Critical, u"错误提示"_s, e.message());
@@ -127,7 +125,7 @@ void LoginWindow::setInputsEnabled(bool on)
 void LoginWindow::answerLogin()
 {
     const QString name = m_ui->nameCombo->currentText();
-    Operator who{name, {}, m_companyName};
+    Operator who{name, {}};
     try {
         if (!OperatorsDb::checkPassword(name, m_ui->passwordEdit->text())) {
             Messages::warn(this, u"错误提示"_s, u"密码错误！"_s); // counted when the attempt began

@@ -50,6 +50,5 @@ private:
     QLabel* m_notice = nullptr;
     QTimer* m_fadeTimer;
     QPixmap m_background;
-    QString m_companyName;
     int m_alpha = 0;
 };

@@ -4,7 +4,10 @@
 #include "core/Backup.h"
 #include "core/Connection.h"
 #include "core/ProgramHome.h"
+#include "core/organisation/OrganisationDb.h"
 #include "gui/AboutDialog.h"
+#include "gui/BrowserWindow.h"
+#include "gui/FormParts.h"
 #include "gui/LoadingNotice.h"
 #include "gui/LockKeyState.h"
 #include "gui/LoginWindow.h"
@@ -111,10 +114,8 @@ void MainWindow::buildMenus()
             [this] { openDocument(Document::Salary); });
 
     QMenu* settingsMenu = namedMenu(bar, u"settingsMenu", u"系统设置(&O)"_s);
-    connect(namedAction(settingsMenu, u"companyAction", u"公司信息"_s), &QAction::triggered, this, [this] {
-        CompanyDialog dialog(this);
-        dialog.exec();
-    });
+    connect(namedAction(settingsMenu, u"companyAction", u"公司信息"_s), &QAction::triggered, this,
+            &MainWindow::editCompany);
     connect(namedAction(settingsMenu, u"unitsAction", u"单位设置"_s), &QAction::triggered, this, [this] {
         UnitsDialog dialog(this);
         dialog.exec();
@@ -166,14 +167,15 @@ void MainWindow::buildToolbar()
         const QPixmap drawn = style()->standardIcon(which).pixmap(iconSize);
         return QIcon(drawn.scaled(iconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     };
+    auto add = [&](const QString& name, QStyle::StandardPixmap which, const QString& caption,
+                   const std::function<void()>& run) { FormParts::addToolButton(m_toolbar, name, icon(which), caption, run); };
+    m_toolbar->addSeparator()->setObjectName(u"documentsSeparator"_s);
+    add(u"archiveButton"_s, QStyle::SP_FileDialogDetailedView, u"基础档案"_s, [this] { openDocument(Document::Archive); });
+    add(u"payrollButton"_s, QStyle::SP_FileDialogListView, u"工资管理"_s, [this] { openDocument(Document::Salary); });
     m_toolbar->addSeparator();
-    m_toolbar->addAction(icon(QStyle::SP_FileDialogDetailedView), u"基础档案"_s);
-    m_toolbar->addAction(icon(QStyle::SP_FileDialogListView), u"工资管理"_s);
-    m_toolbar->addSeparator();
-    m_toolbar->addAction(icon(QStyle::SP_ComputerIcon), u"计算器"_s);
-    m_toolbar->addAction(icon(QStyle::SP_FileIcon), u"记事本"_s);
-    m_toolbar->addAction(icon(QStyle::SP_DialogCloseButton), u"退出"_s);
-    connect(m_toolbar, &QToolBar::actionTriggered, this, &MainWindow::runToolbarButton);
+    add(u"calculatorButton"_s, QStyle::SP_ComputerIcon, u"计算器"_s, [this] { startCalculator(); });
+    add(u"textEditorButton"_s, QStyle::SP_FileIcon, u"记事本"_s, [this] { startTextEditor(); });
+    add(u"exitButton"_s, QStyle::SP_DialogCloseButton, u"退出"_s, [this] { askToExit(); });
 }
 
 void MainWindow::buildStatusBar()
@@ -194,7 +196,12 @@ void MainWindow::buildStatusBar()
     m_panelCaps = panel(u"capsLockPanel"_s, 0);
     m_panelOperator = panel(u"operatorPanel"_s, 1);
     m_panelDate = panel(u"datePanel"_s, 0);
-    m_panelCompany->setText(m_operator.companyName);
+    try {
+        m_panelCompany->setText(OrganisationDb::companyName());
+    } catch (const conn::DbError& e) {
+        m_panelCompany->setText(u"公司信息未知"_s);
+        qWarning("%s", e.what());
+    }
     m_panelNum->setText(u"NUM"_s);
     m_panelCaps->setText(u"CAPS"_s);
     m_panelOperator->setText(u"操作员： "_s + m_operator.name);
@@ -221,57 +228,40 @@ void MainWindow::refreshDate()
 void MainWindow::applyRights()
 {
     // Anything but '1' withholds the right, so a damaged rights string grants nothing.
-    auto allowed = [this](int k) { return m_operator.has(Operator::Right(k)); };
-    const QList<QAction*> buttons = m_toolbar->actions();
-    auto hide = [this](const QString& name) {
-        if (auto* action = findChild<QAction*>(name))
-            action->setVisible(false);
+    using Right = Operator::Right;
+    auto hideUnless = [this](Right right, const QStringList& names) {
+        if (m_operator.has(right))
+            return;
+        for (const QString& name : names)
+            if (auto* action = findChild<QAction*>(name))
+                action->setVisible(false);
     };
-    if (!allowed(1)) {
-        hide(u"archiveAction"_s);
-        buttons.at(1)->setVisible(false);
-    }
-    if (!allowed(2)) {
-        hide(u"payrollAction"_s);
-        buttons.at(2)->setVisible(false);
-    }
-    if (!allowed(3))
-        hide(u"unitsAction"_s);
-    if (!allowed(4))
-        hide(u"lookupListsAction"_s);
-    if (!allowed(5))
-        hide(u"operatorsAction"_s);
-    if (!allowed(6))
-        hide(u"dataMenu"_s);
+    hideUnless(Right::Archive, {u"archiveAction"_s, u"archiveButton"_s});
+    hideUnless(Right::Payroll, {u"payrollAction"_s, u"payrollButton"_s});
+    hideUnless(Right::Units, {u"unitsAction"_s});
+    hideUnless(Right::LookupLists, {u"lookupListsAction"_s});
+    hideUnless(Right::Operators, {u"operatorsAction"_s});
+    hideUnless(Right::DataManagement, {u"dataMenu"_s});
     // A top menu whose every item is withheld is withheld too, rather than opening empty; so is the
     // toolbar's separator before the two hidden buttons, or two separators would stand together.
-    if (!allowed(1) && !allowed(2)) {
-        hide(u"archiveMenu"_s);
-        buttons.at(0)->setVisible(false);
+    if (!m_operator.has(Right::Archive) && !m_operator.has(Right::Payroll)) {
+        findChild<QAction*>(u"archiveMenu"_s)->setVisible(false);
+        findChild<QAction*>(u"documentsSeparator"_s)->setVisible(false);
     }
 }
 
-void MainWindow::runToolbarButton(QAction* button)
+void MainWindow::editCompany()
 {
-    switch (m_toolbar->actions().indexOf(button) + 1) {
-    case 2:
-        openDocument(Document::Archive);
-        break;
-    case 3:
-        openDocument(Document::Salary);
-        break;
-    case 5:
-        startCalculator();
-        break;
-    case 6:
-        startTextEditor();
-        break;
-    case 7:
-        askToExit();
-        break;
-    default:
-        break;
-    }
+    CompanyDialog dialog(this);
+    connect(&dialog, &CompanyDialog::companyRenamed, this, &MainWindow::showCompanyName);
+    dialog.exec();
+}
+
+void MainWindow::showCompanyName(const QString& name)
+{
+    m_panelCompany->setText(name);
+    if (auto* browser = qobject_cast<BrowserWindow*>(activeDocument()))
+        browser->showCompanyName(name);
 }
 
 void MainWindow::startCalculator()

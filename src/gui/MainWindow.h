@@ -26,7 +26,6 @@ public:
     void discard();
 
 public Q_SLOTS:
-    void runToolbarButton(QAction* button);
     void askToExit();
     void showHelp();
     void showAbout();
@@ -37,6 +36,9 @@ public Q_SLOTS:
     void restoreDatabase();
     void startCalculator();
     void startTextEditor();
+    void editCompany();
+    // The status bar and the open browser's organisation tree show the company's new name.
+    void showCompanyName(const QString& name);
 
 Q_SIGNALS:
     void exitConfirmed();

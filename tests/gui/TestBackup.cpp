@@ -89,7 +89,7 @@ void TestBackup::cleanup()
 
 MainWindow* TestBackup::open()
 {
-    m_window = std::make_unique<MainWindow>(Operator{u"admin"_s, u"111111"_s, OrganisationDb::companyName()});
+    m_window = std::make_unique<MainWindow>(Operator{u"admin"_s, u"111111"_s});
     m_window->show();
     return m_window.get();
 }

@@ -87,7 +87,7 @@ void TestDialogKeys::enterChangesNothingEscAsks_data()
 {
     QTest::addColumn<Opener>("open");
     QTest::addColumn<Preparer>("prepare"); // puts the dialog where typing is possible
-    const Operator admin{u"admin"_s, u"111111"_s, u"测试公司"_s};
+    const Operator admin{u"admin"_s, u"111111"_s};
     const Preparer nothing = [](FormDialog*) {};
     auto opener = [](auto make) { return Opener([make] { return std::unique_ptr<FormDialog>(make()); }); };
 

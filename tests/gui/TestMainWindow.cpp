@@ -34,6 +34,7 @@
 #include <QTextBlock>
 #include <QToolBar>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QDialogButtonBox>
 #include <QtTest>
 
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void rights_data();
     void rights();
     void statusBarPanels();
+    void companyNameFollowsItsChange();
     void lockKeysFollowTheKeyboard();
     void exitQuestion_data();
     void exitQuestion();
@@ -79,7 +81,7 @@ std::unique_ptr<MainWindow> TestMainWindow::loggedIn(const QString& rights)
 {
     conn::Session cn;
     cn->execute(u"UPDATE 系统用户表 SET czyqx = ? WHERE czy = 'admin'"_s, {rights});
-    auto window = std::make_unique<MainWindow>(Operator{u"admin"_s, rights, OrganisationDb::companyName()});
+    auto window = std::make_unique<MainWindow>(Operator{u"admin"_s, rights});
     window->show();
     return window;
 }
@@ -118,9 +120,10 @@ void TestMainWindow::rights()
     }
     const QList<QAction*> buttons = window->findChild<QToolBar*>(u"toolbar"_s)->actions();
     QCOMPARE(buttons.size(), 7);
+    QCOMPARE(buttons.at(1), window->findChild<QAction*>(u"archiveButton"_s));
     QCOMPARE(buttons.at(1)->text(), u"基础档案"_s);
-    QCOMPARE(buttons.at(1)->isVisible(), !hidden.contains(u"tool2"_s));
-    QCOMPARE(buttons.at(2)->isVisible(), !hidden.contains(u"tool3"_s));
+    QCOMPARE(window->findChild<QAction*>(u"archiveButton"_s)->isVisible(), !hidden.contains(u"tool2"_s));
+    QCOMPARE(window->findChild<QAction*>(u"payrollButton"_s)->isVisible(), !hidden.contains(u"tool3"_s));
     for (int i : {4, 5, 6})
         QVERIFY(buttons.at(i)->isVisible());
     // Never two separators side by side: the first goes with the two buttons after it.
@@ -153,6 +156,30 @@ void TestMainWindow::statusBarPanels()
     toolbarToggle->trigger();
     QVERIFY(!toolbarToggle->isChecked());
     QVERIFY(!window->findChild<QToolBar*>(u"toolbar"_s)->isVisible());
+}
+
+void TestMainWindow::companyNameFollowsItsChange()
+{
+    TestHome home;
+    auto window = loggedIn(u"111111"_s);
+    window->openDocument(MainWindow::Document::Archive);
+    auto* panel = window->findChild<QLabel*>(u"companyPanel"_s);
+    auto treeRoot = [&] { return window->activeDocument()->findChild<QTreeWidget*>(u"orgTree"_s)->topLevelItem(0); };
+    QCOMPARE(panel->text(), u"测试公司"_s);
+    QCOMPARE(treeRoot()->text(0), u"测试公司"_s);
+    whenModal([](QWidget* company) {
+        QTest::mouseClick(company->findChild<QPushButton*>(u"editButton"_s), Qt::LeftButton);
+        typeInto(company->findChild<QLineEdit*>(u"companyNameEdit"_s), u"东方红机械厂"_s);
+        QTest::mouseClick(company->findChild<QPushButton*>(u"saveButton"_s), Qt::LeftButton);
+        company->close();
+    });
+    window->findChild<QAction*>(u"companyAction"_s)->trigger();
+    QCOMPARE(Messages::shown().last().text, u"公司信息已保存！"_s);
+    // The open browser and the status bar follow at once; a browser opened later reads it anew.
+    QCOMPARE(panel->text(), u"东方红机械厂"_s);
+    QCOMPARE(treeRoot()->text(0), u"东方红机械厂"_s);
+    window->openDocument(MainWindow::Document::Salary);
+    QCOMPARE(treeRoot()->text(0), u"东方红机械厂"_s);
 }
 
 void TestMainWindow::lockKeysFollowTheKeyboard()
@@ -193,7 +220,7 @@ void TestMainWindow::exitQuestion()
     QSignalSpy ending(window.get(), &MainWindow::exitConfirmed);
     Messages::setNextAnswer(yes);
     if (fromToolbar)
-        window->findChild<QToolBar*>(u"toolbar"_s)->actions().at(6)->trigger();
+        QVERIFY(clickToolButton(window.get(), u"exitButton"_s));
     else
         window->findChild<QAction*>(u"exitAction"_s)->trigger();
     QCOMPARE(Messages::shown().size(), 1);
@@ -240,7 +267,7 @@ void TestMainWindow::atMostOneDocumentWindow()
     QCOMPARE(window->activeDocument()->windowTitle(), appTitle());
     QVERIFY(area->subWindowList().first()->isMaximized());
 
-    window->findChild<QToolBar*>(u"toolbar"_s)->actions().at(2)->trigger(); // 工资管理 by position
+    QVERIFY(clickToolButton(window.get(), u"payrollButton"_s)); // 工资管理 on the toolbar
     QCOMPARE(area->subWindowList().size(), 1);
     QCOMPARE(window->activeDocument()->objectName(), u"SalaryBrowser"_s);
 
@@ -282,16 +309,15 @@ void TestMainWindow::desktopPrograms()
 {
     TestHome home;
     auto window = loggedIn(u"111111"_s);
-    QToolBar* bar = window->findChild<QToolBar*>(u"toolbar"_s);
-    bar->actions().at(4)->trigger();
+    QVERIFY(clickToolButton(window.get(), u"calculatorButton"_s));
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown().first().icon, MessageIcon::Warning);
     QVERIFY(Messages::shown().first().text.startsWith(u"没有找到计算器程序"_s));
 
     Messages::clearShown();
     Desktop::setTestMode(true, {u"kcalc"_s, u"mousepad"_s});
-    bar->actions().at(4)->trigger();
-    bar->actions().at(5)->trigger();
+    QVERIFY(clickToolButton(window.get(), u"calculatorButton"_s));
+    QVERIFY(clickToolButton(window.get(), u"textEditorButton"_s));
     QCOMPARE(Desktop::started(), (QStringList{u"kcalc"_s, u"mousepad"_s}));
     QVERIFY(Messages::shown().isEmpty());
 }

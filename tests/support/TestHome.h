@@ -38,6 +38,7 @@ class QLineEdit;
 class QWidget;
 class QListWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QTableView;
 // Types text into a box as an input method would (QTest's key clicks cover ASCII only).
 void typeInto(QLineEdit* edit, const QString& text);
@@ -45,10 +46,19 @@ void typeInto(QLineEdit* edit, const QString& text);
 bool clickListItem(QListWidget* list, const QString& text);
 // Clicks the first row whose `column` shows `text`; false when none does.
 bool clickTreeRow(QTreeWidget* tree, int column, const QString& text);
+// Clicks the tree's row showing `item`; false when there is none.
+bool clickTreeItem(QTreeWidgetItem* item);
+class QComboBox;
+// Chooses `text` in the combo box with the arrow keys, as the keyboard does (each step is an
+// activation; a choice already made is made again); false when the box has no such text.
+bool chooseInCombo(QComboBox* combo, const QString& text);
 // Clicks (or double-clicks) the given row of a table view, on its first visible column.
 bool clickTableRow(QTableView* view, int row, bool doubleClick = false);
 // Types text with key presses, one per character, into whatever has the focus in `window`, as a
 // clerk's keyboard (or input method) sends it; Chinese characters included.
 void typeKeys(QWidget* window, const QString& text);
+// Clicks the toolbar button of the action named `actionName` inside `screen`, as the mouse
+// would (nothing happens when it is disabled); false when there is no such button or it is hidden.
+bool clickToolButton(QWidget* screen, const QString& actionName);
 // Runs `act` on the next modal dialog as soon as it is open (its event loop runs it).
 void whenModal(const std::function<void(QWidget*)>& act);

@@ -1,8 +1,12 @@
 #include "support/TestHome.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QListWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -29,11 +33,32 @@ bool clickTreeRow(QTreeWidget* tree, int column, const QString& text)
 {
     const QList<QTreeWidgetItem*> found =
         tree->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive | Qt::MatchRecursive, column);
-    if (found.isEmpty())
+    return !found.isEmpty() && clickTreeItem(found.first());
+}
+
+bool clickTreeItem(QTreeWidgetItem* item)
+{
+    QTreeWidget* tree = item ? item->treeWidget() : nullptr;
+    if (!tree)
         return false;
-    tree->scrollToItem(found.first());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.first()).center());
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
     return true;
+}
+
+bool chooseInCombo(QComboBox* combo, const QString& text)
+{
+    const int target = combo->findText(text);
+    if (target < 0)
+        return false;
+    combo->setFocus();
+    if (target == combo->currentIndex() && combo->count() > 1) // chosen again: away and back
+        QTest::keyClick(combo, target > 0 ? Qt::Key_Up : Qt::Key_Down);
+    while (combo->currentIndex() < target)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > target)
+        QTest::keyClick(combo, Qt::Key_Up);
+    return combo->currentIndex() == target;
 }
 
 bool clickTableRow(QTableView* view, int row, bool doubleClick)
@@ -73,4 +98,22 @@ void typeKeys(QWidget* window, const QString& text)
                               : window;
         QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+bool clickToolButton(QWidget* screen, const QString& actionName)
+{
+    auto* action = screen->findChild<QAction*>(actionName);
+    if (!action)
+        return false;
+    for (QToolBar* bar : screen->findChildren<QToolBar*>()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(bar->widgetForAction(action))) {
+            if (!button->isVisibleTo(screen)) {
+                qWarning("the button of %s is hidden (toolbar %dx%d)", qPrintable(actionName), bar->width(), bar->height());
+                return false;
+            }
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
 }

@@ -3,6 +3,8 @@
 #include "core/archive/SubRecordKind.h"
 #include "core/organisation/OrganisationDb.h"
 
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace ArchiveDb {
@@ -18,6 +20,107 @@ const QString kPickerHead = u"SELECT zgid, 编号, 姓名, 职务, 出生日期 
 QString quotedColumn(const QString& name)
 {
     return u'"' + name + u'"';
+}
+
+using Field = QString Employee::*;
+struct EmployeeColumn {
+    const char16_t* column;
+    Field field;
+};
+
+// The master record's columns from 编号 to 像片, in the table's order.
+const EmployeeColumn kEmployeeColumns[] = {
+    {u"编号", &Employee::number},
+    {u"姓名", &Employee::name},
+    {u"籍贯", &Employee::nativePlace},
+    {u"住址", &Employee::address},
+    {u"邮编", &Employee::postcode},
+    {u"性别", &Employee::sex},
+    {u"婚否", &Employee::maritalStatus},
+    {u"健康状况", &Employee::health},
+    {u"民族", &Employee::nationality},
+    {u"政治面貌", &Employee::politicalStatus},
+    {u"身份证号", &Employee::idNumber},
+    {u"出生日期", &Employee::birthDate},
+    {u"职工类型", &Employee::employeeType},
+    {u"单位", &Employee::unit},
+    {u"部门", &Employee::department},
+    {u"联系电话", &Employee::phone},
+    {u"移动电话", &Employee::mobile},
+    {u"参加工作", &Employee::workStart},
+    {u"入本单位", &Employee::joined},
+    {u"曾经学历", &Employee::formerEducation},
+    {u"最高学历", &Employee::highestEducation},
+    {u"毕业院校", &Employee::school},
+    {u"岗位", &Employee::post},
+    {u"岗别", &Employee::postClass},
+    {u"档次", &Employee::grade},
+    {u"职务", &Employee::duty},
+    {u"职称", &Employee::title},
+    {u"来源", &Employee::source},
+    {u"用工形式", &Employee::employmentForm},
+    {u"合同开始日", &Employee::contractStart},
+    {u"合同终止日", &Employee::contractEnd},
+    {u"备注", &Employee::remark},
+    {u"建档人", &Employee::creator},
+    {u"像片", &Employee::photo},
+};
+static_assert(std::size(kEmployeeColumns) == ArchiveDb::kExportColumns + 1); // the export stops before 像片
+
+QStringList employeeColumns(int count = int(std::size(kEmployeeColumns)))
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << quotedColumn(QString::fromUtf16(kEmployeeColumns[i].column));
+    return names;
+}
+
+QVariantList employeeValues(const Employee& e)
+{
+    QVariantList values;
+    for (const EmployeeColumn& c : kEmployeeColumns)
+        values << e.*c.field;
+    return values;
+}
+
+// The sub-record tables: each kind's table with its own key and employee link.
+struct EntryTable {
+    QString table;
+    QString keyColumn;
+    QString linkColumn;
+};
+
+const EntryTable& entryTable(const SubRecordKind& kind)
+{
+    static const EntryTable family{u"家庭成员表"_s, u"cyid"_s, u"czgid"_s};
+    static const EntryTable resume{u"个人简历表"_s, u"jlid"_s, u"jzgid"_s};
+    static const EntryTable honours{u"个人荣誉表"_s, u"ryid"_s, u"rzgid"_s};
+    switch (kind.id) {
+    case SubRecordKind::Id::Family:
+        return family;
+    case SubRecordKind::Id::Resume:
+        return resume;
+    case SubRecordKind::Id::Honours:
+        break;
+    }
+    return honours;
+}
+
+// The column of an entry's value; the same value has the same column in every table.
+QString entryColumn(EntryValue value)
+{
+    using E = SubRecordEntry;
+    static const std::pair<EntryValue, const char16_t*> columns[] = {
+        {&E::employeeName, u"职工姓名"}, {&E::memberName, u"成员姓名"}, {&E::relation, u"关系"},
+        {&E::workplace, u"所在单位"},    {&E::startDate, u"开始时间"},  {&E::endDate, u"结束时间"},
+        {&E::duty, u"职务"},             {&E::witness, u"证明人"},      {&E::awardDate, u"获得时间"},
+        {&E::honour, u"所获称号"},       {&E::awardedBy, u"颁发单位"},
+    };
+    for (const auto& [member, column] : columns)
+        if (member == value)
+            return quotedColumn(QString::fromUtf16(column));
+    Q_ASSERT_X(false, "entryColumn", "a value without a column");
+    return {};
 }
 
 } // namespace
@@ -68,7 +171,9 @@ TextTableModel::Rows loadList(const conn::Query& query)
 qint64 employeeCount()
 {
     conn::Session cn;
-    return cn->read(u"SELECT count(*) AS zgzs FROM 基础档案表"_s).integer(u"zgzs"_s);
+    qint64 count = 0;
+    cn->stream(u"SELECT count(*) FROM 基础档案表"_s, {}, [&](const conn::StreamRow& row) { count = row.integer(0); });
+    return count;
 }
 
 QStringList employeeTypes()
@@ -76,80 +181,56 @@ QStringList employeeTypes()
     return OrganisationDb::lookupValues(u"职工类型"_s);
 }
 
-std::optional<Employee> employee(qint64 zgid)
+std::optional<Employee> employee(qint64 employeeId)
 {
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT * FROM 基础档案表 WHERE zgid = ?"_s, {zgid});
-    if (rs.eof())
-        return std::nullopt;
-    Employee e;
-    for (int position = 1; position <= 32; ++position)
-        e.fields << rs.text(position);
-    e.creator = rs.text(u"建档人"_s);
-    e.photo = rs.text(u"像片"_s);
-    return e;
+    std::optional<Employee> found;
+    cn->stream(u"SELECT %1 FROM 基础档案表 WHERE zgid = ?"_s.arg(employeeColumns().join(u", "_s)), {employeeId},
+               [&](const conn::StreamRow& row) {
+                   Employee e;
+                   int position = 0;
+                   for (const EmployeeColumn& c : kEmployeeColumns)
+                       e.*c.field = row.text(position++);
+                   found = std::move(e);
+               });
+    return found;
 }
 
 bool numberExists(const QString& number)
 {
     conn::Session cn;
-    return cn->read(u"SELECT 编号 FROM 基础档案表 WHERE 编号 = ? LIMIT 1"_s, {number}).recordCount() > 0;
+    bool found = false;
+    cn->stream(u"SELECT 1 FROM 基础档案表 WHERE 编号 = ? LIMIT 1"_s, {number},
+               [&](const conn::StreamRow&) { found = true; });
+    return found;
 }
 
-namespace {
-void writeEmployee(conn::Recordset& rs, const Employee& e)
+void updateEmployee(qint64 employeeId, const Employee& employee)
 {
-    for (int position = 1; position <= 32; ++position)
-        rs.setValue(position, e.fields.value(position - 1));
-    rs.setValue(u"建档人"_s, e.creator);
-    rs.setValue(u"像片"_s, e.photo);
-    rs.update();
-}
-} // namespace
-
-void updateEmployee(qint64 zgid, const Employee& employee)
-{
+    QStringList assignments;
+    for (const QString& column : employeeColumns())
+        assignments << column + u" = ?"_s;
     conn::Session cn;
-    conn::Recordset rs = cn->openForChange(u"基础档案表"_s, u"zgid = ?"_s, {zgid});
-    if (rs.eof())
+    const qint64 changed = cn->execute(u"UPDATE 基础档案表 SET %1 WHERE zgid = ?"_s.arg(assignments.join(u", "_s)),
+                                       employeeValues(employee) << employeeId);
+    if (changed == 0)
         throw conn::DbError(u"该职工记录已不存在，可能已被删除。"_s);
-    writeEmployee(rs, employee);
 }
 
 qint64 addEmployee(const Employee& employee)
 {
+    const QStringList columns = employeeColumns();
     conn::Session cn;
-    conn::Recordset rs = cn->openForChange(u"基础档案表"_s, u"0"_s);
-    rs.addNew();
-    writeEmployee(rs, employee);
-    return rs.integer(u"zgid"_s);
+    cn->execute(u"INSERT INTO 基础档案表 (%1) VALUES (%2)"_s.arg(columns.join(u", "_s),
+                                                              QStringList(columns.size(), u"?"_s).join(u", "_s)),
+                employeeValues(employee));
+    return cn->lastInsertId();
 }
 
-void deleteEmployee(qint64 zgid)
+void deleteEmployee(qint64 employeeId)
 {
     conn::Session cn;
-    cn->execute(u"DELETE FROM 基础档案表 WHERE zgid = ?"_s, {zgid});
-}
-
-QStringList unitNames()
-{
-    conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT 单位名称 FROM 单位设置 GROUP BY 单位名称 ORDER BY min(dwid)"_s);
-    QStringList names;
-    for (; !rs.eof(); rs.moveNext())
-        names << rs.text(0);
-    return names;
-}
-
-QStringList departmentsOf(const QString& unit)
-{
-    conn::Session cn;
-    conn::Recordset rs =
-        cn->read(u"SELECT 部门名称 FROM 单位设置 WHERE 单位名称 = ? AND Root = 1 ORDER BY dwid"_s, {unit});
-    QStringList names;
-    for (; !rs.eof(); rs.moveNext())
-        names << rs.text(0);
-    return names;
+    cn->execute(u"DELETE FROM 基础档案表 WHERE zgid = ?"_s, {employeeId});
 }
 
 conn::Query pickerAll()
@@ -167,41 +248,47 @@ TextTableModel::Rows loadPicker(const conn::Query& query)
     return TextTableModel::read(query, {0, 1, 2, 3, 4}, 0);
 }
 
-TextTableModel::Rows entries(const SubRecordKind& kind, qint64 zgid, const QStringList& columns)
+TextTableModel::Rows entries(const SubRecordKind& kind, qint64 employeeId, const QList<EntryValue>& shown)
 {
-    QStringList selected{quotedColumn(kind.keyColumn), quotedColumn(kind.linkColumn)};
-    for (const QString& column : columns)
-        selected << quotedColumn(column);
+    const EntryTable& t = entryTable(kind);
+    QStringList selected{quotedColumn(t.keyColumn), quotedColumn(t.linkColumn)};
+    for (EntryValue value : shown)
+        selected << entryColumn(value);
     const QString sql = u"SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4"_s.arg(
-        selected.join(u", "_s), quotedColumn(kind.table), quotedColumn(kind.linkColumn), quotedColumn(kind.keyColumn));
+        selected.join(u", "_s), quotedColumn(t.table), quotedColumn(t.linkColumn), quotedColumn(t.keyColumn));
     QList<int> positions;
     for (int i = 0; i < selected.size(); ++i)
         positions << i;
-    return TextTableModel::read({sql, {zgid}}, positions, 0);
+    return TextTableModel::read({sql, {employeeId}}, positions, 0);
 }
 
-void addEntry(const SubRecordKind& kind, qint64 zgid, const QString& employeeName, const QStringList& values)
+void addEntry(const SubRecordKind& kind, const SubRecordEntry& entry)
 {
+    const EntryTable& t = entryTable(kind);
+    QStringList columns{quotedColumn(t.linkColumn), entryColumn(&SubRecordEntry::employeeName)};
+    QVariantList values{entry.employeeId, entry.employeeName};
+    for (const SubRecordField& field : kind.fields) {
+        columns << entryColumn(field.value);
+        values << entry.*field.value;
+    }
     conn::Session cn;
-    conn::Recordset rs = cn->openForChange(kind.table, u"0"_s);
-    rs.addNew();
-    rs.setValue(kind.linkColumn, zgid);
-    rs.setValue(u"职工姓名"_s, employeeName);
-    for (int i = 0; i < kind.fields.size(); ++i)
-        rs.setValue(kind.fields.at(i).column, values.value(i));
-    rs.update();
+    cn->execute(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quotedColumn(t.table), columns.join(u", "_s),
+                                                       QStringList(columns.size(), u"?"_s).join(u", "_s)),
+                values);
 }
 
 void deleteEntry(const SubRecordKind& kind, qint64 entryId)
 {
+    const EntryTable& t = entryTable(kind);
     conn::Session cn;
-    cn->execute(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(quotedColumn(kind.table), quotedColumn(kind.keyColumn)), {entryId});
+    cn->execute(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(quotedColumn(t.table), quotedColumn(t.keyColumn)), {entryId});
 }
 
 void streamArchive(const QString& type, const std::function<void(const conn::StreamRow&)>& each)
 {
     const bool all = type == kAll;
-    const QString sql = u"SELECT * FROM 基础档案表"_s + (all ? QString() : u" WHERE 职工类型 = ?"_s) + kByNumber;
+    const QString sql = u"SELECT %1 FROM 基础档案表"_s.arg(employeeColumns(kExportColumns).join(u", "_s)) +
+                        (all ? QString() : u" WHERE 职工类型 = ?"_s) + kByNumber;
     conn::Session cn;
     cn->stream(sql, all ? QVariantList{} : QVariantList{type}, each);
 }

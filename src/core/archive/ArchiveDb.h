@@ -2,19 +2,20 @@
 
 #include "core/Connection.h"
 #include "core/TextTableModel.h"
+#include "core/archive/SubRecordKind.h"
 
 #include <QStringList>
 
-#include <optional>
-
 #include "core/organisation/OrgFilter.h"
 
-struct SubRecordKind;
+#include <functional>
+#include <optional>
+
 
 // The statements of the employee archive.
 namespace ArchiveDb {
 
-// The browser's list: 编号, then the hidden zgid, then 15 more columns.
+// The browser's list: 编号, then the hidden employee key, then 15 more columns.
 const QStringList& listHeaders();
 constexpr int kListKeyColumn = 1;
 constexpr int kListSexColumn = 3;
@@ -25,32 +26,65 @@ TextTableModel::Rows loadList(const conn::Query& query);
 qint64 employeeCount();
 QStringList employeeTypes();
 
-// An employee's record: the 32 fields from 编号 to 备注 in table order, the operator who last
-// saved it and the photo path.
+// An employee's master record: the 32 fields from 编号 to 备注, the operator who last saved it and
+// the photo path (below the program home).
 struct Employee {
-    QStringList fields;
-    QString creator;
-    QString photo;
+    QString number;           // 编号
+    QString name;             // 姓名
+    QString nativePlace;      // 籍贯
+    QString address;          // 住址
+    QString postcode;         // 邮编
+    QString sex;              // 性别
+    QString maritalStatus;    // 婚否
+    QString health;           // 健康状况
+    QString nationality;      // 民族
+    QString politicalStatus;  // 政治面貌
+    QString idNumber;         // 身份证号
+    QString birthDate;        // 出生日期
+    QString employeeType;     // 职工类型
+    QString unit;             // 单位
+    QString department;       // 部门
+    QString phone;            // 联系电话
+    QString mobile;           // 移动电话
+    QString workStart;        // 参加工作
+    QString joined;           // 入本单位
+    QString formerEducation;  // 曾经学历
+    QString highestEducation; // 最高学历
+    QString school;           // 毕业院校
+    QString post;             // 岗位
+    QString postClass;        // 岗别
+    QString grade;            // 档次
+    QString duty;             // 职务
+    QString title;            // 职称
+    QString source;           // 来源
+    QString employmentForm;   // 用工形式
+    QString contractStart;    // 合同开始日
+    QString contractEnd;      // 合同终止日
+    QString remark;           // 备注
+    QString creator;          // 建档人
+    QString photo;            // 像片
 };
-std::optional<Employee> employee(qint64 zgid);
+std::optional<Employee> employee(qint64 employeeId);
 bool numberExists(const QString& number);
-void updateEmployee(qint64 zgid, const Employee& employee);
-qint64 addEmployee(const Employee& employee);
-void deleteEmployee(qint64 zgid);
-QStringList unitNames();
-QStringList departmentsOf(const QString& unit);
+// Throws conn::DbError, also when the employee no longer exists.
+void updateEmployee(qint64 employeeId, const Employee& employee);
+qint64 addEmployee(const Employee& employee); // the new employee's key
+void deleteEmployee(qint64 employeeId);
 
-// The sub-record dialogs' employee list: zgid hidden, 编号, 姓名, 职务, 出生日期.
+// The sub-record dialogs' employee list: the hidden key, 编号, 姓名, 职务, 出生日期.
 conn::Query pickerAll();
 conn::Query pickerByName(const QString& pattern); // % and _ in the text act as wildcards
 TextTableModel::Rows loadPicker(const conn::Query& query);
-// Entries of one employee: key, link, 职工姓名 and the kind's listed (or editor's) columns.
-TextTableModel::Rows entries(const SubRecordKind& kind, qint64 zgid, const QStringList& columns);
-void addEntry(const SubRecordKind& kind, qint64 zgid, const QString& employeeName, const QStringList& values);
+// Entries of one employee for a list: the hidden entry key, the hidden employee key, then the
+// texts of `shown` (the kind's listed or editor fields).
+TextTableModel::Rows entries(const SubRecordKind& kind, qint64 employeeId,
+                             const QList<EntryValue>& shown);
+void addEntry(const SubRecordKind& kind, const SubRecordEntry& entry);
 void deleteEntry(const SubRecordKind& kind, qint64 entryId);
 
-// The rows of the archive export, in 编号 order: every column of 基础档案表 from 编号 on, one
-// type ("全部": everyone).
+// The rows of the archive export, in 编号 order, one type ("全部": everyone): each row the 33 texts
+// of the workbook's columns, 编号 to 建档人, at positions 0 to 32.
+constexpr int kExportColumns = 33;
 void streamArchive(const QString& type, const std::function<void(const conn::StreamRow&)>& each);
 
 } // namespace ArchiveDb

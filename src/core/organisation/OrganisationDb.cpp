@@ -10,45 +10,57 @@ namespace {
 QList<OrgRow> readOrgRows(const QString& sql)
 {
     conn::Session cn;
-    conn::Recordset rs = cn->read(sql);
     QList<OrgRow> rows;
-    rows.reserve(rs.recordCount());
-    for (; !rs.eof(); rs.moveNext())
-        rows.append({rs.integer(u"dwid"_s), rs.text(u"单位名称"_s), rs.text(u"部门名称"_s), rs.integer(u"Root"_s) == 0});
+    cn->stream(u"SELECT dwid, 单位名称, 部门名称, Root FROM 单位设置"_s + sql, {}, [&](const conn::StreamRow& row) {
+        rows.append({row.integer(0), row.text(1), row.text(2), row.integer(3) == 0});
+    });
     return rows;
 }
 
 bool exists(const QString& sql, const QVariantList& params)
 {
     conn::Session cn;
-    return cn->read(sql, params).recordCount() > 0;
+    bool found = false;
+    cn->stream(sql, params, [&](const conn::StreamRow&) { found = true; });
+    return found;
 }
 
 QStringList column(const QString& sql, const QVariantList& params = {})
 {
     conn::Session cn;
-    conn::Recordset rs = cn->read(sql, params);
     QStringList values;
-    for (; !rs.eof(); rs.moveNext())
-        values << rs.text(0);
+    cn->stream(sql, params, [&](const conn::StreamRow& row) { values << row.text(0); });
     return values;
 }
+
+const QString kCompanyColumns = u"公司名称, 公司地址, 邮政编码, 负责人, 联系电话, 移动电话"_s;
+const QString kFirstCompanyRow = u"rowid = (SELECT min(rowid) FROM 公司信息)"_s;
 
 } // namespace
 
 QList<OrgRow> orgRows()
 {
-    return readOrgRows(u"SELECT * FROM 单位设置 ORDER BY dwid"_s);
+    return readOrgRows(u" ORDER BY dwid"_s);
 }
 
 QList<OrgRow> departments()
 {
-    return readOrgRows(u"SELECT * FROM 单位设置 WHERE Root = 1 ORDER BY 单位名称 ASC, dwid"_s);
+    return readOrgRows(u" WHERE Root = 1 ORDER BY 单位名称 ASC, dwid"_s);
 }
 
 QStringList units()
 {
     return column(u"SELECT 单位名称 FROM 单位设置 WHERE Root = 0 ORDER BY dwid"_s);
+}
+
+QStringList unitNamesInUse()
+{
+    return column(u"SELECT 单位名称 FROM 单位设置 GROUP BY 单位名称 ORDER BY min(dwid)"_s);
+}
+
+QStringList departmentNamesOf(const QString& unit)
+{
+    return column(u"SELECT 部门名称 FROM 单位设置 WHERE 单位名称 = ? AND Root = 1 ORDER BY dwid"_s, {unit});
 }
 
 bool pairExists(const QString& unit, const QString& name)
@@ -73,21 +85,22 @@ void addDepartment(const QString& unit, const QString& name)
     cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, 1)"_s, {unit, name});
 }
 
-void deleteRow(qint64 dwid)
+void deleteRow(qint64 rowId)
 {
     conn::Session cn;
-    cn->execute(u"DELETE FROM 单位设置 WHERE dwid = ?"_s, {dwid});
+    cn->execute(u"DELETE FROM 单位设置 WHERE dwid = ?"_s, {rowId});
 }
 
 bool deleteUnitWithoutDepartments(const QString& unit)
 {
+    // One statement decides and deletes, so a department added meanwhile is never left without
+    // its unit.
     conn::Session cn;
-    conn::Recordset rs = cn->openForChange(u"单位设置"_s, u"单位名称 = ?"_s, {unit});
-    if (rs.recordCount() >= 2)
-        return false;
-    if (!rs.eof())
-        rs.deleteCurrent();
-    return true;
+    cn->execute(u"DELETE FROM 单位设置 WHERE 单位名称 = ? AND (SELECT count(*) FROM 单位设置 WHERE 单位名称 = ?) = 1"_s,
+                {unit, unit});
+    bool left = false;
+    cn->stream(u"SELECT 1 FROM 单位设置 WHERE 单位名称 = ? LIMIT 1"_s, {unit}, [&](const conn::StreamRow&) { left = true; });
+    return !left;
 }
 
 QStringList lookupValues(const QString& list)
@@ -109,34 +122,31 @@ void deleteLookupValue(const QString& list, const QString& value)
 
 QString companyName()
 {
-    conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT 公司名称 FROM 公司信息"_s);
-    if (rs.recordCount() <= 0)
-        return u"公司信息未知"_s;
-    return rs.text(u"公司名称"_s);
+    const QStringList names = column(u"SELECT 公司名称 FROM 公司信息 ORDER BY rowid LIMIT 1"_s);
+    return names.isEmpty() ? u"公司信息未知"_s : names.first();
 }
 
-std::optional<QStringList> company()
+std::optional<Company> company()
 {
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT * FROM 公司信息 ORDER BY rowid LIMIT 1"_s);
-    if (rs.eof())
-        return std::nullopt;
-    QStringList details;
-    for (int i = 0; i < 6; ++i)
-        details << rs.text(i);
-    return details;
+    std::optional<Company> found;
+    cn->stream(u"SELECT %1 FROM 公司信息 ORDER BY rowid LIMIT 1"_s.arg(kCompanyColumns), {},
+               [&](const conn::StreamRow& row) {
+                   found = Company{row.text(0), row.text(1), row.text(2), row.text(3), row.text(4), row.text(5)};
+               });
+    return found;
 }
 
-void saveCompany(const QStringList& details, bool insert)
+void saveCompany(const Company& details, bool insert)
 {
+    const QVariantList values{details.name,    details.address, details.postcode,
+                              details.manager, details.phone,   details.mobile};
     conn::Session cn;
-    conn::Recordset rs = cn->openForChange(u"公司信息"_s, u"rowid = (SELECT min(rowid) FROM 公司信息)"_s);
-    if (insert || rs.eof())
-        rs.addNew();
-    for (int i = 0; i < 6; ++i)
-        rs.setValue(i, details.value(i));
-    rs.update();
+    if (!insert && cn->execute(u"UPDATE 公司信息 SET 公司名称 = ?, 公司地址 = ?, 邮政编码 = ?, 负责人 = ?, 联系电话 = ?, "
+                               u"移动电话 = ? WHERE "_s + kFirstCompanyRow,
+                               values) > 0)
+        return;
+    cn->execute(u"INSERT INTO 公司信息 (%1) VALUES (?, ?, ?, ?, ?, ?)"_s.arg(kCompanyColumns), values);
 }
 
 } // namespace OrganisationDb

@@ -12,27 +12,27 @@ namespace OperatorsDb {
 QStringList operatorNames()
 {
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT czy FROM 系统用户表"_s);
     QStringList names;
-    for (; !rs.eof(); rs.moveNext())
-        names << rs.text(u"czy"_s);
+    cn->stream(u"SELECT czy FROM 系统用户表"_s, {}, [&](const conn::StreamRow& row) { names << row.text(0); });
     return names;
 }
 
 QString operatorRights(const QString& name)
 {
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT czyqx FROM 系统用户表 WHERE czy = ?"_s, {name});
-    return rs.eof() ? QString() : rs.text(u"czyqx"_s);
+    QString rights;
+    cn->stream(u"SELECT czyqx FROM 系统用户表 WHERE czy = ? LIMIT 1"_s, {name},
+               [&](const conn::StreamRow& row) { rights = row.text(0); });
+    return rights;
 }
 
 std::optional<QString> storedPassword(const QString& name)
 {
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT pass FROM 系统用户表 WHERE czy = ?"_s, {name});
-    if (rs.eof())
-        return std::nullopt;
-    return rs.text(u"pass"_s);
+    std::optional<QString> stored;
+    cn->stream(u"SELECT pass FROM 系统用户表 WHERE czy = ? LIMIT 1"_s, {name},
+               [&](const conn::StreamRow& row) { stored = row.text(0); });
+    return stored;
 }
 
 bool checkPassword(const QString& name, const QString& typed)

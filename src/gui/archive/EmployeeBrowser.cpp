@@ -38,13 +38,15 @@ EmployeeBrowser::EmployeeBrowser(const Operator& who, QWidget* parent)
     : BrowserWindow(who, u"EmployeeBrowser"_s, {{u"共有职工："_s, u"totalCount"_s}, {u"当前记录："_s, u"listedCount"_s}},
                     ArchiveDb::listHeaders(), parent)
 {
-    QStyle* s = style();
     m_toolbar->addSeparator();
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogNewFolder), u"新增职工"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_DirHomeIcon), u"家庭成员"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogContentsView), u"个人简历"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogApplyButton), u"所获荣誉"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogSaveButton), u"导出Excel"_s);
+    addCommand(u"newEmployeeAction"_s, QStyle::SP_FileDialogNewFolder, u"新增职工"_s, [this] { openEditor(0); });
+    addCommand(u"familyAction"_s, QStyle::SP_DirHomeIcon, u"家庭成员"_s,
+               [this] { openSubRecords(SubRecordKind::family()); });
+    addCommand(u"resumeAction"_s, QStyle::SP_FileDialogContentsView, u"个人简历"_s,
+               [this] { openSubRecords(SubRecordKind::resume()); });
+    addCommand(u"honoursAction"_s, QStyle::SP_DialogApplyButton, u"所获荣誉"_s,
+               [this] { openSubRecords(SubRecordKind::honours()); });
+    addCommand(u"exportAction"_s, QStyle::SP_DialogSaveButton, u"导出Excel"_s, [this] { exportToExcel(); });
     m_toolbar->addSeparator();
 
     m_choice->setObjectName(u"typeFilter"_s);
@@ -68,7 +70,7 @@ bool EmployeeBrowser::load()
 {
     try {
         m_counters.first()->setText(QString::number(ArchiveDb::employeeCount()) + u" 人"_s);
-        OrgTree::build(m_orgTree, m_operator.companyName);
+        buildOrgTree();
         m_choice->addItems(ArchiveDb::employeeTypes());
     } catch (const conn::DbError& e) {
         showFailure(e.message());
@@ -124,33 +126,10 @@ void EmployeeBrowser::openEditor(qint64 employeeId)
         editor.exec();
 }
 
-void EmployeeBrowser::runToolbarButton(QAction* button)
+void EmployeeBrowser::openSubRecords(const SubRecordKind& kind)
 {
-    switch (m_toolbar->actions().indexOf(button) + 1) {
-    case 2:
-        openEditor(0);
-        break;
-    case 3: {
-        SubRecordDialog dialog(SubRecordKind::family(), this);
-        dialog.exec();
-        break;
-    }
-    case 4: {
-        SubRecordDialog dialog(SubRecordKind::resume(), this);
-        dialog.exec();
-        break;
-    }
-    case 5: {
-        SubRecordDialog dialog(SubRecordKind::honours(), this);
-        dialog.exec();
-        break;
-    }
-    case 6:
-        exportToExcel();
-        break;
-    default:
-        break;
-    }
+    SubRecordDialog dialog(kind, this);
+    dialog.exec();
 }
 
 void EmployeeBrowser::exportToExcel()

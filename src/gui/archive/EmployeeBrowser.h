@@ -2,6 +2,8 @@
 
 #include "gui/BrowserWindow.h"
 
+struct SubRecordKind;
+
 // The employee archive browser: counters, the organisation tree, filters and the employee list.
 class EmployeeBrowser final : public BrowserWindow {
     Q_OBJECT
@@ -12,11 +14,12 @@ public:
 
 public Q_SLOTS:
     void filterByType();
+    void exportToExcel();
+
+protected Q_SLOTS:
     void searchByName() override;
     void filterByNode(QTreeWidgetItem* node) override;
     void openChosenRow() override;
-    void runToolbarButton(QAction* button) override;
-    void exportToExcel();
 
 protected:
     TextTableModel::Rows loadRows(const conn::Query& query) override;
@@ -24,4 +27,5 @@ protected:
 
 private:
     void openEditor(qint64 employeeId);
+    void openSubRecords(const SubRecordKind& kind);
 };

@@ -34,59 +34,58 @@ namespace {
 
 enum class Lookup { None, Fixed, Item, Units, Departments };
 
+using ArchiveDb::Employee;
+
+// A box of the record: where it sits on the form, the field it shows, and how it is filled.
 struct BoxSpec {
-    const char16_t* label;
-    int maxLength; // 0: none
-    Lookup lookup;
-    const char16_t* source; // fixed values ("男 女") or the lookup list's name
-    const char16_t* tooltip;
+    QLineEdit* Ui::EmployeeEditor::*box;
+    QString Employee::*field;
+    Lookup lookup = Lookup::None;
+    const char16_t* source = nullptr; // fixed values ("男 女") or the lookup list's name
+    bool isDate = false;
 };
 
-const BoxSpec kBoxSpecs[EmployeeEditor::kBoxes] = {
-    {u"编号", 10, Lookup::None, nullptr, nullptr},
-    {u"姓名", 10, Lookup::None, nullptr, nullptr},
-    {u"籍贯", 50, Lookup::None, nullptr, nullptr},
-    {u"住址", 50, Lookup::None, nullptr, nullptr},
-    {u"邮编", 6, Lookup::None, nullptr, nullptr},
-    {u"性别", 0, Lookup::Fixed, u"男 女", nullptr},
-    {u"婚否", 0, Lookup::Fixed, u"未婚 已婚", nullptr},
-    {u"健康状况", 10, Lookup::None, nullptr, nullptr},
-    {u"民族", 0, Lookup::Item, u"民族", nullptr},
-    {u"政治面貌", 0, Lookup::Item, u"政治面貌", nullptr},
-    {u"身份证号", 18, Lookup::None, nullptr, nullptr},
-    {u"出生日期", 10, Lookup::None, nullptr, nullptr},
-    {u"职工类型", 0, Lookup::Item, u"职工类型", nullptr},
-    {u"单位", 0, Lookup::Units, nullptr, nullptr},
-    {u"部门", 0, Lookup::Departments, nullptr, nullptr},
-    {u"联系电话", 20, Lookup::None, nullptr, nullptr},
-    {u"移动电话", 20, Lookup::None, nullptr, nullptr},
-    {u"参加工作", 10, Lookup::None, nullptr, u"参加工作时间"},
-    {u"入本单位", 10, Lookup::None, nullptr, u"进入本单位时间"},
-    {u"曾经学历", 0, Lookup::Item, u"学历", nullptr},
-    {u"最高学历", 0, Lookup::Item, u"学历", nullptr},
-    {u"毕业院校", 50, Lookup::None, nullptr, nullptr},
-    {u"岗位", 0, Lookup::Item, u"岗位", nullptr},
-    {u"岗别", 0, Lookup::Item, u"岗别", nullptr},
-    {u"档次", 0, Lookup::Item, u"档次", nullptr},
-    {u"职务", 0, Lookup::Item, u"职务", nullptr},
-    {u"职称", 0, Lookup::Item, u"职称", nullptr},
-    {u"来源", 0, Lookup::Item, u"来源", nullptr},
-    {u"用工形式", 0, Lookup::Item, u"用工形式", nullptr},
-    {u"合同开始日", 10, Lookup::None, nullptr, u"合同开始日期"},
-    {u"合同终止日", 10, Lookup::None, nullptr, u"合同终止日期"},
-    {u"备注", 0, Lookup::None, nullptr, nullptr},
-    {u"建档人", 0, Lookup::None, nullptr, nullptr},
+using U = Ui::EmployeeEditor;
+
+// In the order of the record's fields, which is the order the boxes are visited in.
+const BoxSpec kBoxSpecs[] = {
+    {&U::numberEdit, &Employee::number},
+    {&U::nameEdit, &Employee::name},
+    {&U::nativePlaceEdit, &Employee::nativePlace},
+    {&U::addressEdit, &Employee::address},
+    {&U::postcodeEdit, &Employee::postcode},
+    {&U::sexEdit, &Employee::sex, Lookup::Fixed, u"男 女"},
+    {&U::maritalStatusEdit, &Employee::maritalStatus, Lookup::Fixed, u"未婚 已婚"},
+    {&U::healthEdit, &Employee::health},
+    {&U::nationalityEdit, &Employee::nationality, Lookup::Item, u"民族"},
+    {&U::politicalStatusEdit, &Employee::politicalStatus, Lookup::Item, u"政治面貌"},
+    {&U::idNumberEdit, &Employee::idNumber},
+    {&U::birthDateEdit, &Employee::birthDate, Lookup::None, nullptr, true},
+    {&U::employeeTypeEdit, &Employee::employeeType, Lookup::Item, u"职工类型"},
+    {&U::unitEdit, &Employee::unit, Lookup::Units},
+    {&U::departmentEdit, &Employee::department, Lookup::Departments},
+    {&U::phoneEdit, &Employee::phone},
+    {&U::mobileEdit, &Employee::mobile},
+    {&U::workStartEdit, &Employee::workStart, Lookup::None, nullptr, true},
+    {&U::joinedEdit, &Employee::joined, Lookup::None, nullptr, true},
+    {&U::formerEducationEdit, &Employee::formerEducation, Lookup::Item, u"学历"},
+    {&U::highestEducationEdit, &Employee::highestEducation, Lookup::Item, u"学历"},
+    {&U::schoolEdit, &Employee::school},
+    {&U::postEdit, &Employee::post, Lookup::Item, u"岗位"},
+    {&U::postClassEdit, &Employee::postClass, Lookup::Item, u"岗别"},
+    {&U::gradeEdit, &Employee::grade, Lookup::Item, u"档次"},
+    {&U::dutyEdit, &Employee::duty, Lookup::Item, u"职务"},
+    {&U::titleEdit, &Employee::title, Lookup::Item, u"职称"},
+    {&U::sourceEdit, &Employee::source, Lookup::Item, u"来源"},
+    {&U::employmentFormEdit, &Employee::employmentForm, Lookup::Item, u"用工形式"},
+    {&U::contractStartEdit, &Employee::contractStart, Lookup::None, nullptr, true},
+    {&U::contractEndEdit, &Employee::contractEnd, Lookup::None, nullptr, true},
+    {&U::remarkEdit, &Employee::remark},
 };
+constexpr int kBoxes = int(std::size(kBoxSpecs));
 
-constexpr int kDateBoxes[] = {11, 17, 18, 29, 30};
-constexpr int kAddressBox = 3;
-constexpr int kRemarkBox = 31;
-constexpr int kCreatorBox = 32;
-
-bool isDateBox(int index)
-{
-    return std::find(std::begin(kDateBoxes), std::end(kDateBoxes), index) != std::end(kDateBoxes);
-}
+const SubRecordKind* const kEntryKinds[] = {&SubRecordKind::family(), &SubRecordKind::resume(),
+                                            &SubRecordKind::honours()};
 
 } // namespace
 
@@ -96,37 +95,17 @@ EmployeeEditor::EmployeeEditor(const Operator& who, qint64 employeeId, QWidget* 
 {
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"EmployeeEditor"_s, appTitle(), {});
-
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"toolbar"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    QStyle* s = style();
-    auto add = [&](const QString& name, const QString& caption, QStyle::StandardPixmap icon) {
-        QAction* a = m_toolbar->addAction(s->standardIcon(icon), caption);
-        a->setObjectName(name);
-    };
-    add(u"newAction"_s, u"新增"_s, QStyle::SP_FileDialogNewFolder);
-    add(u"editAction"_s, u"修改"_s, QStyle::SP_FileDialogDetailedView);
-    add(u"saveAction"_s, u"保存"_s, QStyle::SP_DialogSaveButton);
-    add(u"deleteAction"_s, u"删除"_s, QStyle::SP_TrashIcon);
-    m_toolbar->addSeparator();
-    add(u"lookupListsAction"_s, u"参数设置"_s, QStyle::SP_FileDialogListView);
-    m_toolbar->addSeparator();
-    add(u"closeAction"_s, u"退出"_s, QStyle::SP_DialogCloseButton);
-    connect(m_toolbar, &QToolBar::actionTriggered, this, &EmployeeEditor::runToolbarAction);
+    buildToolbar();
     m_ui->layout->insertWidget(0, m_toolbar);
     m_ui->layout->setStretchFactor(m_ui->tabs, 1);
 
-    m_boxes = {m_ui->numberEdit, m_ui->nameEdit, m_ui->nativePlaceEdit, m_ui->addressEdit, m_ui->postcodeEdit, m_ui->sexEdit, m_ui->maritalStatusEdit, m_ui->healthEdit, m_ui->nationalityEdit, m_ui->politicalStatusEdit, m_ui->idNumberEdit, m_ui->birthDateEdit, m_ui->employeeTypeEdit, m_ui->unitEdit, m_ui->departmentEdit, m_ui->phoneEdit, m_ui->mobileEdit, m_ui->workStartEdit, m_ui->joinedEdit, m_ui->formerEducationEdit, m_ui->highestEducationEdit, m_ui->schoolEdit, m_ui->postEdit, m_ui->postClassEdit, m_ui->gradeEdit, m_ui->dutyEdit, m_ui->titleEdit, m_ui->sourceEdit, m_ui->employmentFormEdit, m_ui->contractStartEdit, m_ui->contractEndEdit, m_ui->remarkEdit, m_ui->creatorEdit};
-    Q_ASSERT(m_boxes.size() == kBoxes);
-    for (int i = 0; i < kBoxes; ++i) {
-        QLineEdit* box = m_boxes.at(i);
-        if (kBoxSpecs[i].lookup != Lookup::None)
-            box->setReadOnly(true);
+    for (const BoxSpec& spec : kBoxSpecs)
+        m_boxes << (*m_ui).*spec.box;
+    for (QLineEdit* box : m_boxes + QList<QLineEdit*>{m_ui->creatorEdit}) {
         box->setMinimumWidth(box->fontMetrics().horizontalAdvance(u"110105194912310021"_s) + 12);
         box->installEventFilter(this);
     }
-    m_boxes.at(kCreatorBox)->setEnabled(false);
+    m_ui->creatorEdit->setReadOnly(true);
     m_ui->recordGrid->setColumnStretch(1, 1);
     m_ui->recordGrid->setColumnStretch(3, 1);
     m_ui->recordGrid->setColumnStretch(5, 1);
@@ -143,34 +122,54 @@ EmployeeEditor::EmployeeEditor(const Operator& who, qint64 employeeId, QWidget* 
     connect(m_lookup, &QComboBox::activated, this, &EmployeeEditor::takeLookupValue);
     connect(m_ui->addPhotoButton, &QPushButton::clicked, this, &EmployeeEditor::addPhoto);
     connect(m_ui->clearPhotoButton, &QPushButton::clicked, this, &EmployeeEditor::clearPhoto);
+    buildEntryLists();
 
-    const SubRecordKind* kinds[] = {&SubRecordKind::family(), &SubRecordKind::resume(), &SubRecordKind::honours()};
-    for (int k = 0; k < 3; ++k) {
-        const SubRecordKind& kind = *kinds[k];
-        auto* model = new TextTableModel(QStringList{kind.keyColumn, kind.linkColumn} + kind.editorColumns, this);
+    setEditable(false);
+    showPlaceholder();
+    watchInputs(QList<QWidget*>(m_boxes.begin(), m_boxes.end()));
+}
+
+EmployeeEditor::~EmployeeEditor() = default;
+
+void EmployeeEditor::buildToolbar()
+{
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(u"toolbar"_s);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto add = [this](const QString& name, const QString& caption, QStyle::StandardPixmap icon,
+                      const std::function<void()>& run) {
+        FormParts::addToolButton(m_toolbar, name, style()->standardIcon(icon), caption, run);
+    };
+    add(u"newAction"_s, u"新增"_s, QStyle::SP_FileDialogNewFolder, [this] { startNewEmployee(); });
+    add(u"editAction"_s, u"修改"_s, QStyle::SP_FileDialogDetailedView, [this] { startEditing(); });
+    add(u"saveAction"_s, u"保存"_s, QStyle::SP_DialogSaveButton, [this] { save(); });
+    add(u"deleteAction"_s, u"删除"_s, QStyle::SP_TrashIcon, [this] { remove(); });
+    m_toolbar->addSeparator();
+    add(u"lookupListsAction"_s, u"参数设置"_s, QStyle::SP_FileDialogListView, [this] { openLookupLists(); });
+    m_toolbar->addSeparator();
+    add(u"closeAction"_s, u"退出"_s, QStyle::SP_DialogCloseButton, [this] { close(); });
+}
+
+// The family, resume and honour entries, read-only, a tab each.
+void EmployeeEditor::buildEntryLists()
+{
+    for (const SubRecordKind* kind : kEntryKinds) {
+        auto* model = new TextTableModel(kind->headings(kind->inEditor), this);
         auto* view = new QTableView(m_ui->tabs);
-        view->setObjectName(kind.entryListName);
-        view->setAccessibleName(kind.title);
+        view->setObjectName(kind->entryListName);
+        view->setAccessibleName(kind->title);
         view->setModel(model);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->verticalHeader()->hide();
         view->setColumnHidden(0, true);
         view->setColumnHidden(1, true);
-        for (int c = 0; c < kind.editorWidths.size(); ++c)
-            view->setColumnWidth(c + 2, twips(kind.editorWidths.at(c)));
-        m_entryLists[k] = view;
-        m_ui->tabs->addTab(view, kind.title);
+        for (int c = 0; c < kind->editorWidths.size(); ++c)
+            view->setColumnWidth(c + 2, twips(kind->editorWidths.at(c)));
+        m_entryModels << model;
+        m_ui->tabs->addTab(view, kind->title);
     }
-
-    m_boxes.at(kCreatorBox)->setEnabled(true);
-    m_boxes.at(kCreatorBox)->setReadOnly(true);
-    setEditable(false);
-    showPlaceholder();
-    watchInputs(QList<QWidget*>(m_boxes.begin(), m_boxes.begin() + kCreatorBox));
 }
-
-EmployeeEditor::~EmployeeEditor() = default;
 
 QAction* EmployeeEditor::action(const QString& name) const
 {
@@ -186,30 +185,20 @@ bool EmployeeEditor::load()
                 Messages::warn(this, u"提示"_s, u"该职工记录已不存在，可能已被删除。"_s);
                 return false;
             }
-            for (int i = 0; i < 32; ++i)
-                m_boxes.at(i)->setText(employee->fields.value(i));
-            m_boxes.at(kCreatorBox)->setText(employee->creator);
-            m_acceptedNumber = m_boxes.at(0)->text();
-            if (!employee->photo.isEmpty()) {
-                if (QFileInfo(ProgramHome::path() + employee->photo).isFile()) {
-                    showPhotoFile(ProgramHome::path() + employee->photo);
-                    m_photoPath = employee->photo;
-                }
-            }
+            showEmployee(*employee);
             action(u"newAction"_s)->setVisible(false);
             action(u"saveAction"_s)->setEnabled(false);
             action(u"deleteAction"_s)->setEnabled(false);
         } else {
-            m_boxes.at(kCreatorBox)->setText(m_operator.name);
+            m_ui->creatorEdit->setText(m_operator.name);
             action(u"editAction"_s)->setVisible(false);
             action(u"saveAction"_s)->setEnabled(false);
             action(u"deleteAction"_s)->setVisible(false);
         }
-        const SubRecordKind* kinds[] = {&SubRecordKind::family(), &SubRecordKind::resume(), &SubRecordKind::honours()};
-        for (int k = 0; k < 3; ++k) {
-            auto* model = static_cast<TextTableModel*>(m_entryLists[k]->model());
-            model->setRows(m_employeeId != 0 ? ArchiveDb::entries(*kinds[k], m_employeeId, kinds[k]->editorColumns)
-                                      : TextTableModel::Rows{});
+        for (int k = 0; k < m_entryModels.size(); ++k) {
+            const SubRecordKind& kind = *kEntryKinds[k];
+            m_entryModels.at(k)->setRows(m_employeeId != 0 ? ArchiveDb::entries(kind, m_employeeId, kind.inEditor)
+                                                           : TextTableModel::Rows{});
         }
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
@@ -217,6 +206,27 @@ bool EmployeeEditor::load()
     }
     markClean();
     return true;
+}
+
+void EmployeeEditor::showEmployee(const ArchiveDb::Employee& employee)
+{
+    for (const BoxSpec& spec : kBoxSpecs)
+        ((*m_ui).*spec.box)->setText(employee.*spec.field);
+    m_ui->creatorEdit->setText(employee.creator);
+    m_acceptedNumber = employee.number;
+    if (!employee.photo.isEmpty() && QFileInfo(ProgramHome::path() + employee.photo).isFile()) {
+        showPhotoFile(ProgramHome::path() + employee.photo);
+        m_photoPath = employee.photo;
+    }
+}
+
+ArchiveDb::Employee EmployeeEditor::typedEmployee() const
+{
+    ArchiveDb::Employee employee;
+    for (const BoxSpec& spec : kBoxSpecs)
+        employee.*spec.field = ((*m_ui).*spec.box)->text();
+    employee.photo = m_photoPath;
+    return employee;
 }
 
 void EmployeeEditor::showPhotoFile(const QString& file)
@@ -241,7 +251,7 @@ void EmployeeEditor::setEditable(bool on)
     // Viewing shows the values read-only rather than greyed out; boxes with a lookup list are
     // only ever filled from their list.
     m_editing = on;
-    for (int i = 0; i < kCreatorBox; ++i)
+    for (int i = 0; i < kBoxes; ++i)
         m_boxes.at(i)->setReadOnly(!on || kBoxSpecs[i].lookup != Lookup::None);
     m_ui->addPhotoButton->setEnabled(on);
     m_ui->clearPhotoButton->setEnabled(on);
@@ -255,24 +265,27 @@ bool EmployeeEditor::eventFilter(QObject* watched, QEvent* event)
         openPhoto();
         return true;
     }
-    for (int i = 0; i < kBoxes; ++i) {
-        if (watched != m_boxes.at(i))
-            continue;
-        if (event->type() == QEvent::FocusIn) {
+    if (watched == m_ui->creatorEdit && event->type() == QEvent::FocusIn)
+        m_lookup->hide();
+    const int i = int(m_boxes.indexOf(qobject_cast<QLineEdit*>(watched)));
+    if (i < 0)
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        // Coming back from the list's popup is not entering the box: the list stays as it was, or
+        // the entry just chosen would be lost.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
             offerLookup(i);
-        } else if (event->type() == QEvent::FocusOut) {
-            // Leaving for another window or a popup is not leaving the box.
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                leaveBox(i);
-        } else if (event->type() == QEvent::KeyPress && kBoxSpecs[i].lookup != Lookup::None && m_lookup->isVisible()) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_F4 || key == Qt::Key_Down || key == Qt::Key_Space) {
-                m_lookup->showPopup(); // the keyboard's way into the list
-                return true;
-            }
+    } else if (event->type() == QEvent::FocusOut) {
+        // Leaving for another window or a popup is not leaving the box.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            leaveBox(i);
+    } else if (event->type() == QEvent::KeyPress && kBoxSpecs[i].lookup != Lookup::None && m_lookup->isVisible()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_F4 || key == Qt::Key_Down || key == Qt::Key_Space) {
+            m_lookup->showPopup(); // the keyboard's way into the list
+            return true;
         }
-        break;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -294,10 +307,10 @@ void EmployeeEditor::offerLookup(int index)
             values = OrganisationDb::lookupValues(QString::fromUtf16(definition.source));
             break;
         case Lookup::Units:
-            values = ArchiveDb::unitNames();
+            values = OrganisationDb::unitNamesInUse();
             break;
         case Lookup::Departments:
-            values = ArchiveDb::departmentsOf(m_boxes.at(13)->text());
+            values = OrganisationDb::departmentNamesOf(m_ui->unitEdit->text());
             break;
         case Lookup::None:
             break;
@@ -325,24 +338,24 @@ void EmployeeEditor::takeLookupValue(int index)
         return;
     m_boxes.at(m_lookupBox)->setText(m_lookup->itemText(index));
     m_lookup->hide();
-    if (m_lookupBox + 1 < kBoxes)
-        m_boxes.at(m_lookupBox + 1)->setFocus(Qt::OtherFocusReason);
+    QLineEdit* next = m_lookupBox + 1 < kBoxes ? m_boxes.at(m_lookupBox + 1) : m_ui->creatorEdit;
+    next->setFocus(Qt::OtherFocusReason);
 }
 
 void EmployeeEditor::leaveBox(int index)
 {
-    if (isDateBox(index)) {
+    if (kBoxSpecs[index].isDate) {
         m_boxes.at(index)->setText(ArchiveText::normaliseDate(m_boxes.at(index)->text()));
         return;
     }
-    if (index != 0 || m_checkingNumber || m_boxes.at(0)->text().isEmpty() || !m_editing)
+    if (m_boxes.at(index) != m_ui->numberEdit || m_checkingNumber || m_ui->numberEdit->text().isEmpty() || !m_editing)
         return;
     confirmNumber();
 }
 
 bool EmployeeEditor::confirmNumber()
 {
-    const QString number = m_boxes.at(0)->text();
+    const QString number = m_ui->numberEdit->text();
     m_checkingNumber = true;
     bool duplicate = false;
     try {
@@ -352,8 +365,8 @@ bool EmployeeEditor::confirmNumber()
     }
     bool accepted = true;
     if (duplicate && !Messages::ask(this, u"提示"_s, u"该编号已经存在，是否继续？"_s)) {
-        m_boxes.at(0)->clear();
-        m_boxes.at(0)->setFocus(Qt::OtherFocusReason);
+        m_ui->numberEdit->clear();
+        m_ui->numberEdit->setFocus(Qt::OtherFocusReason);
         accepted = false;
     } else {
         m_acceptedNumber = number;
@@ -362,76 +375,79 @@ bool EmployeeEditor::confirmNumber()
     return accepted;
 }
 
-void EmployeeEditor::runToolbarAction(QAction* button)
+void EmployeeEditor::startNewEmployee()
 {
-    const QString key = button->objectName();
-    if (key == u"newAction"_s) {
-        for (int i = 0; i < 32; ++i)
-            m_boxes.at(i)->clear();
-        showPlaceholder();
-        m_photoPath.clear();
-        m_acceptedNumber.clear();
-        markClean();
-        action(u"newAction"_s)->setEnabled(false);
-        action(u"saveAction"_s)->setEnabled(true);
-        setEditable(true);
-        m_boxes.at(0)->setFocus(Qt::OtherFocusReason);
-    } else if (key == u"editAction"_s) {
-        action(u"editAction"_s)->setEnabled(false);
-        action(u"saveAction"_s)->setEnabled(true);
-        action(u"deleteAction"_s)->setEnabled(true);
-        setEditable(true);
-    } else if (key == u"saveAction"_s) {
-        save();
-    } else if (key == u"deleteAction"_s) {
-        remove();
-    } else if (key == u"lookupListsAction"_s) {
-        // The lookup lists belong to operators with the system-parameter right.
-        if (!m_operator.has(Operator::Right::LookupLists)) {
-            Messages::warn(this, u"提示"_s, u"您没有系统参数设置的权限！"_s);
-            return;
-        }
-        LookupListsDialog parameters(this);
-        parameters.exec();
-    } else if (key == u"closeAction"_s) {
-        close();
+    for (QLineEdit* box : std::as_const(m_boxes))
+        box->clear();
+    showPlaceholder();
+    m_photoPath.clear();
+    m_acceptedNumber.clear();
+    markClean();
+    action(u"newAction"_s)->setEnabled(false);
+    action(u"saveAction"_s)->setEnabled(true);
+    setEditable(true);
+    m_ui->numberEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void EmployeeEditor::startEditing()
+{
+    action(u"editAction"_s)->setEnabled(false);
+    action(u"saveAction"_s)->setEnabled(true);
+    action(u"deleteAction"_s)->setEnabled(true);
+    setEditable(true);
+}
+
+void EmployeeEditor::openLookupLists()
+{
+    // The lookup lists belong to operators with the system-parameter right.
+    if (!m_operator.has(Operator::Right::LookupLists)) {
+        Messages::warn(this, u"提示"_s, u"您没有系统参数设置的权限！"_s);
+        return;
     }
+    LookupListsDialog parameters(this);
+    parameters.exec();
+}
+
+// Shows the first refusal of the required fields; false when one is empty.
+bool EmployeeEditor::requiredFieldsFilled()
+{
+    const struct {
+        QLineEdit* box;
+        const char16_t* message;
+    } required[] = {{m_ui->numberEdit, u"保存失败,编号不能为空！"},
+                    {m_ui->nameEdit, u"保存失败,姓名不能为空！"},
+                    {m_ui->employeeTypeEdit, u"保存失败,职工类型不能为空！"},
+                    {m_ui->unitEdit, u"保存失败,职工所在单位不能为空！"},
+                    {m_ui->departmentEdit, u"保存失效,职工所在部门不能为空！"}};
+    for (const auto& check : required) {
+        if (check.box->text().isEmpty()) {
+            Messages::warn(this, u"错误"_s, QString::fromUtf16(check.message));
+            return false;
+        }
+    }
+    return true;
 }
 
 void EmployeeEditor::save()
 {
     // A date typed and saved straight from the toolbar never left its box; it is normalised here
     // all the same, so the table only ever holds yyyy-mm-dd or nothing.
-    for (int index : kDateBoxes)
-        m_boxes.at(index)->setText(ArchiveText::normaliseDate(m_boxes.at(index)->text()));
-    const struct {
-        int box;
-        const char16_t* message;
-    } required[] = {{0, u"保存失败,编号不能为空！"},
-                    {1, u"保存失败,姓名不能为空！"},
-                    {12, u"保存失败,职工类型不能为空！"},
-                    {13, u"保存失败,职工所在单位不能为空！"},
-                    {14, u"保存失效,职工所在部门不能为空！"}};
-    for (const auto& check : required) {
-        if (m_boxes.at(check.box)->text().isEmpty()) {
-            Messages::warn(this, u"错误"_s, QString::fromUtf16(check.message));
-            return;
-        }
-    }
+    for (int i = 0; i < kBoxes; ++i)
+        if (kBoxSpecs[i].isDate)
+            m_boxes.at(i)->setText(ArchiveText::normaliseDate(m_boxes.at(i)->text()));
+    if (!requiredFieldsFilled())
+        return;
     // Saving from the toolbar leaves the number box without losing the focus, so the duplicate
     // check of leaving it runs here too, unless the operator already accepted this number.
-    if (m_boxes.at(0)->text() != m_acceptedNumber && !confirmNumber())
+    if (m_ui->numberEdit->text() != m_acceptedNumber && !confirmNumber())
         return;
-    ArchiveDb::Employee employee;
-    for (int i = 0; i < 32; ++i)
-        employee.fields << m_boxes.at(i)->text();
-    employee.photo = m_photoPath;
+    ArchiveDb::Employee employee = typedEmployee();
     try {
         if (m_employeeId != 0) {
             employee.creator = m_operator.name;
             ArchiveDb::updateEmployee(m_employeeId, employee);
         } else {
-            employee.creator = m_boxes.at(kCreatorBox)->text();
+            employee.creator = m_ui->creatorEdit->text();
             ArchiveDb::addEmployee(employee);
         }
     } catch (const conn::DbError& e) {
@@ -470,7 +486,9 @@ void EmployeeEditor::remove()
 
 void EmployeeEditor::addPhoto()
 {
-    if (m_boxes.at(0)->text().isEmpty() || m_boxes.at(1)->text().isEmpty()) {
+    const QString number = m_ui->numberEdit->text();
+    const QString name = m_ui->nameEdit->text();
+    if (number.isEmpty() || name.isEmpty()) {
         Messages::info(this, u"提示"_s, u"请先录入编号、姓名然后再选择照片！"_s);
         return;
     }
@@ -483,7 +501,7 @@ void EmployeeEditor::addPhoto()
         Messages::warn(this, u"提示"_s, u"无法读取所选图片，请选择 JPG、BMP 或 GIF 格式的照片。"_s);
         return;
     }
-    const QString file = ArchiveText::photoFileName(m_boxes.at(0)->text(), m_boxes.at(1)->text());
+    const QString file = ArchiveText::photoFileName(number, name);
     QString problem;
     if (!QDir().mkpath(ProgramHome::photosDir()) ||
         !FileCopy::copyWhole(chosen, ProgramHome::photosDir() + u'/' + file, &problem)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Operator.h"
+#include "core/archive/ArchiveDb.h"
 
 #include "gui/FormDialog.h"
 
@@ -9,7 +10,7 @@
 class QAction;
 class QComboBox;
 class QLineEdit;
-class QTableView;
+class TextTableModel;
 class QToolBar;
 
 namespace Ui {
@@ -21,20 +22,19 @@ class EmployeeEditor;
 class EmployeeEditor final : public FormDialog {
     Q_OBJECT
 public:
-    static constexpr int kBoxes = 33;
     // Opens the employee `employeeId`, or prepares for new employees when it is 0.
     EmployeeEditor(const Operator& who, qint64 employeeId, QWidget* parent = nullptr);
     ~EmployeeEditor() override;
     // Reads the employee; false (after a message) when it cannot be read.
     bool load();
 
-    // The boxes in the order of the table's columns from 编号 to 备注, then 建档人.
-    QLineEdit* box(int index) const { return m_boxes.at(index); }
     QString photoPath() const { return m_photoPath; }
     bool photoShown() const { return m_hasPhoto; } // a photo rather than the placeholder
 
 public Q_SLOTS:
-    void runToolbarAction(QAction* action);
+    void startNewEmployee();
+    void startEditing();
+    void openLookupLists();
     void takeLookupValue(int index);
     void addPhoto();
     void clearPhoto();
@@ -49,6 +49,11 @@ protected:
     void done(int result) override;
 
 private:
+    void buildToolbar();
+    void buildEntryLists();
+    void showEmployee(const ArchiveDb::Employee& employee);
+    ArchiveDb::Employee typedEmployee() const;
+    bool requiredFieldsFilled();
     void offerLookup(int index);
     void leaveBox(int index);
     // Asks about a 编号 that another employee has; false when the operator declines.
@@ -65,9 +70,9 @@ private:
     Operator m_operator;
     qint64 m_employeeId;
     QToolBar* m_toolbar;
-    QList<QLineEdit*> m_boxes;
+    QList<QLineEdit*> m_boxes; // the record's fields from 编号 to 备注
     QComboBox* m_lookup;
-    QTableView* m_entryLists[3];
+    QList<TextTableModel*> m_entryModels; // family, resume, honours
     QString m_photoPath;
     int m_lookupBox = -1;
     bool m_changed = false;

@@ -59,14 +59,14 @@ SubRecordDialog::SubRecordDialog(const SubRecordKind& kind, QWidget* parent)
     m_ui->right->setStretchFactor(m_ui->employeeList, 3);
     m_ui->right->setStretchFactor(m_ui->entryList, 2);
 
-    m_employees = new TextTableModel({u"zgid"_s, u"编号"_s, u"职工姓名"_s, u"职务"_s, u"出生日期"_s}, this);
+    m_employees = new TextTableModel({u"employeeId"_s, u"编号"_s, u"职工姓名"_s, u"职务"_s, u"出生日期"_s}, this);
     setUpList(m_ui->employeeList, m_employees);
     m_ui->employeeList->setColumnHidden(0, true);
     const int widths[] = {0, 1600, 1700, 1700, 1700};
     for (int c = 1; c < 5; ++c)
         m_ui->employeeList->setColumnWidth(c, twips(widths[c]));
 
-    m_entries = new TextTableModel(QStringList{kind.keyColumn, kind.linkColumn, u"职工姓名"_s} + kind.listedColumns, this);
+    m_entries = new TextTableModel(kind.headings(listedValues()), this);
     setUpList(m_ui->entryList, m_entries);
     m_ui->entryList->setObjectName(kind.entryListName);
     m_ui->entryList->setAccessibleName(kind.title);
@@ -150,6 +150,11 @@ QLineEdit* SubRecordDialog::field(const QString& name) const
     return findChild<QLineEdit*>(name);
 }
 
+QList<EntryValue> SubRecordDialog::listedValues() const
+{
+    return QList<EntryValue>{&SubRecordEntry::employeeName} + m_kind.listed;
+}
+
 void SubRecordDialog::showRefusal(const QString& message)
 {
     Messages::warn(this, u"提示"_s, message);
@@ -168,7 +173,7 @@ void SubRecordDialog::loadEmployees()
 void SubRecordDialog::loadEntries()
 {
     try {
-        m_entries->setRows(ArchiveDb::entries(m_kind, m_employeeId, QStringList{u"职工姓名"_s} + m_kind.listedColumns));
+        m_entries->setRows(ArchiveDb::entries(m_kind, m_employeeId, listedValues()));
     } catch (const conn::DbError& e) {
         m_entries->clear();
         showRefusal(e.message());
@@ -224,18 +229,21 @@ void SubRecordDialog::addEntry()
         return;
     }
     normaliseDates(); // as leaving the field would
-    QStringList values;
+    SubRecordEntry entry;
+    entry.employeeId = m_employeeId;
+    entry.employeeName = m_ui->employeeNameEdit->text();
     for (int i = 0; i < m_kind.fields.size(); ++i) {
+        const SubRecordField& definition = m_kind.fields.at(i);
         const QString text = fieldText(m_fields.at(i));
-        if (!m_kind.fields.at(i).requiredMessage.isEmpty() && text.isEmpty()) {
-            showRefusal(m_kind.fields.at(i).requiredMessage);
+        if (!definition.requiredMessage.isEmpty() && text.isEmpty()) {
+            showRefusal(definition.requiredMessage);
             m_fields.at(i)->setFocus();
             return;
         }
-        values << text;
+        entry.*definition.value = text;
     }
     try {
-        ArchiveDb::addEntry(m_kind, m_employeeId, m_ui->employeeNameEdit->text(), values);
+        ArchiveDb::addEntry(m_kind, entry);
     } catch (const conn::DbError& e) {
         showRefusal(e.message());
         return;

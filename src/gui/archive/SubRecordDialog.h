@@ -39,6 +39,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // 职工姓名, then the kind's listed values.
+    QList<EntryValue> listedValues() const;
     void normaliseDates();
     void showRefusal(const QString& message);
 

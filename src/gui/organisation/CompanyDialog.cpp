@@ -26,22 +26,25 @@ CompanyDialog::CompanyDialog(QWidget* parent)
     FormParts::setUpDialog(this, u"CompanyDialog"_s, appTitle(), twipsSize(6960, 4575));
     FormParts::showSidePicture(m_ui->sidePicture, u"bg/bg2.jpg"_s, 1815);
     m_ui->detailsForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow); // a long address fits
-    m_details = {m_ui->companyNameEdit, m_ui->addressEdit, m_ui->postcodeEdit,
-                 m_ui->managerEdit,     m_ui->phoneEdit,   m_ui->mobileEdit};
     connect(m_ui->editButton, &QPushButton::clicked, this, &CompanyDialog::startEditing);
     connect(m_ui->saveButton, &QPushButton::clicked, this, &CompanyDialog::saveDetails);
 
     try {
         if (const auto details = OrganisationDb::company()) {
-            for (int i = 0; i < 6; ++i)
-                m_details.at(i)->setText(details->value(i));
+            m_ui->companyNameEdit->setText(details->name);
+            m_ui->addressEdit->setText(details->address);
+            m_ui->postcodeEdit->setText(details->postcode);
+            m_ui->managerEdit->setText(details->manager);
+            m_ui->phoneEdit->setText(details->phone);
+            m_ui->mobileEdit->setText(details->mobile);
             m_ui->editButton->setText(kEditCaption);
         }
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
     }
     lock();
-    watchInputs({m_details.begin(), m_details.end()});
+    watchInputs({m_ui->companyNameEdit, m_ui->addressEdit, m_ui->postcodeEdit, m_ui->managerEdit, m_ui->phoneEdit,
+                 m_ui->mobileEdit});
 }
 
 CompanyDialog::~CompanyDialog() = default;
@@ -67,16 +70,19 @@ void CompanyDialog::saveDetails()
         Messages::warn(this, u"提示"_s, u"请填写公司名称！"_s);
         return;
     }
-    QStringList details;
-    for (const QLineEdit* field : m_details)
-        details << field->text();
+    const OrganisationDb::Company details{m_ui->companyNameEdit->text(), m_ui->addressEdit->text(),
+                                          m_ui->postcodeEdit->text(),    m_ui->managerEdit->text(),
+                                          m_ui->phoneEdit->text(),       m_ui->mobileEdit->text()};
+    QString nameNow;
     try {
         OrganisationDb::saveCompany(details, m_ui->editButton->text() == kNewCaption);
+        nameNow = OrganisationDb::companyName();
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
         return;
     }
     markClean();
+    Q_EMIT companyRenamed(nameNow);
     Messages::info(this, u"提示"_s, u"公司信息已保存！"_s);
     lock();
     m_ui->editButton->setText(kEditCaption);

@@ -21,9 +21,12 @@ public Q_SLOTS:
     void startEditing();
     void saveDetails();
 
+Q_SIGNALS:
+    // Sent after a save with the name the company now goes by.
+    void companyRenamed(const QString& name);
+
 private:
     void lock();
 
     QScopedPointer<Ui::CompanyDialog> m_ui;
-    QList<QLineEdit*> m_details; // in the order of the table's columns
 };

@@ -46,9 +46,9 @@ QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QStr
 
 } // namespace
 
-void build(QTreeWidget* tree, const QString& companyName)
+void build(QTreeWidget* tree)
 {
-    auto* root = new QTreeWidgetItem(tree, {companyName});
+    auto* root = new QTreeWidgetItem(tree, {OrganisationDb::companyName()});
     root->setData(0, KeyRole, u"A"_s);
     root->setIcon(0, icons().company);
 
@@ -58,7 +58,7 @@ void build(QTreeWidget* tree, const QString& companyName)
     QHash<QString, QList<OrganisationDb::OrgRow>> waiting;
     QStringList waitingOrder;
     auto addDepartment = [&](QTreeWidgetItem* parent, const OrganisationDb::OrgRow& row) {
-        addNode(parent, u"C"_s + QString::number(row.dwid), row.name, row.unit, icons().department);
+        addNode(parent, u"C"_s + QString::number(row.rowId), row.name, row.unit, icons().department);
     };
     for (const OrganisationDb::OrgRow& row : OrganisationDb::orgRows()) {
         if (row.isUnit) {
@@ -79,6 +79,15 @@ void build(QTreeWidget* tree, const QString& companyName)
         for (const OrganisationDb::OrgRow& orphan : waiting.value(unit))
             addDepartment(root, orphan);
     root->setExpanded(true);
+}
+
+void renameCompany(QTreeWidget* tree, const QString& companyName)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = tree->topLevelItem(i);
+        if (node->data(0, KeyRole).toString() == u"A"_s)
+            node->setText(0, companyName);
+    }
 }
 
 OrgFilter resolveNode(const QTreeWidgetItem* node)

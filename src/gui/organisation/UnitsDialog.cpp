@@ -63,7 +63,7 @@ void UnitsDialog::loadDepartments()
     try {
         int number = 0;
         for (const OrganisationDb::OrgRow& row : OrganisationDb::departments())
-            new QTreeWidgetItem(m_ui->departmentList, {QString::number(row.dwid), QString::number(++number), row.unit, row.name});
+            new QTreeWidgetItem(m_ui->departmentList, {QString::number(row.rowId), QString::number(++number), row.unit, row.name});
     } catch (const conn::DbError& e) {
         reportFailure(e.message());
     }

@@ -29,18 +29,17 @@ PaymentDialog::PaymentDialog(const Operator& who, qint64 ffid, const QDate& toda
     m_toolbar->setObjectName(u"toolbar"_s);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     QStyle* s = style();
-    m_addAction = m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogNewFolder), u"新增  "_s);
-    m_editAction = m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogDetailedView), u"修改"_s);
+    auto add = [&](const QString& name, QStyle::StandardPixmap icon, const QString& caption,
+                   const std::function<void()>& run) {
+        return FormParts::addToolButton(m_toolbar, name, s->standardIcon(icon), caption, run);
+    };
+    m_addAction = add(u"newAction"_s, QStyle::SP_FileDialogNewFolder, u"新增  "_s, [this] { startEntering(); });
+    m_editAction = add(u"editAction"_s, QStyle::SP_FileDialogDetailedView, u"修改"_s, [this] { startCorrecting(); });
     m_editAction->setToolTip(u"更正这条发放记录的金额和备注"_s);
-    m_saveAction = m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogSaveButton), u"保存"_s);
-    m_deleteAction = m_toolbar->addAction(s->standardIcon(QStyle::SP_TrashIcon), u"删除"_s);
+    m_saveAction = add(u"saveAction"_s, QStyle::SP_DialogSaveButton, u"保存"_s, [this] { save(); });
+    m_deleteAction = add(u"deleteAction"_s, QStyle::SP_TrashIcon, u"删除"_s, [this] { remove(); });
     m_toolbar->addSeparator();
-    QAction* exitAction = m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogCloseButton), u"退出"_s);
-    connect(m_addAction, &QAction::triggered, this, &PaymentDialog::startEntering);
-    connect(m_editAction, &QAction::triggered, this, &PaymentDialog::startCorrecting);
-    connect(m_saveAction, &QAction::triggered, this, &PaymentDialog::save);
-    connect(m_deleteAction, &QAction::triggered, this, &PaymentDialog::remove);
-    connect(exitAction, &QAction::triggered, this, &QDialog::close);
+    add(u"closeAction"_s, QStyle::SP_DialogCloseButton, u"退出"_s, [this] { close(); });
     m_ui->layout->insertWidget(0, m_toolbar);
 
     m_amounts = new AmountBoxes({m_ui->postPayEdit, m_ui->allowanceEdit, m_ui->overtimeEdit, m_ui->bonusEdit,

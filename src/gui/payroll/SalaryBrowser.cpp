@@ -35,17 +35,20 @@ SalaryBrowser::SalaryBrowser(const Operator& who, const QDate& today, QWidget* p
                     parent),
       m_today(today)
 {
-    QStyle* s = style();
     m_toolbar->addSeparator();
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogDetailedView), u"工资设置"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogNewFolder), u"工资发放"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogListView), u"分类汇总"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogSaveButton), u"导出Excel"_s);
+    addCommand(u"salarySettingsAction"_s, QStyle::SP_FileDialogDetailedView, u"工资设置"_s, [this] {
+        SalarySettingsDialog settings(this);
+        settings.exec();
+    });
+    addCommand(u"newPaymentAction"_s, QStyle::SP_FileDialogNewFolder, u"工资发放"_s, [this] { openPayment(0); });
+    addCommand(u"yearSummaryAction"_s, QStyle::SP_FileDialogListView, u"分类汇总"_s, [this] { showYearSummary(); });
+    addCommand(u"exportAction"_s, QStyle::SP_DialogSaveButton, u"导出Excel"_s, [this] { exportMonth(); });
     m_toolbar->addSeparator();
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_MediaPlay), u"发放本月工资"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_DriveNetIcon), u"代发清单"_s);
-    QAction* payslips = m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogInfoView), u"工资条"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogDiscardButton), u"撤销本月发放"_s);
+    addCommand(u"monthRunAction"_s, QStyle::SP_MediaPlay, u"发放本月工资"_s, [this] { runMonth(); });
+    addCommand(u"bankListAction"_s, QStyle::SP_DriveNetIcon, u"代发清单"_s, [this] { exportBankList(); });
+    QAction* payslips = addCommand(u"payslipsAction"_s, QStyle::SP_FileDialogInfoView, u"工资条"_s,
+                                   [this] { printPayslips(SlipChoice::Month); });
+    addCommand(u"undoMonthAction"_s, QStyle::SP_DialogDiscardButton, u"撤销本月发放"_s, [this] { undoMonth(); });
     // 工资条 prints the month; its menu prints the chosen rows or the chosen unit or department.
     auto* payslipMenu = new QMenu(this);
     payslipMenu->setObjectName(u"payslipMenu"_s);
@@ -87,7 +90,7 @@ SalaryBrowser::SalaryBrowser(const Operator& who, const QDate& today, QWidget* p
 bool SalaryBrowser::load()
 {
     try {
-        OrgTree::build(m_orgTree, m_operator.companyName);
+        buildOrgTree();
         m_choice->addItems(PayrollDb::months(m_today));
     } catch (const conn::DbError& e) {
         showFailure(e.message());
@@ -158,44 +161,15 @@ void SalaryBrowser::openPayment(qint64 ffid)
         payment.exec();
 }
 
-void SalaryBrowser::runToolbarButton(QAction* button)
+void SalaryBrowser::showYearSummary()
 {
-    switch (m_toolbar->actions().indexOf(button) + 1) {
-    case 2: {
-        SalarySettingsDialog settings(this);
-        settings.exec();
-        break;
+    if (!m_summary) {
+        m_summary = new YearSummaryWindow(m_today, window());
+        m_summary->setAttribute(Qt::WA_DeleteOnClose);
     }
-    case 3:
-        openPayment(0);
-        break;
-    case 4:
-        if (!m_summary) {
-            m_summary = new YearSummaryWindow(m_today, window());
-            m_summary->setAttribute(Qt::WA_DeleteOnClose);
-        }
-        m_summary->showMaximized();
-        m_summary->raise();
-        m_summary->activateWindow();
-        break;
-    case 5:
-        exportMonth();
-        break;
-    case 7:
-        runMonth();
-        break;
-    case 9:
-        printPayslips(SlipChoice::Month);
-        break;
-    case 10:
-        undoMonth();
-        break;
-    case 8:
-        exportBankList();
-        break;
-    default:
-        break;
-    }
+    m_summary->showMaximized();
+    m_summary->raise();
+    m_summary->activateWindow();
 }
 
 void SalaryBrowser::runMonth()

@@ -23,10 +23,6 @@ public:
 
 public Q_SLOTS:
     void filterByMonth();
-    void searchByName() override;
-    void filterByNode(QTreeWidgetItem* node) override;
-    void openChosenRow() override;
-    void runToolbarButton(QAction* button) override;
     void exportMonth();
     // 代发清单: the month's bank list; says how many accounts were set aside as unpayable.
     void exportBankList();
@@ -38,12 +34,18 @@ public Q_SLOTS:
     // every payment of the month shown in one transaction.
     void undoMonth();
 
+protected Q_SLOTS:
+    void searchByName() override;
+    void filterByNode(QTreeWidgetItem* node) override;
+    void openChosenRow() override;
+
 protected:
     TextTableModel::Rows loadRows(const conn::Query& query) override;
     QString countText(int rows) const override;
 
 private:
-    void openPayment(qint64 ffid);
+    void openPayment(qint64 paymentId);
+    void showYearSummary();
     // Adds months first used since the browser opened, keeping the one chosen.
     void refreshMonths();
 

@@ -35,15 +35,18 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent)
     m_toolbar->setObjectName(u"toolbar"_s);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     QStyle* s = style();
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogNewFolder), u"新增"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogDetailedView), u"修改"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogSaveButton), u"保存"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_TrashIcon), u"删除"_s);
+    auto add = [&](const QString& name, QStyle::StandardPixmap icon, const QString& caption,
+                   const std::function<void()>& run) {
+        FormParts::addToolButton(m_toolbar, name, s->standardIcon(icon), caption, run);
+    };
+    add(u"newAction"_s, QStyle::SP_FileDialogNewFolder, u"新增"_s, [this] { startAdding(); });
+    add(u"editAction"_s, QStyle::SP_FileDialogDetailedView, u"修改"_s, [this] { startEditing(); });
+    add(u"saveAction"_s, QStyle::SP_DialogSaveButton, u"保存"_s, [this] { save(); });
+    add(u"deleteAction"_s, QStyle::SP_TrashIcon, u"删除"_s, [this] { remove(); });
     m_toolbar->addSeparator();
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_DriveHDIcon), u"银行设置"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogSaveButton), u"导出Excel"_s);
-    m_toolbar->addAction(s->standardIcon(QStyle::SP_DialogCloseButton), u"退出"_s);
-    connect(m_toolbar, &QToolBar::actionTriggered, this, &SalarySettingsDialog::runToolbarButton);
+    add(u"banksAction"_s, QStyle::SP_DriveHDIcon, u"银行设置"_s, [this] { openBanks(); });
+    add(u"exportAction"_s, QStyle::SP_DialogSaveButton, u"导出Excel"_s, [this] { exportRecords(); });
+    add(u"closeAction"_s, QStyle::SP_DialogCloseButton, u"退出"_s, [this] { close(); });
 
     auto* searchBar = new QWidget(this);
     m_searchColumn = new QComboBox(searchBar);
@@ -198,35 +201,6 @@ void SalarySettingsDialog::search()
 {
     m_query = PayrollDb::salaryRecordsWhere(m_searchColumn->currentText(), m_searchEdit->text());
     reloadList();
-}
-
-void SalarySettingsDialog::runToolbarButton(QAction* action)
-{
-    switch (m_toolbar->actions().indexOf(action) + 1) {
-    case 1:
-        startAdding();
-        break;
-    case 2:
-        startEditing();
-        break;
-    case 3:
-        save();
-        break;
-    case 4:
-        remove();
-        break;
-    case 6:
-        openBanks();
-        break;
-    case 7:
-        exportRecords();
-        break;
-    case 8:
-        close();
-        break;
-    default:
-        break;
-    }
 }
 
 void SalarySettingsDialog::showChosenRecord()

@@ -30,7 +30,6 @@ public:
     void fitTo(const QSize& available);
 
 public Q_SLOTS:
-    void runToolbarButton(QAction* button);
     void showChosenRecord();
     void search();
     void pickEmployee();

@@ -27,8 +27,12 @@ OperatorsDialog::OperatorsDialog(QWidget* parent)
     FormParts::showSidePicture(m_ui->sidePicture, u"bg/bg2.jpg"_s, 1815);
     m_ui->layout->setStretchFactor(m_ui->operatorList, 1);
     m_ui->layout->setStretchFactor(m_ui->editGroup, 2);
-    m_rightBoxes = {m_ui->archiveRightBox,     m_ui->payrollRightBox,   m_ui->unitsRightBox,
-                    m_ui->lookupListsRightBox, m_ui->operatorsRightBox, m_ui->dataRightBox};
+    m_rightBoxes = {{Operator::Right::Archive, m_ui->archiveRightBox},
+                    {Operator::Right::Payroll, m_ui->payrollRightBox},
+                    {Operator::Right::Units, m_ui->unitsRightBox},
+                    {Operator::Right::LookupLists, m_ui->lookupListsRightBox},
+                    {Operator::Right::Operators, m_ui->operatorsRightBox},
+                    {Operator::Right::DataManagement, m_ui->dataRightBox}};
     m_ui->deleteButton->setEnabled(false);
 
     connect(m_ui->operatorList, &QListWidget::itemClicked, this, &OperatorsDialog::showChosenOperator);
@@ -37,7 +41,7 @@ OperatorsDialog::OperatorsDialog(QWidget* parent)
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &OperatorsDialog::deleteOperator);
     loadOperators();
     QList<QWidget*> inputs{m_ui->nameEdit};
-    for (QCheckBox* box : std::as_const(m_rightBoxes))
+    for (const auto& [right, box] : std::as_const(m_rightBoxes))
         inputs << box;
     watchInputs(inputs);
     // The form starts empty for a new operator; the list chooses only when the operator goes there.
@@ -63,10 +67,11 @@ void OperatorsDialog::loadOperators()
 
 QString OperatorsDialog::rightsFromBoxes() const
 {
-    QString rights;
-    for (const QCheckBox* box : m_rightBoxes)
-        rights += box->isChecked() ? u'1' : u'0';
-    return rights;
+    QList<Operator::Right> granted;
+    for (const auto& [right, box] : m_rightBoxes)
+        if (box->isChecked())
+            granted << right;
+    return Operator::rightsGranting(granted);
 }
 
 void OperatorsDialog::showChosenOperator()
@@ -74,16 +79,16 @@ void OperatorsDialog::showChosenOperator()
     const QListWidgetItem* item = m_ui->operatorList->currentItem();
     if (!item)
         return;
-    QString rights;
+    Operator chosen{item->text(), {}};
     try {
-        rights = OperatorsDb::operatorRights(item->text());
+        chosen.rights = OperatorsDb::operatorRights(chosen.name);
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
         return;
     }
     m_ui->nameEdit->setText(item->text());
-    for (int i = 0; i < 6; ++i)
-        m_rightBoxes.at(i)->setChecked(i < rights.size() && rights.at(i) == u'1');
+    for (const auto& [right, box] : std::as_const(m_rightBoxes))
+        box->setChecked(chosen.has(right));
     m_ui->nameEdit->setEnabled(false);
     m_ui->saveButton->setText(kSaveCaption);
     m_ui->deleteButton->setEnabled(true);
@@ -144,7 +149,7 @@ void OperatorsDialog::backToAddMode()
     m_ui->saveButton->setText(kAddCaption);
     loadOperators();
     m_ui->nameEdit->clear();
-    for (QCheckBox* box : m_rightBoxes)
+    for (const auto& [right, box] : std::as_const(m_rightBoxes))
         box->setChecked(false);
     markClean();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Operator.h"
+
 #include "gui/FormDialog.h"
 
 #include <QScopedPointer>
@@ -29,5 +31,5 @@ private:
     void backToAddMode();
 
     QScopedPointer<Ui::OperatorsDialog> m_ui;
-    QList<QCheckBox*> m_rightBoxes; // in the order of the rights string
+    QList<std::pair<Operator::Right, QCheckBox*>> m_rightBoxes;
 };

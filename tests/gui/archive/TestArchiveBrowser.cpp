@@ -102,7 +102,7 @@ void TestArchiveBrowser::opensOnFirstType()
     TestHome home;
     company(home);
     staff(home);
-    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s, u"测试公司"_s});
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s});
     QAbstractItemModelTester tester(browser.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(browser.load());
     auto* combo = browser.findChild<QComboBox*>(u"typeFilter"_s);
@@ -133,7 +133,7 @@ void TestArchiveBrowser::opensOnEveryoneWithoutTypes()
         conn::Session cn;
         cn->execute(u"DELETE FROM 参数设置表 WHERE 项目 = '职工类型'"_s);
     }
-    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s, u"测试公司"_s});
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s});
     QVERIFY(browser.load());
     QCOMPARE(browser.findChild<QComboBox*>(u"typeFilter"_s)->count(), 1);
     QCOMPARE(numbers(browser), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s, u"0004"_s, u"0005"_s}));
@@ -168,11 +168,10 @@ void TestArchiveBrowser::filters()
     TestHome home;
     company(home);
     staff(home);
-    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s, u"测试公司"_s});
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s});
     QVERIFY(browser.load());
     auto* combo = browser.findChild<QComboBox*>(u"typeFilter"_s);
-    combo->setCurrentIndex(combo->findText(type));
-    Q_EMIT combo->activated(combo->currentIndex());
+    QVERIFY(chooseInCombo(combo, type));
     if (action.startsWith(u"name:"_s)) {
         typeInto(browser.findChild<QLineEdit*>(u"nameSearch"_s), action.mid(5));
         QTest::mouseClick(browser.findChild<QPushButton*>(u"searchButton"_s), Qt::LeftButton);
@@ -181,7 +180,7 @@ void TestArchiveBrowser::filters()
         auto* tree = browser.findChild<QTreeWidget*>(u"orgTree"_s);
         QTreeWidgetItem* target = node(tree, path.at(0), path.at(1));
         QVERIFY(target);
-        browser.filterByNode(target);
+        QVERIFY(clickTreeItem(target));
     }
     QCOMPARE(numbers(browser), expected);
     QCOMPARE(browser.findChild<QLabel*>(u"listedCount"_s)->text(), QString::number(expected.size()) + u" 人"_s);
@@ -192,7 +191,7 @@ void TestArchiveBrowser::emptySearchRefused()
 {
     TestHome home;
     staff(home);
-    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s, u"测试公司"_s});
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s});
     QVERIFY(browser.load());
     const QStringList before = numbers(browser);
     typeInto(browser.findChild<QLineEdit*>(u"nameSearch"_s), u"   "_s);
@@ -209,7 +208,7 @@ void TestArchiveBrowser::editorSaveRefreshesList()
     TestHome home;
     company(home);
     staff(home);
-    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s, u"测试公司"_s});
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s});
     QVERIFY(browser.load());
     browser.show();
     auto* list = browser.findChild<QTableView*>(u"employeeList"_s);
@@ -230,9 +229,9 @@ void TestArchiveBrowser::editorSaveRefreshesList()
         if (!editor)
             return;
         sawEditor = true;
-        QCOMPARE(editor->box(0)->text(), u"0004"_s);
+        QCOMPARE(editor->findChild<QLineEdit*>(u"numberEdit"_s)->text(), u"0004"_s);
         editor->findChild<QAction*>(u"editAction"_s)->trigger();
-        editor->box(1)->setText(u"赵六"_s);
+        editor->findChild<QLineEdit*>(u"nameEdit"_s)->setText(u"赵六"_s);
         editor->findChild<QAction*>(u"saveAction"_s)->trigger();
         editor->findChild<QAction*>(u"closeAction"_s)->trigger();
     });
@@ -250,9 +249,11 @@ void TestArchiveBrowser::exportWritesTheTypeInNumberOrder()
     company(home);
     staff(home);
     home.addEmployee(u"0012"_s, u"钱七"_s, u"正式职工"_s, u"总厂"_s, u"仓库"_s);
-    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s, u"测试公司"_s});
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s});
     QVERIFY(browser.load());
-    browser.findChild<QToolBar*>(u"toolbar"_s)->actions().at(5)->trigger(); // 导出Excel
+    browser.showMaximized(); // as the main window shows it
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    QVERIFY(clickToolButton(&browser, u"exportAction"_s)); // 导出Excel
     const QStringList files = QDir(ProgramHome::exportsDir()).entryList({u"*.xlsx"_s});
     QCOMPARE(files.size(), 1);
     QVERIFY(files.first().startsWith(u"职工档案 正式职工 "_s));

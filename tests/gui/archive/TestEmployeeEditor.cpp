@@ -7,6 +7,7 @@
 #include "gui/archive/EmployeeEditor.h"
 #include "support/TestHome.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -47,7 +48,7 @@ qint64 employees()
 struct Editor {
     EmployeeEditor dialog;
     explicit Editor(bool existing, qint64 zgid = 0, const QString& operatorName = QStringLiteral("admin"))
-        : dialog(Operator{operatorName, OperatorsDb::operatorRights(operatorName), {}}, existing ? zgid : 0)
+        : dialog(Operator{operatorName, OperatorsDb::operatorRights(operatorName)}, existing ? zgid : 0)
     {
         ok = dialog.load();
         dialog.show();
@@ -56,26 +57,39 @@ struct Editor {
     }
     bool ok = false;
     bool active = false;
-    QLineEdit* box(int i) { return dialog.box(i); }
+    QLineEdit* box(const QString& name) { return dialog.findChild<QLineEdit*>(name); }
     QAction* tool(const char16_t* key) { return dialog.findChild<QAction*>(QString::fromUtf16(key)); }
     QComboBox* lookup() { return dialog.findChild<QComboBox*>(u"lookupList"_s); }
     // Typing is possible (values are shown read-only while viewing, never greyed out).
     bool editable()
     {
-        return !box(1)->isReadOnly() && dialog.findChild<QPushButton*>(u"addPhotoButton"_s)->isEnabled();
+        return !box(u"nameEdit"_s)->isReadOnly() && dialog.findChild<QPushButton*>(u"addPhotoButton"_s)->isEnabled();
     }
-    void leave(int i)
+    void leave(const QString& name)
     {
-        box(i)->setFocus(Qt::TabFocusReason);
-        box(i == 1 ? 2 : 1)->setFocus(Qt::TabFocusReason);
+        box(name)->setFocus(Qt::TabFocusReason);
+        box(name == u"nameEdit"_s ? u"nativePlaceEdit"_s : u"nameEdit"_s)->setFocus(Qt::TabFocusReason);
+    }
+    // Takes entry `index` of the lookup list of a box as the keyboard does: F4 in the box opens
+    // the list, the arrows move and Enter takes the entry.
+    void pick(const QString& name, int index)
+    {
+        QTest::keyClick(box(name), Qt::Key_F4);
+        QAbstractItemView* view = lookup()->view();
+        QTRY_VERIFY(view->isVisible());
+        QTest::keyClick(view, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(!view->isVisible());
     }
     void fillRequired()
     {
-        box(0)->setText(u"0100"_s);
-        box(1)->setText(u"新员工"_s);
-        box(12)->setText(u"正式职工"_s);
-        box(13)->setText(u"总厂"_s);
-        box(14)->setText(u"质检科"_s);
+        box(u"numberEdit"_s)->setText(u"0100"_s);
+        box(u"nameEdit"_s)->setText(u"新员工"_s);
+        box(u"employeeTypeEdit"_s)->setText(u"正式职工"_s);
+        box(u"unitEdit"_s)->setText(u"总厂"_s);
+        box(u"departmentEdit"_s)->setText(u"质检科"_s);
     }
 };
 
@@ -119,10 +133,10 @@ void TestEmployeeEditor::existingRecord()
     }
     Editor editor(true, zgid);
     QVERIFY(editor.ok);
-    QCOMPARE(editor.box(0)->text(), u"0007"_s);
-    QCOMPARE(editor.box(10)->text(), u"11010519491231002X"_s);
-    QCOMPARE(editor.box(31)->text(), u"老员工"_s);
-    QCOMPARE(editor.box(32)->text(), u"录入员"_s);
+    QCOMPARE(editor.box(u"numberEdit"_s)->text(), u"0007"_s);
+    QCOMPARE(editor.box(u"idNumberEdit"_s)->text(), u"11010519491231002X"_s);
+    QCOMPARE(editor.box(u"remarkEdit"_s)->text(), u"老员工"_s);
+    QCOMPARE(editor.box(u"creatorEdit"_s)->text(), u"录入员"_s);
     QVERIFY(!editor.tool(u"newAction")->isVisible());
     QVERIFY(editor.tool(u"editAction")->isEnabled());
     QVERIFY(!editor.tool(u"saveAction")->isEnabled());
@@ -134,14 +148,14 @@ void TestEmployeeEditor::existingRecord()
     QVERIFY(editor.editable());
     QVERIFY(editor.tool(u"saveAction")->isEnabled() && editor.tool(u"deleteAction")->isEnabled());
     QVERIFY(!editor.tool(u"editAction")->isEnabled());
-    editor.box(2)->setText(u"O'Neil \"籍贯\" 100%"_s);
+    editor.box(u"nativePlaceEdit"_s)->setText(u"O'Neil \"籍贯\" 100%"_s);
     QSignalSpy saved(&editor.dialog, &EmployeeEditor::employeesChanged);
     editor.tool(u"saveAction")->trigger();
     QCOMPARE(Messages::shown().last().text, u"记录更新成功！"_s);
     QCOMPARE(Messages::shown().last().icon, MessageIcon::Information);
     QCOMPARE(column(zgid, u"籍贯"_s), u"O'Neil \"籍贯\" 100%"_s);
     QCOMPARE(column(zgid, u"建档人"_s), u"admin"_s); // the operator who saved
-    QCOMPARE(editor.box(32)->text(), u"录入员"_s);   // shown until the next opening
+    QCOMPARE(editor.box(u"creatorEdit"_s)->text(), u"录入员"_s);   // shown until the next opening
     QCOMPARE(column(zgid, u"身份证号"_s), u"11010519491231002X"_s);
     QVERIFY(!editor.editable());
     QVERIFY(editor.tool(u"editAction")->isEnabled() && !editor.tool(u"saveAction")->isEnabled());
@@ -156,15 +170,15 @@ void TestEmployeeEditor::newRecords()
     TestHome home;
     Editor editor(false);
     QVERIFY(editor.ok);
-    QCOMPARE(editor.box(32)->text(), u"admin"_s);
+    QCOMPARE(editor.box(u"creatorEdit"_s)->text(), u"admin"_s);
     QVERIFY(!editor.tool(u"editAction")->isVisible() && !editor.tool(u"deleteAction")->isVisible());
     QVERIFY(editor.tool(u"newAction")->isEnabled() && !editor.tool(u"saveAction")->isEnabled());
     for (const QString& number : {u"0100"_s, u"0101"_s}) {
         editor.tool(u"newAction")->trigger();
         QVERIFY(!editor.tool(u"newAction")->isEnabled() && editor.tool(u"saveAction")->isEnabled());
-        QVERIFY(editor.box(0)->text().isEmpty());
+        QVERIFY(editor.box(u"numberEdit"_s)->text().isEmpty());
         editor.fillRequired();
-        editor.box(0)->setText(number);
+        editor.box(u"numberEdit"_s)->setText(number);
         editor.tool(u"saveAction")->trigger();
         QCOMPARE(Messages::shown().last().text, u"记录添加成功！"_s);
         QVERIFY(editor.tool(u"newAction")->isEnabled() && !editor.tool(u"saveAction")->isEnabled());
@@ -180,27 +194,27 @@ void TestEmployeeEditor::newRecords()
 
 void TestEmployeeEditor::refusals_data()
 {
-    QTest::addColumn<int>("emptyBox");
+    QTest::addColumn<QString>("emptyBox");
     QTest::addColumn<QString>("message");
-    QTest::newRow("编号") << 0 << u"保存失败,编号不能为空！"_s;
-    QTest::newRow("姓名") << 1 << u"保存失败,姓名不能为空！"_s;
-    QTest::newRow("职工类型") << 12 << u"保存失败,职工类型不能为空！"_s;
-    QTest::newRow("单位") << 13 << u"保存失败,职工所在单位不能为空！"_s;
-    QTest::newRow("部门") << 14 << u"保存失效,职工所在部门不能为空！"_s;
+    QTest::newRow("编号") << u"numberEdit"_s << u"保存失败,编号不能为空！"_s;
+    QTest::newRow("姓名") << u"nameEdit"_s << u"保存失败,姓名不能为空！"_s;
+    QTest::newRow("职工类型") << u"employeeTypeEdit"_s << u"保存失败,职工类型不能为空！"_s;
+    QTest::newRow("单位") << u"unitEdit"_s << u"保存失败,职工所在单位不能为空！"_s;
+    QTest::newRow("部门") << u"departmentEdit"_s << u"保存失效,职工所在部门不能为空！"_s;
 }
 
 void TestEmployeeEditor::refusals()
 {
-    QFETCH(int, emptyBox);
+    QFETCH(QString, emptyBox);
     QFETCH(QString, message);
     TestHome home;
     Editor editor(false);
     editor.tool(u"newAction")->trigger();
     editor.fillRequired();
     editor.box(emptyBox)->clear();
-    editor.box(1)->clear(); // an earlier check wins: only the first failure is shown
-    if (emptyBox != 1)
-        editor.box(1)->setText(u"名"_s);
+    editor.box(u"nameEdit"_s)->clear(); // an earlier check wins: only the first failure is shown
+    if (emptyBox != u"nameEdit"_s)
+        editor.box(u"nameEdit"_s)->setText(u"名"_s);
     editor.tool(u"saveAction")->trigger();
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown().first().icon, MessageIcon::Warning);
@@ -225,19 +239,19 @@ void TestEmployeeEditor::duplicateNumber()
     Editor editor(false);
     QVERIFY(editor.active);
     editor.tool(u"newAction")->trigger();
-    editor.box(0)->setText(u"O'1"_s);
+    editor.box(u"numberEdit"_s)->setText(u"O'1"_s);
     Messages::setNextAnswer(yes);
-    editor.leave(0);
+    editor.leave(u"numberEdit"_s);
     QCOMPARE(Messages::shown().size(), 1);
     QVERIFY(Messages::shown().first().question);
     QCOMPARE(Messages::shown().first().text, u"该编号已经存在，是否继续？"_s);
-    QCOMPARE(editor.box(0)->text(), yes ? u"O'1"_s : QString());
+    QCOMPARE(editor.box(u"numberEdit"_s)->text(), yes ? u"O'1"_s : QString());
     if (!yes)
-        QVERIFY(editor.box(0)->hasFocus());
+        QVERIFY(editor.box(u"numberEdit"_s)->hasFocus());
 
     if (yes) { // a duplicate may then be saved
         editor.fillRequired();
-        editor.box(0)->setText(u"O'1"_s);
+        editor.box(u"numberEdit"_s)->setText(u"O'1"_s);
         editor.tool(u"saveAction")->trigger();
         QCOMPARE(employees(), 2);
     }
@@ -258,8 +272,8 @@ void TestEmployeeEditor::duplicateNumberAtSave()
     QCOMPARE(employees(), yes ? 2 : 1);
     QCOMPARE(Messages::shown().last().text, yes ? u"记录添加成功！"_s : u"该编号已经存在，是否继续？"_s);
     if (!yes) { // nothing saved, the number emptied, the rest of the typing kept
-        QVERIFY(editor.box(0)->text().isEmpty());
-        QCOMPARE(editor.box(1)->text(), u"新员工"_s);
+        QVERIFY(editor.box(u"numberEdit"_s)->text().isEmpty());
+        QCOMPARE(editor.box(u"nameEdit"_s)->text(), u"新员工"_s);
     }
 }
 
@@ -295,14 +309,15 @@ void TestEmployeeEditor::dates()
     Editor editor(false);
     QVERIFY(editor.active);
     editor.tool(u"newAction")->trigger();
-    for (int box : {11, 17, 18, 29, 30}) {
+    for (const QString& box : {u"birthDateEdit"_s, u"workStartEdit"_s, u"joinedEdit"_s, u"contractStartEdit"_s,
+                               u"contractEndEdit"_s}) {
         editor.box(box)->setText(typed);
         editor.leave(box);
         QCOMPARE(editor.box(box)->text(), stored);
     }
     // Saved straight from the toolbar, a date is written in the same form.
     editor.fillRequired();
-    editor.box(11)->setText(typed);
+    editor.box(u"birthDateEdit"_s)->setText(typed);
     editor.tool(u"saveAction")->trigger();
     conn::Session cn;
     QCOMPARE(cn->read(u"SELECT 出生日期 FROM 基础档案表"_s).text(0), stored);
@@ -315,24 +330,24 @@ void TestEmployeeEditor::lookupList()
     Editor editor(false);
     QVERIFY(editor.active);
     editor.tool(u"newAction")->trigger();
-    QVERIFY(editor.box(28)->isReadOnly());
-    editor.box(28)->setFocus(Qt::TabFocusReason);
+    QVERIFY(editor.box(u"employmentFormEdit"_s)->isReadOnly());
+    editor.box(u"employmentFormEdit"_s)->setFocus(Qt::TabFocusReason);
     QComboBox* list = editor.lookup();
     QVERIFY(list->isVisible());
-    QCOMPARE(list->geometry(), editor.box(28)->geometry());
+    QCOMPARE(list->geometry(), editor.box(u"employmentFormEdit"_s)->geometry());
     QCOMPARE(list->itemText(0), u"固定期限劳动合同"_s);
-    Q_EMIT list->activated(1);
-    QCOMPARE(editor.box(28)->text(), u"无固定期限劳动合同"_s);
+    editor.pick(u"employmentFormEdit"_s, 1);
+    QCOMPARE(editor.box(u"employmentFormEdit"_s)->text(), u"无固定期限劳动合同"_s);
     QVERIFY(!list->isVisible());
-    QVERIFY(editor.box(29)->hasFocus()); // the focus moves on
+    QVERIFY(editor.box(u"contractStartEdit"_s)->hasFocus()); // the focus moves on
 
-    editor.box(28)->setFocus(Qt::TabFocusReason); // back: the list shows the box's value
+    editor.box(u"employmentFormEdit"_s)->setFocus(Qt::TabFocusReason); // back: the list shows the box's value
     QCOMPARE(list->currentText(), u"无固定期限劳动合同"_s);
-    editor.box(5)->setFocus(Qt::TabFocusReason);
+    editor.box(u"sexEdit"_s)->setFocus(Qt::TabFocusReason);
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->currentIndex(), -1); // nothing chosen yet: blank
     QCOMPARE(list->itemText(1), u"女"_s);
-    editor.box(7)->setFocus(Qt::TabFocusReason); // a typed box hides the list
+    editor.box(u"healthEdit"_s)->setFocus(Qt::TabFocusReason); // a typed box hides the list
     QVERIFY(!list->isVisible());
 
     // A list entry added meanwhile is offered at the next focus.
@@ -340,7 +355,7 @@ void TestEmployeeEditor::lookupList()
         conn::Session cn;
         cn->execute(u"INSERT INTO 参数设置表 (项目, 值) VALUES ('民族', '新民族')"_s);
     }
-    editor.box(8)->setFocus(Qt::TabFocusReason);
+    editor.box(u"nationalityEdit"_s)->setFocus(Qt::TabFocusReason);
     QCOMPARE(list->itemText(list->count() - 1), u"新民族"_s);
 }
 
@@ -352,20 +367,20 @@ void TestEmployeeEditor::unitThenDepartment()
     QVERIFY(editor.active);
     editor.tool(u"newAction")->trigger();
     QComboBox* list = editor.lookup();
-    editor.box(14)->setFocus(Qt::TabFocusReason);
+    editor.box(u"departmentEdit"_s)->setFocus(Qt::TabFocusReason);
     QCOMPARE(list->count(), 0); // no unit chosen yet
-    editor.box(13)->setFocus(Qt::TabFocusReason);
+    editor.box(u"unitEdit"_s)->setFocus(Qt::TabFocusReason);
     QCOMPARE(list->count(), 2);
-    Q_EMIT list->activated(list->findText(u"总厂"_s));
-    QVERIFY(editor.box(14)->hasFocus());
+    editor.pick(u"unitEdit"_s, int(list->findText(u"总厂"_s)));
+    QVERIFY(editor.box(u"departmentEdit"_s)->hasFocus());
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->itemText(0), u"质检科"_s);
-    Q_EMIT list->activated(0);
-    QCOMPARE(editor.box(14)->text(), u"质检科"_s);
+    editor.pick(u"departmentEdit"_s, 0);
+    QCOMPARE(editor.box(u"departmentEdit"_s)->text(), u"质检科"_s);
 
-    editor.box(13)->setFocus(Qt::TabFocusReason);
-    Q_EMIT list->activated(list->findText(u"分厂"_s));
-    QCOMPARE(editor.box(14)->text(), u"质检科"_s); // left as it was
+    editor.box(u"unitEdit"_s)->setFocus(Qt::TabFocusReason);
+    editor.pick(u"unitEdit"_s, int(list->findText(u"分厂"_s)));
+    QCOMPARE(editor.box(u"departmentEdit"_s)->text(), u"质检科"_s); // left as it was
     QCOMPARE(list->itemText(0), u"仓库"_s);         // only the next focus offers the new unit's
 }
 
@@ -379,8 +394,8 @@ void TestEmployeeEditor::photoUnderSafeName()
     Editor editor(false);
     editor.tool(u"newAction")->trigger();
     editor.fillRequired();
-    editor.box(0)->setText(u"../.."_s);
-    editor.box(1)->setText(u"a/b\\c:*?"_s);
+    editor.box(u"numberEdit"_s)->setText(u"../.."_s);
+    editor.box(u"nameEdit"_s)->setText(u"a/b\\c:*?"_s);
     FileDialogs::setNextFileName(chosen);
     QTest::mouseClick(editor.dialog.findChild<QPushButton*>(u"addPhotoButton"_s), Qt::LeftButton);
     QVERIFY(Messages::shown().isEmpty());
@@ -417,7 +432,7 @@ void TestEmployeeEditor::photoRefusals()
     QVERIFY(Messages::shown().last().text.startsWith(u"无法读取所选图片"_s));
     QVERIFY(QDir(ProgramHome::photosDir()).entryList(QDir::Files).isEmpty());
     QVERIFY(editor.dialog.photoPath().isEmpty());
-    QCOMPARE(editor.box(1)->text(), u"新员工"_s); // nothing typed is lost
+    QCOMPARE(editor.box(u"nameEdit"_s)->text(), u"新员工"_s); // nothing typed is lost
 
     FileDialogs::setNextFileName(QString()); // cancelled
     Messages::clearShown();

@@ -22,10 +22,32 @@ const SubRecordKind& kindNamed(const QString& form)
     return SubRecordKind::family();
 }
 
+// Where a kind's entries are stored: its table, key, employee link and the columns of its fields.
+struct Storage {
+    QString table;
+    QString key;
+    QString link;
+    QStringList columns;
+};
+
+Storage storageOf(const SubRecordKind& kind)
+{
+    switch (kind.id) {
+    case SubRecordKind::Id::Family:
+        return {u"家庭成员表"_s, u"cyid"_s, u"czgid"_s, {u"成员姓名"_s, u"关系"_s, u"所在单位"_s}};
+    case SubRecordKind::Id::Resume:
+        return {u"个人简历表"_s, u"jlid"_s, u"jzgid"_s, {u"开始时间"_s, u"结束时间"_s, u"所在单位"_s, u"职务"_s, u"证明人"_s}};
+    case SubRecordKind::Id::Honours:
+        break;
+    }
+    return {u"个人荣誉表"_s, u"ryid"_s, u"rzgid"_s, {u"获得时间"_s, u"所获称号"_s, u"颁发单位"_s}};
+}
+
 struct Dialog {
     SubRecordDialog dialog;
     const SubRecordKind& kind;
-    explicit Dialog(const SubRecordKind& k) : dialog(k, nullptr), kind(k) { dialog.show(); }
+    const Storage stored;
+    explicit Dialog(const SubRecordKind& k) : dialog(k, nullptr), kind(k), stored(storageOf(k)) { dialog.show(); }
     QTableView* employees() { return dialog.findChild<QTableView*>(u"employeeList"_s); }
     QTableView* entries() { return dialog.findChild<QTableView*>(kind.entryListName); }
     QPushButton* button(const char16_t* name) { return dialog.findChild<QPushButton*>(QString::fromUtf16(name)); }
@@ -93,9 +115,9 @@ void TestSubRecords::refusalsInOrder()
         const int eq = fill.at(i).indexOf(u'=');
         d.setField(fill.at(i).left(eq), fill.at(i).mid(eq + 1));
     }
-    QCOMPARE(rows(d.kind.table), 0);
+    QCOMPARE(rows(d.stored.table), 0);
     QTest::mouseClick(d.button(u"addButton"), Qt::LeftButton);
-    QCOMPARE(rows(d.kind.table), 1); // spaces count as filled; an end before the start is accepted
+    QCOMPARE(rows(d.stored.table), 1); // spaces count as filled; an end before the start is accepted
     QCOMPARE(Messages::shown().size(), messages.size() + 1);
 }
 
@@ -150,30 +172,30 @@ void TestSubRecords::addAndDelete()
         const QString heading = shown->headerData(c, Qt::Horizontal).toString();
         QString expected = heading == u"职工姓名"_s ? u"甲"_s : QString();
         for (int i = 0; i < d.kind.fields.size(); ++i)
-            if (d.kind.fields.at(i).column == heading)
+            if (d.kind.fields.at(i).heading == heading)
                 expected = stored.at(i);
         QCOMPARE(shown->index(0, c).data().toString(), expected);
         ++checked;
     }
-    QCOMPARE(checked, d.kind.listedColumns.size() + 1);
+    QCOMPARE(checked, d.kind.listed.size() + 1);
     for (const QString& pair : fill) // the fields are cleared after an add
         QVERIFY(d.dialog.findChild<QLineEdit*>(pair.left(pair.indexOf(u'='))) == nullptr ||
                 d.dialog.findChild<QLineEdit*>(pair.left(pair.indexOf(u'=')))->text().isEmpty());
 
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT * FROM \"%1\""_s.arg(d.kind.table));
-    QCOMPARE(rs.integer(d.kind.linkColumn), zgid);
+    conn::Recordset rs = cn->read(u"SELECT * FROM \"%1\""_s.arg(d.stored.table));
+    QCOMPARE(rs.integer(d.stored.link), zgid);
     QCOMPARE(rs.text(u"职工姓名"_s), u"甲"_s);
-    for (int i = 0; i < d.kind.fields.size(); ++i)
-        QCOMPARE(rs.text(d.kind.fields.at(i).column), stored.at(i));
-    const qint64 first = rs.integer(d.kind.keyColumn);
+    for (int i = 0; i < d.stored.columns.size(); ++i)
+        QCOMPARE(rs.text(d.stored.columns.at(i)), stored.at(i));
+    const qint64 first = rs.integer(d.stored.key);
 
     QVERIFY(clickTableRow(d.entries(), 0));
     QCOMPARE(d.dialog.chosenEntry(), first);
     QVERIFY(d.button(u"deleteButton")->isEnabled());
     QTest::mouseClick(d.button(u"deleteButton"), Qt::LeftButton);
     QVERIFY(Messages::shown().isEmpty()); // no question
-    QCOMPARE(rows(d.kind.table), 1);
+    QCOMPARE(rows(d.stored.table), 1);
     QCOMPARE(d.entries()->model()->rowCount(), 1);
     QVERIFY(!d.button(u"deleteButton")->isEnabled());
     QCOMPARE(d.dialog.chosenEntry(), 0);

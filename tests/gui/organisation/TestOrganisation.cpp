@@ -243,8 +243,12 @@ void TestOrganisation::tree()
         table.append({parts.at(0), parts.at(1), parts.at(2).toInt()});
     }
     insertRows(table);
+    if (!withCompany) {
+        conn::Session cn;
+        cn->execute(u"DELETE FROM 公司信息"_s);
+    }
     QTreeWidget tree;
-    OrgTree::build(&tree, withCompany ? u"测试公司"_s : u"公司信息未知"_s);
+    OrgTree::build(&tree);
 
     QStringList shown;
     std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* node, int depth) {
@@ -282,7 +286,7 @@ void TestOrganisation::treeSurvivesBrokenTable()
     insertRows({{u"甲"_s, u"早到的科"_s, 1}, {u"甲"_s, u"甲"_s, 0}, {u"无主"_s, u"孤儿科"_s, 1}, {u"甲"_s, u"甲"_s, 0},
                 {u"甲"_s, u"后来的科"_s, 1}});
     QTreeWidget tree;
-    OrgTree::build(&tree, u"测试公司"_s);
+    OrgTree::build(&tree);
     QTreeWidgetItem* root = tree.topLevelItem(0);
     QCOMPARE(root->childCount(), 3); // two 甲 nodes and the orphan
     QTreeWidgetItem* unit = root->child(0);

@@ -36,7 +36,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const Operator kAdmin{u"admin"_s, u"111111"_s, u"测试公司"_s};
+const Operator kAdmin{u"admin"_s, u"111111"_s};
 const QDate kToday(2026, 4, 20);
 
 void addPayment(const QString& month, const QString& name, const QString& unit, const QString& department,
@@ -85,16 +85,13 @@ QStringList column(QTableView* view, const QString& heading)
     return out;
 }
 
-QAction* toolbarButton(QWidget* screen, int position)
-{
-    return screen->findChild<QToolBar*>(u"toolbar"_s)->actions().at(position - 1);
-}
 
-QList<bool> enabledButtons(QWidget* screen, const QList<int>& positions)
+// Whether 新增, 修改, 保存 and 删除 are enabled.
+QList<bool> enabledButtons(QWidget* screen)
 {
     QList<bool> out;
-    for (int p : positions)
-        out << toolbarButton(screen, p)->isEnabled();
+    for (const QString& name : {u"newAction"_s, u"editAction"_s, u"saveAction"_s, u"deleteAction"_s})
+        out << screen->findChild<QAction*>(name)->isEnabled();
     return out;
 }
 
@@ -163,10 +160,7 @@ void TestPayroll::browserFilters()
     QCOMPARE(list->model()->rowCount(), 0);
     QCOMPARE(counter->text(), u"0"_s);
 
-    auto chooseMonth = [&](int index) {
-        months->setCurrentIndex(index);
-        Q_EMIT months->activated(index);
-    };
+    auto chooseMonth = [&](int index) { QVERIFY(chooseInCombo(months, months->itemText(index))); };
     chooseMonth(1);
     QCOMPARE(column(list, u"姓名"_s), (QStringList{u"王小明"_s, u"李明"_s}));
     QCOMPARE(column(list, u"实发工资"_s), (QStringList{u"¥2,899.50"_s, u"-¥100.50"_s}));
@@ -177,8 +171,8 @@ void TestPayroll::browserFilters()
     QVERIFY(clickTreeRow(tree, 0, u"分厂"_s));
     QCOMPARE(column(list, u"姓名"_s), QStringList{u"李明"_s});
     tree->expandAll();
-    const QTreeWidgetItem* mainDepartment = tree->findItems(u"总厂"_s, Qt::MatchExactly | Qt::MatchRecursive).first()->child(0);
-    browser.filterByNode(const_cast<QTreeWidgetItem*>(mainDepartment));
+    QTreeWidgetItem* mainDepartment = tree->findItems(u"总厂"_s, Qt::MatchExactly | Qt::MatchRecursive).first()->child(0);
+    QVERIFY(clickTreeItem(mainDepartment));
     QCOMPARE(column(list, u"姓名"_s), QStringList{u"王小明"_s});
     QCOMPARE(column(list, u"月度"_s), QStringList{u"202603"_s});
     // Choosing a month drops the unit.
@@ -208,7 +202,7 @@ void TestPayroll::browserOpensAPaymentOnce()
         ++opened;
         QCOMPARE(payment->findChild<QLineEdit*>(u"nameEdit"_s)->text(), u"甲"_s);
         Messages::setNextAnswer(true);
-        toolbarButton(payment, 4)->trigger(); // delete: closes and reloads the browser
+        QVERIFY(clickToolButton(payment, u"deleteAction"_s)); // delete: closes and reloads the browser
     });
     QVERIFY(clickTableRow(browser.findChild<QTableView*>(u"paymentList"_s), 0, true));
     QCOMPARE(opened, 1);
@@ -227,9 +221,9 @@ void TestPayroll::paymentMonthMessages()
     QCOMPARE(month->text(), u"202604"_s);
     QCOMPARE(payment.findChild<QLineEdit*>(u"recorderEdit"_s)->text(), u"admin"_s);
     QVERIFY(month->isReadOnly());
-    QCOMPARE(enabledButtons(&payment, {1, 2, 3, 4}), (QList<bool>{true, false, false, false}));
-    toolbarButton(&payment, 1)->trigger();
-    QCOMPARE(enabledButtons(&payment, {1, 2, 3, 4}), (QList<bool>{false, false, true, false}));
+    QCOMPARE(enabledButtons(&payment), (QList<bool>{true, false, false, false}));
+    QVERIFY(clickToolButton(&payment, u"newAction"_s));
+    QCOMPARE(enabledButtons(&payment), (QList<bool>{false, false, true, false}));
     QVERIFY(!month->isReadOnly());
 
     // Emptying and retyping the month is no error while it is typed ...
@@ -251,12 +245,12 @@ void TestPayroll::paymentMonthMessages()
     QCOMPARE(Messages::shown().size(), 1);
 
     // At save: a real month, or the save message alone.
-    toolbarButton(&payment, 3)->trigger();
+    QVERIFY(clickToolButton(&payment, u"saveAction"_s));
     QCOMPARE(lastMessage().text, u"格式不对，请重新填写月度！"_s);
     QCOMPARE(lastMessage().title, appTitle());
     QCOMPARE(Messages::shown().size(), 2);
     QTest::keyClicks(month, u"13"_s); // six digits, but no month
-    toolbarButton(&payment, 3)->trigger();
+    QVERIFY(clickToolButton(&payment, u"saveAction"_s));
     QCOMPARE(lastMessage().text, u"格式不对，请重新填写月度！"_s);
     QCOMPARE(Messages::shown().size(), 3);
     QTest::keyClick(month, Qt::Key_Backspace);
@@ -265,7 +259,7 @@ void TestPayroll::paymentMonthMessages()
     QTest::keyClick(month, Qt::Key_Tab);
     QTest::qWait(20);
     QCOMPARE(Messages::shown().size(), 3); // a well-formed month left: nothing said
-    toolbarButton(&payment, 3)->trigger();
+    QVERIFY(clickToolButton(&payment, u"saveAction"_s));
     QCOMPARE(lastMessage().text, u"请选择职工！"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Warning);
     QCOMPARE(count(u"SELECT count(*) FROM 工资发放表"_s), 0);
@@ -279,7 +273,7 @@ void TestPayroll::paymentFromStandingRecord()
     QSignalSpy changed(&payment, &PaymentDialog::paymentsChanged);
     payment.show();
     for (int round = 1; round <= 2; ++round) { // two payments of one employee in one month are both kept
-        toolbarButton(&payment, 1)->trigger();
+        QVERIFY(clickToolButton(&payment, u"newAction"_s));
         typeInto(payment.findChild<QLineEdit*>(u"nameEdit"_s), u"张"_s);
         pickFirstRowOfNextPicker();
         QTest::mouseClick(payment.findChild<QPushButton*>(u"pickButton"_s), Qt::LeftButton);
@@ -292,7 +286,7 @@ void TestPayroll::paymentFromStandingRecord()
         QCOMPARE(payment.findChild<QLabel*>(u"deductionsTotal"_s)->text(), u"123.45"_s);
         QCOMPARE(payment.findChild<QLabel*>(u"netPay"_s)->text(), u"¥4,876.55"_s);
         typeInto(payment.findChild<QLineEdit*>(u"overtimeEdit"_s), u"0.1"_s); // this payment only
-        toolbarButton(&payment, 3)->trigger();
+        QVERIFY(clickToolButton(&payment, u"saveAction"_s));
         QCOMPARE(lastMessage().text, u"记录添加成功！"_s);
         QCOMPARE(lastMessage().icon, MessageIcon::Information);
         QCOMPARE(changed.count(), round);
@@ -301,13 +295,13 @@ void TestPayroll::paymentFromStandingRecord()
     QCOMPARE(count(u"SELECT 加班工资 FROM 工资管理表"_s), 0); // the standing record is untouched
 
     // Typing into the name after picking drops the employee and the amounts.
-    toolbarButton(&payment, 1)->trigger();
+    QVERIFY(clickToolButton(&payment, u"newAction"_s));
     pickFirstRowOfNextPicker();
     QTest::mouseClick(payment.findChild<QPushButton*>(u"pickButton"_s), Qt::LeftButton);
     QTest::keyClicks(payment.findChild<QLineEdit*>(u"nameEdit"_s), u"x"_s);
     QVERIFY(payment.findChild<QLineEdit*>(u"unitEdit"_s)->text().isEmpty());
     QCOMPARE(payment.findChild<QLineEdit*>(u"postPayEdit"_s)->text(), u"0"_s);
-    toolbarButton(&payment, 3)->trigger();
+    QVERIFY(clickToolButton(&payment, u"saveAction"_s));
     QCOMPARE(lastMessage().text, u"请选择职工！"_s);
 }
 
@@ -339,7 +333,7 @@ void TestPayroll::paymentShownCorrectedDeleted()
     // On show: read-only, not greyed; roomy boxes; the whole account number.
     QCOMPARE(month->text(), u"202601"_s);
     QCOMPARE(payment.findChild<QLabel*>(u"netPay"_s)->text(), u"¥30,000.00"_s);
-    QCOMPARE(enabledButtons(&payment, {1, 2, 3, 4}), (QList<bool>{false, true, false, true}));
+    QCOMPARE(enabledButtons(&payment), (QList<bool>{false, true, false, true}));
     for (QLineEdit* box : {name, month, tax, payment.findChild<QLineEdit*>(u"remarkEdit"_s)})
         QVERIFY(box->isEnabled() && box->isReadOnly());
     QVERIFY(!payment.findChild<QPushButton*>(u"pickButton"_s)->isEnabled());
@@ -350,8 +344,8 @@ void TestPayroll::paymentShownCorrectedDeleted()
     QVERIFY(account->fontMetrics().horizontalAdvance(account->text()) + 8 <= account->contentsRect().width());
 
     // 修改: the amounts and the remark open; the month and the employee stay.
-    toolbarButton(&payment, 2)->trigger();
-    QCOMPARE(enabledButtons(&payment, {1, 2, 3, 4}), (QList<bool>{false, false, true, false}));
+    QVERIFY(clickToolButton(&payment, u"editAction"_s));
+    QCOMPARE(enabledButtons(&payment), (QList<bool>{false, false, true, false}));
     QVERIFY(month->isReadOnly() && name->isReadOnly());
     QVERIFY(!tax->isReadOnly() && taxButton->isEnabled());
     other->setFocus();
@@ -360,11 +354,11 @@ void TestPayroll::paymentShownCorrectedDeleted()
     // The tax anew: January, 29,899.50 − 5,000 at 3 %; the payment itself is not part of the year so far.
     QTest::mouseClick(taxButton, Qt::LeftButton);
     QCOMPARE(tax->text(), u"746.99"_s);
-    toolbarButton(&payment, 3)->trigger();
+    QVERIFY(clickToolButton(&payment, u"saveAction"_s));
     QCOMPARE(lastMessage().text, u"记录更新成功！"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Information);
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(enabledButtons(&payment, {1, 2, 3, 4}), (QList<bool>{false, true, false, true}));
+    QCOMPARE(enabledButtons(&payment), (QList<bool>{false, true, false, true}));
     QCOMPARE(other->text(), u"-100.50"_s);
     QCOMPARE(payment.findChild<QLineEdit*>(u"recorderEdit"_s)->text(), u"admin"_s);
     {
@@ -381,14 +375,14 @@ void TestPayroll::paymentShownCorrectedDeleted()
 
     // 删除 names whose payment it removes; 否 keeps it.
     Messages::setNextAnswer(false);
-    toolbarButton(&payment, 4)->trigger();
+    QVERIFY(clickToolButton(&payment, u"deleteAction"_s));
     QCOMPARE(lastMessage().text, u"确定要删除该记录吗？\n\n职工：甲（编号：0007）\n月度：202601"_s);
     QCOMPARE(lastMessage().title, u"提示"_s);
     QVERIFY(lastMessage().defaultNo);
     QVERIFY(payment.isVisible());
     QCOMPARE(changed.count(), 1);
     Messages::setNextAnswer(true);
-    toolbarButton(&payment, 4)->trigger();
+    QVERIFY(clickToolButton(&payment, u"deleteAction"_s));
     QVERIFY(!payment.isVisible());
     QCOMPARE(changed.count(), 2);
     QCOMPARE(count(u"SELECT count(*) FROM 工资发放表"_s), 0);
@@ -405,25 +399,25 @@ void TestPayroll::settingsStatesAndRefusals()
     auto* name = settings.findChild<QLineEdit*>(u"nameEdit"_s);
     QCOMPARE(settings.findChild<QLabel*>(u"countLabel"_s)->text(), u"符合条件记录： 1 条"_s);
     QCOMPARE(column(list, u"姓名"_s), QStringList{u"李四"_s});
-    QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, false, false, false}));
+    QCOMPARE(enabledButtons(&settings), (QList<bool>{true, false, false, false}));
     QVERIFY(settings.findChild<QLabel*>(u"earningsTotal"_s)->text().isEmpty());
 
     QVERIFY(clickTableRow(list, 0)); // showing
-    QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, true, false, true}));
+    QCOMPARE(enabledButtons(&settings), (QList<bool>{true, true, false, true}));
     QCOMPARE(name->text(), u"李四"_s);
     QCOMPARE(settings.findChild<QLabel*>(u"earningsTotal"_s)->text(), u"应发合计：3000.00"_s);
     QCOMPARE(settings.findChild<QLabel*>(u"deductionsTotal"_s)->text(), u"应扣合计：123.45"_s);
 
-    toolbarButton(&settings, 1)->trigger(); // adding
-    QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{false, false, true, false}));
+    QVERIFY(clickToolButton(&settings, u"newAction"_s)); // adding
+    QCOMPARE(enabledButtons(&settings), (QList<bool>{false, false, true, false}));
     QVERIFY(name->text().isEmpty());
     QCOMPARE(settings.findChild<QLineEdit*>(u"taxEdit"_s)->text(), u"0"_s);
     QCOMPARE(settings.findChild<QLabel*>(u"earningsTotal"_s)->text(), u"应发合计：0.00"_s);
     QCOMPARE(settings.findChild<QLabel*>(u"deductionsTotal"_s)->text(), u"应扣合计：0.00"_s);
-    toolbarButton(&settings, 3)->trigger();
+    QVERIFY(clickToolButton(&settings, u"saveAction"_s));
     QCOMPARE(lastMessage().text, u"保存失败，姓名不能为空！"_s);
     typeInto(name, u"O'Neil"_s);
-    toolbarButton(&settings, 3)->trigger();
+    QVERIFY(clickToolButton(&settings, u"saveAction"_s));
     QCOMPARE(lastMessage().text, u"保存失败，请选择单位和部门！"_s);
     pickFirstRowOfNextPicker(); // the picker lists the employees whose name holds "O'Neil"
     QTest::mouseClick(settings.findChild<QPushButton*>(u"pickButton"_s), Qt::LeftButton);
@@ -431,7 +425,7 @@ void TestPayroll::settingsStatesAndRefusals()
     QCOMPARE(settings.findChild<QLineEdit*>(u"unitEdit"_s)->text(), u"总厂"_s);
     QTest::keyClicks(name, u"x"_s); // a changed name drops the pick
     QVERIFY(settings.findChild<QLineEdit*>(u"unitEdit"_s)->text().isEmpty());
-    toolbarButton(&settings, 3)->trigger();
+    QVERIFY(clickToolButton(&settings, u"saveAction"_s));
     QCOMPARE(lastMessage().text, u"保存失败，请选择单位和部门！"_s);
     QCOMPARE(lastMessage().title, u"提示"_s);
 
@@ -440,10 +434,10 @@ void TestPayroll::settingsStatesAndRefusals()
     QTest::mouseClick(settings.findChild<QPushButton*>(u"pickButton"_s), Qt::LeftButton);
     typeInto(settings.findChild<QLineEdit*>(u"postPayEdit"_s), u"4500.5"_s);
     settings.findChild<QComboBox*>(u"bankCombo"_s)->setEditText(u"自填银行"_s);
-    toolbarButton(&settings, 3)->trigger();
+    QVERIFY(clickToolButton(&settings, u"saveAction"_s));
     QCOMPARE(lastMessage().text, u"保存成功！"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Information);
-    QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, true, false, true})); // showing it
+    QCOMPARE(enabledButtons(&settings), (QList<bool>{true, true, false, true})); // showing it
     QCOMPARE(name->text(), u"O'Neil 张"_s);
     QCOMPARE(column(list, u"姓名"_s), (QStringList{u"李四"_s, u"O'Neil 张"_s}));
     QCOMPARE(count(u"SELECT gzgid FROM 工资管理表 WHERE 姓名 = 'O''Neil 张'"_s), zgid);
@@ -457,21 +451,21 @@ void TestPayroll::settingsDeleteAsks()
     addStandingRecord(u"李四"_s, 9, 300000);
     SalarySettingsDialog settings;
     settings.show();
-    toolbarButton(&settings, 4)->setEnabled(true); // as if a record had been shown and then dropped
-    toolbarButton(&settings, 4)->trigger();
+    settings.findChild<QAction*>(u"deleteAction"_s)->setEnabled(true); // as if a record had been shown and then dropped
+    QVERIFY(clickToolButton(&settings, u"deleteAction"_s));
     QCOMPARE(lastMessage().text, u"请选择要删除的记录！"_s);
     QVERIFY(clickTableRow(settings.findChild<QTableView*>(u"salaryList"_s), 0));
     Messages::setNextAnswer(false);
-    toolbarButton(&settings, 4)->trigger();
+    QVERIFY(clickToolButton(&settings, u"deleteAction"_s));
     QCOMPARE(lastMessage().title, u"询问"_s);
     QCOMPARE(lastMessage().text, u"确定要删除该记录吗？\n\n职工：李四（无编号）"_s); // no such employee in the archive
     QVERIFY(lastMessage().defaultNo);
     QCOMPARE(count(u"SELECT count(*) FROM 工资管理表"_s), 1);
     Messages::setNextAnswer(true);
-    toolbarButton(&settings, 4)->trigger();
+    QVERIFY(clickToolButton(&settings, u"deleteAction"_s));
     QCOMPARE(count(u"SELECT count(*) FROM 工资管理表"_s), 0);
     QCOMPARE(settings.model()->rowCount(), 0);
-    QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, false, false, false}));
+    QCOMPARE(enabledButtons(&settings), (QList<bool>{true, false, false, false}));
 }
 
 void TestPayroll::settingsSaveShowsTheSavedRecord()
@@ -500,11 +494,11 @@ void TestPayroll::settingsSaveShowsTheSavedRecord()
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(name->text(), u"孙三"_s);
-    toolbarButton(&settings, 2)->trigger();
+    QVERIFY(clickToolButton(&settings, u"editAction"_s));
     allowance->setFocus();
     QTRY_COMPARE(allowance->selectedText(), u"0.00"_s);
     QTest::keyClicks(allowance, u"250"_s);
-    toolbarButton(&settings, 3)->trigger();
+    QVERIFY(clickToolButton(&settings, u"saveAction"_s));
     QCOMPARE(lastMessage().text, u"保存成功！"_s);
 
     // The form shows the record saved, the list highlights it, and the focus coming back to the
@@ -513,14 +507,14 @@ void TestPayroll::settingsSaveShowsTheSavedRecord()
         QCOMPARE(name->text(), u"孙三"_s);
         QCOMPARE(allowance->text(), u"250.00"_s);
         QCOMPARE(highlighted(), QList<int>{2});
-        QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, true, false, true}));
+        QCOMPARE(enabledButtons(&settings), (QList<bool>{true, true, false, true}));
         list->setFocus();
     }
     QCOMPARE(count(u"SELECT 补贴 FROM 工资管理表 WHERE gzid = %1"_s.arg(keys.at(2))), 25000);
 
     // 删除 acts on that record and names it.
     Messages::setNextAnswer(true);
-    toolbarButton(&settings, 4)->trigger();
+    QVERIFY(clickToolButton(&settings, u"deleteAction"_s));
     const ShownMessage question = Messages::shown().at(Messages::shown().size() - 1);
     QCOMPARE(question.text, u"确定要删除该记录吗？\n\n职工：孙三（编号：0003）"_s);
     QCOMPARE(question.title, u"询问"_s);
@@ -530,7 +524,7 @@ void TestPayroll::settingsSaveShowsTheSavedRecord()
     QCOMPARE(count(u"SELECT count(*) FROM 工资管理表"_s), 3);
     QVERIFY(name->text().isEmpty());
     QVERIFY(highlighted().isEmpty());
-    QCOMPARE(enabledButtons(&settings, {1, 2, 3, 4}), (QList<bool>{true, false, false, false}));
+    QCOMPARE(enabledButtons(&settings), (QList<bool>{true, false, false, false}));
 }
 
 void TestPayroll::deleteQuestionEnterKeeps_data()
@@ -567,7 +561,7 @@ void TestPayroll::deleteQuestionEnterKeeps()
         if (box->isVisible())
             static_cast<QDialog*>(box)->done(QDialog::Rejected);
     });
-    toolbarButton(screen.get(), 4)->trigger();
+    QVERIFY(clickToolButton(screen.get(), u"deleteAction"_s));
     Messages::setTestMode(true);
     QVERIFY(asked.startsWith(u"确定要删除该记录吗？"_s));
     QVERIFY(screen->isVisible());
@@ -584,7 +578,7 @@ void TestPayroll::settingsBankBox()
     settings.show();
     QVERIFY(QTest::qWaitForWindowActive(&settings));
     auto* bank = settings.findChild<QComboBox*>(u"bankCombo"_s);
-    toolbarButton(&settings, 1)->trigger();
+    QVERIFY(clickToolButton(&settings, u"newAction"_s));
     // A click on the bank's text opens its list.
     QTest::mouseClick(bank->lineEdit(), Qt::LeftButton);
     QTRY_VERIFY(bank->view()->isVisible());
@@ -595,13 +589,13 @@ void TestPayroll::settingsBankBox()
     typeInto(settings.findChild<QLineEdit*>(u"accountEdit"_s), u"6217000011112222333"_s);
     bank->setEditText(QString());
     Messages::setNextAnswer(false);
-    toolbarButton(&settings, 3)->trigger();
+    QVERIFY(clickToolButton(&settings, u"saveAction"_s));
     QCOMPARE(lastMessage().text, u"已填写银行帐号，但没有选择开户银行，确定要保存吗？"_s);
     QVERIFY(lastMessage().question);
     QCOMPARE(count(u"SELECT count(*) FROM 工资管理表"_s), 0);
     QCOMPARE(settings.focusWidget(), bank);
     Messages::setNextAnswer(true);
-    toolbarButton(&settings, 3)->trigger();
+    QVERIFY(clickToolButton(&settings, u"saveAction"_s));
     QCOMPARE(lastMessage().text, u"保存成功！"_s);
     QCOMPARE(count(u"SELECT count(*) FROM 工资管理表 WHERE 开户银行 = ''"_s), 1);
 }
@@ -632,7 +626,7 @@ void TestPayroll::banksReachTheSettings()
         QVERIFY(name->text().isEmpty());
         dialog->reject();
     });
-    toolbarButton(&settings, 6)->trigger();
+    QVERIFY(clickToolButton(&settings, u"banksAction"_s));
     QCOMPARE(banks->count(), before + 2); // each add offered at once, the delete not taken back
     QCOMPARE(banks->itemText(before), u"O'Bank 村镇银行"_s);
     QCOMPARE(PayrollDb::bankNames().count(u"O'Bank 村镇银行"_s), 1);
@@ -680,7 +674,7 @@ void TestPayroll::amountBoxTyping()
         screen.reset(new PaymentDialog(kAdmin, 0, kToday));
     screen->show();
     QVERIFY(QTest::qWaitForWindowActive(screen.get()));
-    toolbarButton(screen.get(), 1)->trigger();
+    QVERIFY(clickToolButton(screen.get(), u"newAction"_s));
     auto* box = screen->findChild<QLineEdit*>(special ? u"specialDeductionEdit"_s : u"bonusEdit"_s);
     QCOMPARE(box->text(), u"0"_s);
     box->setFocus();
@@ -752,7 +746,8 @@ void TestPayroll::monthRunFromTheBrowser()
     addStandingRecord(u"李四"_s, 2, 300000);
     SalaryBrowser browser(kAdmin, kToday);
     QVERIFY(browser.load());
-    browser.show();
+    browser.showMaximized(); // as the main window shows it
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
     auto runFor = [&](const QString& month, bool tax) {
         whenModal([=](QWidget* modal) {
             auto* run = qobject_cast<MonthRunDialog*>(modal);
@@ -764,7 +759,7 @@ void TestPayroll::monthRunFromTheBrowser()
             if (run->isVisible())
                 run->done(QDialog::Rejected);
         });
-        toolbarButton(&browser, 7)->trigger();
+        QVERIFY(clickToolButton(&browser, u"monthRunAction"_s));
     };
     runFor(u"202613"_s, false);
     QCOMPARE(lastMessage().text, u"月度应为四位年份加两位月份（01～12），如：200701"_s);
@@ -793,19 +788,19 @@ void TestPayroll::taxButtonAndSpecialDeduction()
     // The special deduction is kept with the standing record's employee.
     SalarySettingsDialog settings;
     settings.show();
-    toolbarButton(&settings, 1)->trigger();
+    QVERIFY(clickToolButton(&settings, u"newAction"_s));
     typeInto(settings.findChild<QLineEdit*>(u"nameEdit"_s), u"高薪"_s);
     pickFirstRowOfNextPicker();
     QTest::mouseClick(settings.findChild<QPushButton*>(u"pickButton"_s), Qt::LeftButton);
     typeInto(settings.findChild<QLineEdit*>(u"postPayEdit"_s), u"30000"_s);
     typeInto(settings.findChild<QLineEdit*>(u"specialDeductionEdit"_s), u"2000"_s);
-    toolbarButton(&settings, 3)->trigger();
+    QVERIFY(clickToolButton(&settings, u"saveAction"_s));
     QCOMPARE(lastMessage().text, u"保存成功！"_s);
     QCOMPARE(PayrollDb::specialDeduction(zgid).toString(), u"2000.00"_s);
 
     PaymentDialog payment(kAdmin, 0, QDate(2026, 1, 15));
     payment.show();
-    toolbarButton(&payment, 1)->trigger();
+    QVERIFY(clickToolButton(&payment, u"newAction"_s));
     QTest::mouseClick(payment.findChild<QPushButton*>(u"taxButton"_s), Qt::LeftButton);
     QCOMPARE(lastMessage().text, u"请选择职工！"_s);
     pickFirstRowOfNextPicker();

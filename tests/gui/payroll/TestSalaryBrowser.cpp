@@ -33,7 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const Operator kAdmin{u"admin"_s, u"111111"_s, u"测试公司"_s};
+const Operator kAdmin{u"admin"_s, u"111111"_s};
 
 qint64 addPayment(const QString& month, const QString& name, const QString& unit, const QString& department,
                   qint64 postPay, qint64 employeeId = 0, qint64 otherDeductions = 0)
@@ -59,10 +59,6 @@ QString pdfText(const QString& pdf)
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 
-QAction* toolbarButton(QWidget* screen, int position)
-{
-    return screen->findChild<QToolBar*>(u"toolbar"_s)->actions().at(position - 1);
-}
 
 ShownMessage lastMessage()
 {
@@ -176,14 +172,15 @@ void TestSalaryBrowser::payslipsFromTheBrowser()
     OrganisationDb::addUnit(u"分厂"_s);
     SalaryBrowser browser(kAdmin, QDate(2026, 3, 31));
     QVERIFY(browser.load());
-    browser.show();
+    browser.showMaximized(); // as the main window shows it
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
     auto* menu = browser.findChild<QMenu*>(u"payslipMenu"_s);
     QVERIFY(menu);
     auto slipAction = [&](const QString& name) { return menu->findChild<QAction*>(name); };
     auto pdfs = [] { return QDir(ProgramHome::exportsDir()).entryList({u"工资条 *.pdf"_s}); };
 
     // The whole month from the button itself.
-    toolbarButton(&browser, 9)->trigger();
+    QVERIFY(clickToolButton(&browser, u"payslipsAction"_s));
     QCOMPARE(pdfs().size(), 1);
     QVERIFY(Desktop::started().last().startsWith(u"print preview: 工资条 202603"_s));
 
@@ -253,11 +250,13 @@ void TestSalaryBrowser::undoMonthRun()
     addPayment(u"202604"_s, u"甲"_s, u"总厂"_s, u"一车间"_s, 100);
     SalaryBrowser browser(kAdmin, QDate(2026, 5, 31));
     QVERIFY(browser.load());
+    browser.showMaximized(); // as the main window shows it
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
     const QString question = u"确定要撤销 202605 月的工资发放吗？\n将删除该月全部 2 条发放记录，实发合计 ¥8,000.50。\n"
                              u"删除前会先自动备份数据。"_s;
     // No keeps everything.
     Messages::setNextAnswer(false);
-    toolbarButton(&browser, 10)->trigger();
+    QVERIFY(clickToolButton(&browser, u"undoMonthAction"_s));
     QCOMPARE(lastMessage().text, question);
     QVERIFY(lastMessage().question);
     QVERIFY(lastMessage().defaultNo);
@@ -265,7 +264,7 @@ void TestSalaryBrowser::undoMonthRun()
     QCOMPARE(count(u"SELECT count(*) FROM 工资发放表"_s), 3);
     // Yes: a backup first, then the month goes in one piece; other months stay.
     Messages::setNextAnswer(true);
-    toolbarButton(&browser, 10)->trigger();
+    QVERIFY(clickToolButton(&browser, u"undoMonthAction"_s));
     QCOMPARE(lastMessage().icon, MessageIcon::Information);
     QVERIFY2(lastMessage().text.startsWith(u"已撤销 202605 月的工资发放：删除 2 条发放记录。撤销前的数据已备份在 "_s),
              qPrintable(lastMessage().text));
@@ -275,7 +274,7 @@ void TestSalaryBrowser::undoMonthRun()
     QCOMPARE(browser.model()->rowCount(), 0);
     // An empty month: nothing to take back, nothing asked.
     Messages::clearShown();
-    toolbarButton(&browser, 10)->trigger();
+    QVERIFY(clickToolButton(&browser, u"undoMonthAction"_s));
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(lastMessage().text, u"202605 月没有发放记录，无需撤销。"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Warning);
