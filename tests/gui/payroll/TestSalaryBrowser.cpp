@@ -339,7 +339,9 @@ void TestSalaryBrowser::bankListSaysWhatWasSetAside()
     Desktop::setTestMode(true, {u"libreoffice"_s});
     SalaryBrowser browser(kAdmin, QDate(2026, 3, 31));
     QVERIFY(browser.load());
-    toolbarButton(&browser, 8)->trigger();
+    browser.showMaximized(); // as the main window shows it
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    QVERIFY(clickToolButton(&browser, u"bankListAction"_s));
     QCOMPARE(lastMessage().icon, MessageIcon::Warning);
     QCOMPARE(lastMessage().text,
              u"有 1 个帐号本月实发工资为零或负数，未列入银行清单，已放在“待处理”工作表中，请核对后另行处理。"_s);
