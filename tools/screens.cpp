@@ -5,6 +5,8 @@
 #include "core/organisation/OrganisationDb.h"
 #include "core/users/OperatorsDb.h"
 #include "gui/AboutDialog.h"
+#include "gui/FirstStartDialog.h"
+#include "gui/HelpWindow.h"
 #include "gui/LoadingNotice.h"
 #include "gui/MainWindow.h"
 #include "gui/Services.h"
@@ -14,6 +16,8 @@
 #include "gui/organisation/CompanyDialog.h"
 #include "gui/organisation/LookupListsDialog.h"
 #include "gui/organisation/UnitsDialog.h"
+#include "gui/payroll/BanksDialog.h"
+#include "gui/payroll/MonthRunDialog.h"
 #include "gui/payroll/PaymentDialog.h"
 #include "gui/payroll/SalarySettingsDialog.h"
 #include "gui/payroll/YearSummaryWindow.h"
@@ -115,6 +119,14 @@ int main(int argc, char** argv)
     PaymentDialog shownPayment(admin, firstPayment, QDate::currentDate());
     shownPayment.load();
     shootOnScreen(shownPayment, "payment-shown.png");
+    BanksDialog banks;
+    shootOnScreen(banks, "banks.png");
+    MonthRunDialog monthRun(admin, QDate::currentDate());
+    shootOnScreen(monthRun, "monthrun.png");
+    FirstStartDialog first;
+    shootOnScreen(first, "firststart.png");
+    HelpWindow* help = HelpWindow::showPage(&main);
+    shootOnScreen(*help, "help.png");
     YearSummaryWindow summary(QDate::currentDate());
     summary.resize(1100, 700);
     summary.summarise(false);

@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +42,42 @@ void fixSizeWithin(QDialog* dialog, const QSize& preferred, const QSize& availab
 {
     // Room for the title bar and the borders the window manager adds.
     dialog->setFixedSize(available.isValid() ? preferred.boundedTo(available - QSize(16, 48)) : preferred);
+}
+
+QScrollArea* fitOnScreen(QDialog* dialog, QWidget* body)
+{
+    refreshSizeHints(dialog);
+    const QSize available = availableScreenSize(dialog);
+    const QSize room = available - QSize(16, 48); // the window manager's frame, as fixSizeWithin
+    const QSize natural = dialog->sizeHint().expandedTo(dialog->minimumSizeHint());
+    if (!available.isValid() || (natural.width() <= room.width() && natural.height() <= room.height()))
+        return nullptr;
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setObjectName(u"fitScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    if (body) {
+        QLayout* holder = body->parentWidget() ? body->parentWidget()->layout() : nullptr;
+        if (!holder || !holder->replaceWidget(body, scroll, Qt::FindChildrenRecursively)) {
+            delete scroll;
+            return nullptr;
+        }
+    } else {
+        // The dialog's layout, with every box in it, moves onto a page of the scroll area.
+        auto* page = new QWidget;
+        page->setLayout(dialog->layout());
+        body = page;
+        auto* outer = new QVBoxLayout(dialog);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(scroll);
+    }
+    scroll->setWidget(body);
+    dialog->setMinimumSize(0, 0);
+    dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // Wide and tall enough for the body and its scroll bars, as far as the screen allows.
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    dialog->resize((natural + QSize(bar + 4, bar + 4)).boundedTo(room));
+    return scroll;
 }
 
 void refreshSizeHints(QWidget* window)

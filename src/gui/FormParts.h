@@ -12,6 +12,7 @@ class QSize;
 
 class QAction;
 class QLabel;
+class QScrollArea;
 class QToolBar;
 class QWidget;
 
@@ -27,6 +28,11 @@ QSize availableScreenSize(const QWidget* window);
 // Gives the dialog the fixed size `preferred`, but no larger than `available` (when valid) less room
 // for the window frame, so that its buttons stay on the screen; what no longer fits must scroll.
 void fixSizeWithin(QDialog* dialog, const QSize& preferred, const QSize& available);
+// Keeps a dialog whose content can be larger than the screen on it: when its natural size does not
+// fit the free area of its screen, `body` (the whole content when null) moves into a scroll area
+// and the dialog takes the size that fits, so what lies outside the body (a toolbar) stays in reach
+// and the rest scrolls. Returns the scroll area, or null when everything fits as it is.
+QScrollArea* fitOnScreen(QDialog* dialog, QWidget* body = nullptr);
 // Size hints of a window not yet shown can be stale (cached before its boxes were configured);
 // this refreshes them so the window can be sized from them.
 void refreshSizeHints(QWidget* window);
