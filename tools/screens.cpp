@@ -60,19 +60,12 @@ int main(int argc, char** argv)
     if (argc > 3)
         main.grab().save(out + QStringLiteral("salary-") + QString::fromLocal8Bit(argv[3]) + QStringLiteral(".png"));
 
-    EmployeeEditor editor(admin, 3);
-    editor.load();
-    editor.show();
-    app.processEvents();
-    editor.grab().save(out + QStringLiteral("editor.png"));
-
     auto shoot = [&](QWidget& w, const char* name) {
         w.show();
         app.processEvents();
         w.grab().save(out + QString::fromLatin1(name));
     };
     SubRecordDialog resume(SubRecordKind::resume());
-    shoot(resume, "resume.png");
     AboutDialog about;
     shoot(about, "about.png");
     LoadingNotice loading(nullptr);
@@ -111,6 +104,10 @@ int main(int argc, char** argv)
         painter.end();
         canvas.save(out + QStringLiteral("screen-") + QString::fromLatin1(name));
     };
+    EmployeeEditor editor(admin, 3);
+    editor.load();
+    shootOnScreen(editor, "editor.png");
+    shootOnScreen(resume, "resume.png");
     SalarySettingsDialog settings;
     shootOnScreen(settings, "settings.png");
     PaymentDialog payment(admin, 0, QDate::currentDate());

@@ -49,7 +49,8 @@ QScrollArea* fitOnScreen(QDialog* dialog, QWidget* body)
     refreshSizeHints(dialog);
     const QSize available = availableScreenSize(dialog);
     const QSize room = available - QSize(16, 48); // the window manager's frame, as fixSizeWithin
-    const QSize natural = dialog->sizeHint().expandedTo(dialog->minimumSizeHint());
+    // A fixed size counts as the size the dialog needs.
+    const QSize natural = dialog->sizeHint().expandedTo(dialog->minimumSizeHint()).expandedTo(dialog->minimumSize());
     if (!available.isValid() || (natural.width() <= room.width() && natural.height() <= room.height()))
         return nullptr;
     auto* scroll = new QScrollArea(dialog);

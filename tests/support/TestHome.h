@@ -57,6 +57,8 @@ bool clickTableRow(QTableView* view, int row, bool doubleClick = false);
 // Types text with key presses, one per character, into whatever has the focus in `window`, as a
 // clerk's keyboard (or input method) sends it; Chinese characters included.
 void typeKeys(QWidget* window, const QString& text);
+// A key as the keyboard sends it: to an open popup list, else to the focused widget.
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Clicks the toolbar button of the action named `actionName` inside `screen`, as the mouse
 // would (nothing happens when it is disabled); false when there is no such button or it is hidden.
 bool clickToolButton(QWidget* screen, const QString& actionName);

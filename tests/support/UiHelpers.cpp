@@ -117,3 +117,10 @@ bool clickToolButton(QWidget* screen, const QString& actionName)
     }
     return false;
 }
+
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+    if (target)
+        QTest::keyClick(target, key, modifiers);
+}

@@ -69,7 +69,7 @@ EmployeeBrowser::EmployeeBrowser(const Operator& who, QWidget* parent)
 bool EmployeeBrowser::load()
 {
     try {
-        m_counters.first()->setText(QString::number(ArchiveDb::employeeCount()) + u" 人"_s);
+        showTotal();
         buildOrgTree();
         m_choice->addItems(ArchiveDb::employeeTypes());
     } catch (const conn::DbError& e) {
@@ -80,6 +80,21 @@ bool EmployeeBrowser::load()
     m_choice->setCurrentIndex(0);
     filterByType();
     return true;
+}
+
+void EmployeeBrowser::showTotal()
+{
+    m_counters.first()->setText(countText(int(ArchiveDb::employeeCount())));
+}
+
+void EmployeeBrowser::reloadEmployees()
+{
+    try {
+        showTotal();
+    } catch (const conn::DbError& e) {
+        showFailure(e.message());
+    }
+    reloadList();
 }
 
 TextTableModel::Rows EmployeeBrowser::loadRows(const conn::Query& query)
@@ -121,7 +136,7 @@ void EmployeeBrowser::openChosenRow()
 void EmployeeBrowser::openEditor(qint64 employeeId)
 {
     EmployeeEditor editor(m_operator, employeeId, this);
-    connect(&editor, &EmployeeEditor::employeesChanged, this, &EmployeeBrowser::reloadList);
+    connect(&editor, &EmployeeEditor::employeesChanged, this, &EmployeeBrowser::reloadEmployees);
     if (editor.load())
         editor.exec();
 }

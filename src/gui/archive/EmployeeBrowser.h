@@ -14,6 +14,8 @@ public:
 
 public Q_SLOTS:
     void filterByType();
+    // After employees were added, changed or deleted: the total and the list read afresh.
+    void reloadEmployees();
     void exportToExcel();
 
 protected Q_SLOTS:
@@ -26,6 +28,8 @@ protected:
     QString countText(int rows) const override;
 
 private:
+    // 共有职工: every employee, whatever the list shows. Throws conn::DbError.
+    void showTotal();
     void openEditor(qint64 employeeId);
     void openSubRecords(const SubRecordKind& kind);
 };

@@ -16,16 +16,19 @@
 #include "gui/organisation/LookupListsDialog.h"
 
 #include <QAction>
-#include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace Qt::StringLiterals;
@@ -114,12 +117,7 @@ EmployeeEditor::EmployeeEditor(const Operator& who, qint64 employeeId, QWidget* 
     m_ui->photoColumn->setAlignment(m_ui->photoLabel, Qt::AlignHCenter);
     m_ui->photoLabel->installEventFilter(this);
 
-    // The list of a lookup box is laid over the box while it has the focus.
-    m_lookup = new QComboBox(m_ui->recordGroup);
-    m_lookup->setObjectName(u"lookupList"_s);
-    m_lookup->setAccessibleName(u"选择"_s);
-    m_lookup->hide();
-    connect(m_lookup, &QComboBox::activated, this, &EmployeeEditor::takeLookupValue);
+    attachLookupLists();
     connect(m_ui->addPhotoButton, &QPushButton::clicked, this, &EmployeeEditor::addPhoto);
     connect(m_ui->clearPhotoButton, &QPushButton::clicked, this, &EmployeeEditor::clearPhoto);
     buildEntryLists();
@@ -127,9 +125,46 @@ EmployeeEditor::EmployeeEditor(const Operator& who, qint64 employeeId, QWidget* 
     setEditable(false);
     showPlaceholder();
     watchInputs(QList<QWidget*>(m_boxes.begin(), m_boxes.end()));
+    // Below the toolbar the record scrolls where the screen is too small for it.
+    FormParts::fitOnScreen(this, m_ui->tabs);
 }
 
 EmployeeEditor::~EmployeeEditor() = default;
+
+// A lookup box takes typing: its list, read afresh whenever the box is entered, shows the entries
+// that contain what is typed; F4 or Alt+Down shows the whole list.
+void EmployeeEditor::attachLookupLists()
+{
+    for (int i = 0; i < kBoxes; ++i) {
+        if (kBoxSpecs[i].lookup == Lookup::None) {
+            m_lookupLists << nullptr;
+            continue;
+        }
+        auto* list = new QCompleter(new QStringListModel(this), m_boxes.at(i));
+        list->setCaseSensitivity(Qt::CaseInsensitive);
+        list->setFilterMode(Qt::MatchContains);
+        list->setCompletionMode(QCompleter::PopupCompletion);
+        list->setMaxVisibleItems(12);
+        list->popup()->setObjectName(u"lookupList"_s);
+        list->popup()->setAccessibleName(lookupListName(i));
+        m_boxes.at(i)->setCompleter(list);
+        connect(list, qOverload<const QString&>(&QCompleter::activated), this,
+                [this, i](const QString& value) { takeLookupValue(i, value); });
+        m_lookupLists << list;
+    }
+}
+
+QString EmployeeEditor::lookupListName(int index) const
+{
+    switch (kBoxSpecs[index].lookup) {
+    case Lookup::Item:
+        return QString::fromUtf16(kBoxSpecs[index].source);
+    case Lookup::Departments:
+        return m_ui->unitEdit->text() + u"的部门"_s;
+    default: // 性别, 婚否, 单位: the box's own name
+        return m_boxes.at(index)->accessibleName();
+    }
+}
 
 void EmployeeEditor::buildToolbar()
 {
@@ -143,6 +178,13 @@ void EmployeeEditor::buildToolbar()
     add(u"newAction"_s, u"新增"_s, QStyle::SP_FileDialogNewFolder, [this] { startNewEmployee(); });
     add(u"editAction"_s, u"修改"_s, QStyle::SP_FileDialogDetailedView, [this] { startEditing(); });
     add(u"saveAction"_s, u"保存"_s, QStyle::SP_DialogSaveButton, [this] { save(); });
+    // The keyboard's way to the two buttons of typing in new employees.
+    for (const auto& [name, keys] : {std::pair{u"newAction"_s, QKeySequence(QKeySequence::New)},
+                                     std::pair{u"saveAction"_s, QKeySequence(QKeySequence::Save)}}) {
+        QAction* button = action(name);
+        button->setShortcut(keys);
+        button->setToolTip(u"%1（%2）"_s.arg(button->text(), keys.toString(QKeySequence::NativeText)));
+    }
     add(u"deleteAction"_s, u"删除"_s, QStyle::SP_TrashIcon, [this] { remove(); });
     m_toolbar->addSeparator();
     add(u"lookupListsAction"_s, u"参数设置"_s, QStyle::SP_FileDialogListView, [this] { openLookupLists(); });
@@ -192,7 +234,6 @@ bool EmployeeEditor::load()
         } else {
             m_ui->creatorEdit->setText(m_operator.name);
             action(u"editAction"_s)->setVisible(false);
-            action(u"saveAction"_s)->setEnabled(false);
             action(u"deleteAction"_s)->setVisible(false);
         }
         for (int k = 0; k < m_entryModels.size(); ++k) {
@@ -205,6 +246,9 @@ bool EmployeeEditor::load()
         return false;
     }
     markClean();
+    // Opened for new employees, it is ready for typing at once, as after 新增.
+    if (m_employeeId == 0)
+        startNewEmployee();
     return true;
 }
 
@@ -214,10 +258,18 @@ void EmployeeEditor::showEmployee(const ArchiveDb::Employee& employee)
         ((*m_ui).*spec.box)->setText(employee.*spec.field);
     m_ui->creatorEdit->setText(employee.creator);
     m_acceptedNumber = employee.number;
+    rememberSavedValues();
     if (!employee.photo.isEmpty() && QFileInfo(ProgramHome::path() + employee.photo).isFile()) {
         showPhotoFile(ProgramHome::path() + employee.photo);
         m_photoPath = employee.photo;
     }
+}
+
+void EmployeeEditor::rememberSavedValues()
+{
+    m_savedValues.clear();
+    for (const QLineEdit* box : std::as_const(m_boxes))
+        m_savedValues << box->text();
 }
 
 ArchiveDb::Employee EmployeeEditor::typedEmployee() const
@@ -248,15 +300,12 @@ void EmployeeEditor::showPlaceholder()
 
 void EmployeeEditor::setEditable(bool on)
 {
-    // Viewing shows the values read-only rather than greyed out; boxes with a lookup list are
-    // only ever filled from their list.
+    // Viewing shows the values read-only rather than greyed out.
     m_editing = on;
-    for (int i = 0; i < kBoxes; ++i)
-        m_boxes.at(i)->setReadOnly(!on || kBoxSpecs[i].lookup != Lookup::None);
+    for (QLineEdit* box : std::as_const(m_boxes))
+        box->setReadOnly(!on);
     m_ui->addPhotoButton->setEnabled(on);
     m_ui->clearPhotoButton->setEnabled(on);
-    if (!on)
-        m_lookup->hide();
 }
 
 bool EmployeeEditor::eventFilter(QObject* watched, QEvent* event)
@@ -265,8 +314,6 @@ bool EmployeeEditor::eventFilter(QObject* watched, QEvent* event)
         openPhoto();
         return true;
     }
-    if (watched == m_ui->creatorEdit && event->type() == QEvent::FocusIn)
-        m_lookup->hide();
     const int i = int(m_boxes.indexOf(qobject_cast<QLineEdit*>(watched)));
     if (i < 0)
         return QDialog::eventFilter(watched, event);
@@ -280,70 +327,109 @@ bool EmployeeEditor::eventFilter(QObject* watched, QEvent* event)
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             leaveBox(i);
-    } else if (event->type() == QEvent::KeyPress && kBoxSpecs[i].lookup != Lookup::None && m_lookup->isVisible()) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_F4 || key == Qt::Key_Down || key == Qt::Key_Space) {
-            m_lookup->showPopup(); // the keyboard's way into the list
+    } else if (event->type() == QEvent::KeyPress && m_lookupLists.at(i) && m_editing) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool altDown = key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier);
+        const bool down = key->key() == Qt::Key_Down && !m_lookupLists.at(i)->popup()->isVisible();
+        if (key->key() == Qt::Key_F4 || altDown || down) {
+            showWholeList(i); // the keyboard's way into the list
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void EmployeeEditor::offerLookup(int index)
+QStringList EmployeeEditor::lookupValues(int index) const
 {
     const BoxSpec& definition = kBoxSpecs[index];
-    if (definition.lookup == Lookup::None || !m_editing) {
-        m_lookup->hide();
-        return;
+    switch (definition.lookup) {
+    case Lookup::Fixed:
+        return QString::fromUtf16(definition.source).split(u' ');
+    case Lookup::Item:
+        return OrganisationDb::lookupValues(QString::fromUtf16(definition.source));
+    case Lookup::Units:
+        return OrganisationDb::unitNamesInUse();
+    case Lookup::Departments:
+        return OrganisationDb::departmentNamesOf(m_ui->unitEdit->text());
+    case Lookup::None:
+        break;
     }
+    return {};
+}
+
+void EmployeeEditor::offerLookup(int index)
+{
+    // Read afresh at every entry, so entries added meanwhile through 参数设置 are offered.
+    QCompleter* list = m_lookupLists.at(index);
+    if (!list || !m_editing)
+        return;
     QStringList values;
     try {
-        switch (definition.lookup) {
-        case Lookup::Fixed:
-            values = QString::fromUtf16(definition.source).split(u' ');
-            break;
-        case Lookup::Item:
-            values = OrganisationDb::lookupValues(QString::fromUtf16(definition.source));
-            break;
-        case Lookup::Units:
-            values = OrganisationDb::unitNamesInUse();
-            break;
-        case Lookup::Departments:
-            values = OrganisationDb::departmentNamesOf(m_ui->unitEdit->text());
-            break;
-        case Lookup::None:
-            break;
-        }
+        values = lookupValues(index);
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
     }
-    showLookup(index, values);
+    static_cast<QStringListModel*>(list->model())->setStringList(values);
 }
 
-void EmployeeEditor::showLookup(int index, const QStringList& values)
+void EmployeeEditor::showWholeList(int index)
 {
-    m_lookupBox = index;
-    m_lookup->setGeometry(m_boxes.at(index)->geometry());
-    m_lookup->clear();
-    m_lookup->addItems(values);
-    m_lookup->setCurrentIndex(m_lookup->findText(m_boxes.at(index)->text())); // the box's value, or blank
-    m_lookup->raise();
-    m_lookup->show();
+    QCompleter* list = m_lookupLists.at(index);
+    list->setCompletionPrefix(QString());
+    list->complete();
+    // The box's value is the list's current entry.
+    const int row = int(static_cast<QStringListModel*>(list->model())->stringList().indexOf(m_boxes.at(index)->text()));
+    if (row >= 0)
+        list->popup()->setCurrentIndex(list->completionModel()->index(row, 0));
 }
 
-void EmployeeEditor::takeLookupValue(int index)
+void EmployeeEditor::takeLookupValue(int index, const QString& value)
 {
-    if (m_lookupBox < 0 || index < 0)
-        return;
-    m_boxes.at(m_lookupBox)->setText(m_lookup->itemText(index));
-    m_lookup->hide();
-    QLineEdit* next = m_lookupBox + 1 < kBoxes ? m_boxes.at(m_lookupBox + 1) : m_ui->creatorEdit;
+    m_boxes.at(index)->setText(value);
+    QLineEdit* next = index + 1 < kBoxes ? m_boxes.at(index + 1) : m_ui->creatorEdit;
     next->setFocus(Qt::OtherFocusReason);
+}
+
+bool EmployeeEditor::lookupValueAccepted(int index)
+{
+    QLineEdit* box = m_boxes.at(index);
+    const QString typed = box->text();
+    if (typed.isEmpty() || typed == m_savedValues.value(index))
+        return true; // a stored value stays, even when its entry has left the list since
+    QStringList values;
+    try {
+        values = lookupValues(index);
+    } catch (const conn::DbError& e) {
+        Messages::warn(this, u"提示"_s, e.message());
+        return false;
+    }
+    if (values.contains(typed))
+        return true;
+    // Part of one entry, and of that one only, stands for it.
+    const QStringList matching = values.filter(typed, Qt::CaseInsensitive);
+    if (matching.size() == 1) {
+        box->setText(matching.first());
+        return true;
+    }
+    Messages::warn(this, u"提示"_s,
+                   u"“%1”不在“%2”列表中，请从列表中选择（按 F4 打开列表）。"_s.arg(typed, lookupListName(index)));
+    box->setFocus(Qt::OtherFocusReason);
+    // Selected for typing over; after the box's own handling of the focus it is leaving.
+    QTimer::singleShot(0, box, [box] {
+        if (box->hasFocus())
+            box->selectAll();
+    });
+    return false;
 }
 
 void EmployeeEditor::leaveBox(int index)
 {
+    if (m_lookupLists.at(index) && m_editing && !m_refusing) {
+        m_refusing = true;
+        lookupValueAccepted(index);
+        m_refusing = false;
+        return;
+    }
     if (kBoxSpecs[index].isDate) {
         m_boxes.at(index)->setText(ArchiveText::normaliseDate(m_boxes.at(index)->text()));
         return;
@@ -382,6 +468,7 @@ void EmployeeEditor::startNewEmployee()
     showPlaceholder();
     m_photoPath.clear();
     m_acceptedNumber.clear();
+    rememberSavedValues();
     markClean();
     action(u"newAction"_s)->setEnabled(false);
     action(u"saveAction"_s)->setEnabled(true);
@@ -437,6 +524,9 @@ void EmployeeEditor::save()
             m_boxes.at(i)->setText(ArchiveText::normaliseDate(m_boxes.at(i)->text()));
     if (!requiredFieldsFilled())
         return;
+    for (int i = 0; i < kBoxes; ++i)
+        if (m_lookupLists.at(i) && !lookupValueAccepted(i))
+            return;
     // Saving from the toolbar leaves the number box without losing the focus, so the duplicate
     // check of leaving it runs here too, unless the operator already accepted this number.
     if (m_ui->numberEdit->text() != m_acceptedNumber && !confirmNumber())
@@ -456,6 +546,7 @@ void EmployeeEditor::save()
     }
     m_changed = true;
     setEditable(false);
+    rememberSavedValues();
     markClean();
     if (m_employeeId != 0) {
         action(u"editAction"_s)->setEnabled(true);

@@ -8,7 +8,7 @@
 #include <QScopedPointer>
 
 class QAction;
-class QComboBox;
+class QCompleter;
 class QLineEdit;
 class TextTableModel;
 class QToolBar;
@@ -35,7 +35,6 @@ public Q_SLOTS:
     void startNewEmployee();
     void startEditing();
     void openLookupLists();
-    void takeLookupValue(int index);
     void addPhoto();
     void clearPhoto();
     void openPhoto();
@@ -54,11 +53,20 @@ private:
     void showEmployee(const ArchiveDb::Employee& employee);
     ArchiveDb::Employee typedEmployee() const;
     bool requiredFieldsFilled();
+    void attachLookupLists();
+    QStringList lookupValues(int index) const; // throws conn::DbError
+    QString lookupListName(int index) const;
     void offerLookup(int index);
+    void showWholeList(int index);
+    // Takes the entry chosen in the list and moves on to the next box.
+    void takeLookupValue(int index, const QString& value);
+    // A typed value is an entry of the box's list (or its stored value); refused with a message
+    // naming the list otherwise, the focus back in the box.
+    bool lookupValueAccepted(int index);
+    void rememberSavedValues();
     void leaveBox(int index);
     // Asks about a 编号 that another employee has; false when the operator declines.
     bool confirmNumber();
-    void showLookup(int index, const QStringList& values);
     void save();
     void remove();
     void setEditable(bool on);
@@ -71,13 +79,14 @@ private:
     qint64 m_employeeId;
     QToolBar* m_toolbar;
     QList<QLineEdit*> m_boxes; // the record's fields from 编号 to 备注
-    QComboBox* m_lookup;
+    QList<QCompleter*> m_lookupLists; // per box, null for a box without a list
+    QStringList m_savedValues;        // the boxes as loaded or last saved
     QList<TextTableModel*> m_entryModels; // family, resume, honours
     QString m_photoPath;
-    int m_lookupBox = -1;
     bool m_changed = false;
     bool m_hasPhoto = false;
     bool m_checkingNumber = false;
     bool m_editing = false;
+    bool m_refusing = false;
     QString m_acceptedNumber; // a 编号 the operator kept, or the record's own
 };

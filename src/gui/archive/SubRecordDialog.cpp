@@ -140,6 +140,7 @@ SubRecordDialog::SubRecordDialog(const SubRecordKind& kind, QWidget* parent)
     m_query = ArchiveDb::pickerAll();
     loadEmployees();
     watchInputs(m_fields);
+    FormParts::fitOnScreen(this); // a small screen, or a large scale, scrolls the dialog
     m_ui->searchEdit->setFocus(); // no employee is chosen until the operator goes to the list
 }
 

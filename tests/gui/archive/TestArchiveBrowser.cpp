@@ -93,6 +93,7 @@ private Q_SLOTS:
     void filters();
     void emptySearchRefused();
     void editorSaveRefreshesList();
+    void newEmployeesByTyping();
     void exportWritesTheTypeInNumberOrder();
     void headlessExportMatches();
 };
@@ -241,6 +242,90 @@ void TestArchiveBrowser::editorSaveRefreshesList()
     QCOMPARE(editors.shown, 1); // a double-click opens the record once
     QCOMPARE(browser.model()->textAt(1, 2), u"赵六"_s); // reloaded with the same filter
     QCOMPARE(numbers(browser), (QStringList{u"0001"_s, u"0004"_s, u"0005"_s}));
+}
+
+void TestArchiveBrowser::newEmployeesByTyping()
+{
+    // 新增职工 opens a form ready for typing; two employees typed in with keys only (Tab between
+    // the boxes, Ctrl+S to save, Ctrl+N for the next, Esc to close); both counters follow.
+    TestHome home;
+    company(home);
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s});
+    QVERIFY(browser.load());
+    browser.showMaximized();
+    QVERIFY(QTest::qWaitForWindowActive(&browser));
+    auto* total = browser.findChild<QLabel*>(u"totalCount"_s);
+    auto* listed = browser.findChild<QLabel*>(u"listedCount"_s);
+    QCOMPARE(total->text(), u"0 人"_s);
+    struct Typed {
+        QString number, name, sex, nationality, birthDate, type, unit, department;
+    };
+    const Typed people[] = {{u"0101"_s, u"陈红"_s, u"女"_s, u"汉"_s, u"1990-1-2"_s, u"正式"_s, u"总厂"_s, u"仓"_s},
+                            {u"0102"_s, u"林海"_s, u"男"_s, u"回族"_s, u"85/12/3"_s, u"正式职工"_s, u"分厂"_s, u"质检科"_s}};
+    bool typed = false;
+    whenModal([&](QWidget* modal) {
+        auto* editor = qobject_cast<EmployeeEditor*>(modal);
+        auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+        // Types into the focused box, after checking that Tab brought the focus there.
+        auto into = [&](const QString& box, const QString& text) {
+            QCOMPARE(focused(), box);
+            typeKeys(editor, text);
+            pressKey(Qt::Key_Tab);
+        };
+        auto skip = [&](int boxes) {
+            for (int i = 0; i < boxes; ++i)
+                pressKey(Qt::Key_Tab);
+        };
+        [&] {
+            QVERIFY(editor);
+            editor->activateWindow(); // as the desktop does for a dialog it shows
+            QTRY_COMPARE(QApplication::activeWindow(), editor);
+            for (const Typed& person : people) {
+                into(u"numberEdit"_s, person.number);
+                into(u"nameEdit"_s, person.name);
+                skip(3); // 籍贯, 住址, 邮编
+                into(u"sexEdit"_s, person.sex);
+                skip(2); // 婚否, 健康状况
+                into(u"nationalityEdit"_s, person.nationality);
+                skip(2); // 政治面貌, 身份证号
+                into(u"birthDateEdit"_s, person.birthDate);
+                into(u"employeeTypeEdit"_s, person.type);
+                into(u"unitEdit"_s, person.unit);
+                into(u"departmentEdit"_s, person.department);
+                QTest::keySequence(QApplication::focusWidget(), QKeySequence::Save);
+                QVERIFY(!Messages::shown().isEmpty());
+                QCOMPARE(Messages::shown().last().icon, MessageIcon::Information);
+                QCOMPARE(Messages::shown().last().title, u"提示"_s);
+                QCOMPARE(Messages::shown().last().text, u"记录添加成功！"_s);
+                QTest::keySequence(QApplication::focusWidget(), QKeySequence::New);
+            }
+            QCOMPARE(Messages::shown().size(), 2);
+            pressKey(Qt::Key_Escape);
+            typed = true;
+        }();
+        if (editor && editor->isVisible())
+            static_cast<QDialog*>(editor)->done(QDialog::Rejected); // a failed check must not leave the test waiting
+    });
+    QVERIFY(clickToolButton(&browser, u"newEmployeeAction"_s));
+    QVERIFY(typed);
+    QCOMPARE(total->text(), u"2 人"_s);
+    QCOMPARE(listed->text(), u"2 人"_s);
+    QCOMPARE(numbers(browser), (QStringList{u"0101"_s, u"0102"_s}));
+    conn::Session cn;
+    conn::Recordset rs = cn->read(u"SELECT 姓名, 性别, 民族, 出生日期, 职工类型, 单位, 部门, 建档人 FROM 基础档案表 ORDER BY 编号"_s);
+    QCOMPARE(rs.text(u"姓名"_s), u"陈红"_s);
+    QCOMPARE(rs.text(u"性别"_s), u"女"_s);
+    QCOMPARE(rs.text(u"民族"_s), u"汉族"_s);
+    QCOMPARE(rs.text(u"出生日期"_s), u"1990-01-02"_s);
+    QCOMPARE(rs.text(u"职工类型"_s), u"正式职工"_s);
+    QCOMPARE(rs.text(u"单位"_s), u"总厂"_s);
+    QCOMPARE(rs.text(u"部门"_s), u"仓库"_s);
+    QCOMPARE(rs.text(u"建档人"_s), u"admin"_s);
+    rs.moveNext();
+    QCOMPARE(rs.text(u"姓名"_s), u"林海"_s);
+    QCOMPARE(rs.text(u"民族"_s), u"回族"_s);
+    QCOMPARE(rs.text(u"出生日期"_s), u"1985-12-03"_s);
+    QCOMPARE(rs.text(u"部门"_s), u"质检科"_s);
 }
 
 void TestArchiveBrowser::exportWritesTheTypeInNumberOrder()

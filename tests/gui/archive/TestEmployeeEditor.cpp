@@ -8,6 +8,8 @@
 #include "support/TestHome.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +18,9 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QToolBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -27,6 +32,8 @@ namespace {
 void lookups()
 {
     conn::Session cn;
+    if (cn->read(u"SELECT count(*) FROM 单位设置"_s).integer(0) > 0)
+        return;
     for (const auto& [unit, name, root] : {std::tuple{u"总厂"_s, u"总厂"_s, 0}, {u"总厂"_s, u"质检科"_s, 1},
                                            {u"分厂"_s, u"分厂"_s, 0}, {u"分厂"_s, u"仓库"_s, 1}})
         cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, ?)"_s, {unit, name, root});
@@ -59,7 +66,16 @@ struct Editor {
     bool active = false;
     QLineEdit* box(const QString& name) { return dialog.findChild<QLineEdit*>(name); }
     QAction* tool(const char16_t* key) { return dialog.findChild<QAction*>(QString::fromUtf16(key)); }
-    QComboBox* lookup() { return dialog.findChild<QComboBox*>(u"lookupList"_s); }
+    // The list of a lookup box, which opens under it.
+    QAbstractItemView* list(const QString& name) { return box(name)->completer()->popup(); }
+    QStringList listed(const QString& name)
+    {
+        QStringList rows;
+        QAbstractItemModel* model = list(name)->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows << model->index(row, 0).data().toString();
+        return rows;
+    }
     // Typing is possible (values are shown read-only while viewing, never greyed out).
     bool editable()
     {
@@ -75,16 +91,16 @@ struct Editor {
     void pick(const QString& name, int index)
     {
         QTest::keyClick(box(name), Qt::Key_F4);
-        QAbstractItemView* view = lookup()->view();
+        QAbstractItemView* view = list(name);
         QTRY_VERIFY(view->isVisible());
-        QTest::keyClick(view, Qt::Key_Home);
-        for (int i = 0; i < index; ++i)
-            QTest::keyClick(view, Qt::Key_Down);
+        for (int guard = 0; guard < 50 && view->currentIndex().row() != index; ++guard)
+            QTest::keyClick(view, view->currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
         QTest::keyClick(view, Qt::Key_Return);
         QTRY_VERIFY(!view->isVisible());
     }
     void fillRequired()
     {
+        lookups();
         box(u"numberEdit"_s)->setText(u"0100"_s);
         box(u"nameEdit"_s)->setText(u"新员工"_s);
         box(u"employeeTypeEdit"_s)->setText(u"正式职工"_s);
@@ -114,12 +130,15 @@ private Q_SLOTS:
     void dates_data();
     void dates();
     void lookupList();
+    void lookupTyping();
+    void storedValueOutsideTheList();
     void unitThenDepartment();
     void photoUnderSafeName();
     void photoRefusals();
     void missingPhotoFile();
     void deleteRecord();
     void parametersNeedTheRight();
+    void fitsTheScreen();
 };
 
 void TestEmployeeEditor::existingRecord()
@@ -172,7 +191,10 @@ void TestEmployeeEditor::newRecords()
     QVERIFY(editor.ok);
     QCOMPARE(editor.box(u"creatorEdit"_s)->text(), u"admin"_s);
     QVERIFY(!editor.tool(u"editAction")->isVisible() && !editor.tool(u"deleteAction")->isVisible());
-    QVERIFY(editor.tool(u"newAction")->isEnabled() && !editor.tool(u"saveAction")->isEnabled());
+    // Ready for typing at once, as after 新增, the focus in 编号.
+    QVERIFY(!editor.tool(u"newAction")->isEnabled() && editor.tool(u"saveAction")->isEnabled());
+    QVERIFY(editor.editable());
+    QVERIFY(editor.box(u"numberEdit"_s)->hasFocus());
     for (const QString& number : {u"0100"_s, u"0101"_s}) {
         editor.tool(u"newAction")->trigger();
         QVERIFY(!editor.tool(u"newAction")->isEnabled() && editor.tool(u"saveAction")->isEnabled());
@@ -329,26 +351,29 @@ void TestEmployeeEditor::lookupList()
     TestHome home;
     Editor editor(false);
     QVERIFY(editor.active);
-    editor.tool(u"newAction")->trigger();
-    QVERIFY(editor.box(u"employmentFormEdit"_s)->isReadOnly());
-    editor.box(u"employmentFormEdit"_s)->setFocus(Qt::TabFocusReason);
-    QComboBox* list = editor.lookup();
-    QVERIFY(list->isVisible());
-    QCOMPARE(list->geometry(), editor.box(u"employmentFormEdit"_s)->geometry());
-    QCOMPARE(list->itemText(0), u"固定期限劳动合同"_s);
-    editor.pick(u"employmentFormEdit"_s, 1);
-    QCOMPARE(editor.box(u"employmentFormEdit"_s)->text(), u"无固定期限劳动合同"_s);
-    QVERIFY(!list->isVisible());
+    const QString form = u"employmentFormEdit"_s;
+    editor.box(form)->setFocus(Qt::TabFocusReason);
+    QVERIFY(!editor.box(form)->isReadOnly()); // it takes typing
+    QTest::keyClick(editor.box(form), Qt::Key_F4);
+    QTRY_VERIFY(editor.list(form)->isVisible());
+    QCOMPARE(editor.listed(form).first(), u"固定期限劳动合同"_s);
+    QCOMPARE(editor.listed(form).size(), 6);
+    QTest::keyClick(editor.list(form), Qt::Key_Escape);
+    QTRY_VERIFY(!editor.list(form)->isVisible());
+    editor.pick(form, 1);
+    QCOMPARE(editor.box(form)->text(), u"无固定期限劳动合同"_s);
     QVERIFY(editor.box(u"contractStartEdit"_s)->hasFocus()); // the focus moves on
 
-    editor.box(u"employmentFormEdit"_s)->setFocus(Qt::TabFocusReason); // back: the list shows the box's value
-    QCOMPARE(list->currentText(), u"无固定期限劳动合同"_s);
+    // Back in the box, Alt+Down opens the list on the box's value.
+    editor.box(form)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor.box(form), Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(editor.list(form)->isVisible());
+    QCOMPARE(editor.list(form)->currentIndex().data().toString(), u"无固定期限劳动合同"_s);
+    QTest::keyClick(editor.list(form), Qt::Key_Escape);
     editor.box(u"sexEdit"_s)->setFocus(Qt::TabFocusReason);
-    QCOMPARE(list->count(), 2);
-    QCOMPARE(list->currentIndex(), -1); // nothing chosen yet: blank
-    QCOMPARE(list->itemText(1), u"女"_s);
-    editor.box(u"healthEdit"_s)->setFocus(Qt::TabFocusReason); // a typed box hides the list
-    QVERIFY(!list->isVisible());
+    QTest::keyClick(editor.box(u"sexEdit"_s), Qt::Key_F4);
+    QCOMPARE(editor.listed(u"sexEdit"_s), (QStringList{u"男"_s, u"女"_s}));
+    QTest::keyClick(editor.list(u"sexEdit"_s), Qt::Key_Escape);
 
     // A list entry added meanwhile is offered at the next focus.
     {
@@ -356,7 +381,86 @@ void TestEmployeeEditor::lookupList()
         cn->execute(u"INSERT INTO 参数设置表 (项目, 值) VALUES ('民族', '新民族')"_s);
     }
     editor.box(u"nationalityEdit"_s)->setFocus(Qt::TabFocusReason);
-    QCOMPARE(list->itemText(list->count() - 1), u"新民族"_s);
+    QTest::keyClick(editor.box(u"nationalityEdit"_s), Qt::Key_F4);
+    QCOMPARE(editor.listed(u"nationalityEdit"_s).last(), u"新民族"_s);
+    QTest::keyClick(editor.list(u"nationalityEdit"_s), Qt::Key_Escape);
+}
+
+void TestEmployeeEditor::lookupTyping()
+{
+    TestHome home;
+    lookups();
+    Editor editor(false);
+    QVERIFY(editor.active);
+    QLineEdit* nationality = editor.box(u"nationalityEdit"_s);
+    nationality->setFocus(Qt::TabFocusReason);
+    // Typing filters the list to the entries holding what was typed.
+    typeKeys(&editor.dialog, u"族"_s);
+    QTRY_VERIFY(editor.list(u"nationalityEdit"_s)->isVisible());
+    QVERIFY(editor.listed(u"nationalityEdit"_s).size() > 10);
+    typeKeys(&editor.dialog, u"维"_s);
+    QTest::keyClick(nationality, Qt::Key_Backspace);
+    QTest::keyClick(nationality, Qt::Key_Backspace);
+    typeKeys(&editor.dialog, u"维吾"_s);
+    QTRY_COMPARE(editor.listed(u"nationalityEdit"_s), QStringList{u"维吾尔族"_s});
+    // Down and Enter take the entry and move on.
+    QTest::keyClick(editor.list(u"nationalityEdit"_s), Qt::Key_Down);
+    QTest::keyClick(editor.list(u"nationalityEdit"_s), Qt::Key_Return);
+    QCOMPARE(nationality->text(), u"维吾尔族"_s);
+    QVERIFY(editor.box(u"politicalStatusEdit"_s)->hasFocus());
+
+    // Part of a single entry stands for it when the box is left.
+    QLineEdit* type = editor.box(u"employeeTypeEdit"_s);
+    type->setFocus(Qt::TabFocusReason);
+    typeKeys(&editor.dialog, u"返聘"_s);
+    QTRY_VERIFY(editor.list(u"employeeTypeEdit"_s)->isVisible());
+    pressKey(Qt::Key_Tab);
+    QCOMPARE(type->text(), u"退休返聘"_s);
+    QVERIFY(Messages::shown().isEmpty());
+
+    // What is in no entry is refused with a message naming the list; the focus stays.
+    QLineEdit* unit = editor.box(u"unitEdit"_s);
+    unit->setFocus(Qt::TabFocusReason);
+    typeKeys(&editor.dialog, u"火星分厂"_s);
+    pressKey(Qt::Key_Tab);
+    QCOMPARE(Messages::shown().size(), 1);
+    QCOMPARE(Messages::shown().last().icon, MessageIcon::Warning);
+    QCOMPARE(Messages::shown().last().title, u"提示"_s);
+    QCOMPARE(Messages::shown().last().text, u"“火星分厂”不在“单位”列表中，请从列表中选择（按 F4 打开列表）。"_s);
+    QVERIFY(unit->hasFocus());
+    QTRY_COMPARE(unit->selectedText(), u"火星分厂"_s);
+    // An entry that matches several is refused too, and so is a save with a refused value.
+    QLineEdit* education = editor.box(u"highestEducationEdit"_s);
+    education->setText(u"大学"_s);
+    editor.fillRequired();
+    editor.box(u"unitEdit"_s)->setText(u"火星分厂"_s);
+    QTest::keySequence(&editor.dialog, QKeySequence::Save);
+    QCOMPARE(Messages::shown().last().text, u"“火星分厂”不在“单位”列表中，请从列表中选择（按 F4 打开列表）。"_s);
+    editor.box(u"unitEdit"_s)->setText(u"总厂"_s);
+    QTest::keySequence(&editor.dialog, QKeySequence::Save);
+    QCOMPARE(Messages::shown().last().text, u"“大学”不在“学历”列表中，请从列表中选择（按 F4 打开列表）。"_s);
+    QCOMPARE(editor.dialog.focusWidget(), education);
+    QCOMPARE(employees(), 0);
+    education->setText(u"大学本科"_s);
+    QTest::keySequence(&editor.dialog, QKeySequence::Save);
+    QCOMPARE(Messages::shown().last().text, u"记录添加成功！"_s);
+    QCOMPARE(employees(), 1);
+}
+
+void TestEmployeeEditor::storedValueOutsideTheList()
+{
+    // An entry taken out of its list since leaves the records holding it as they are, and saves.
+    TestHome home;
+    lookups();
+    const qint64 zgid = home.addEmployee(u"0007"_s, u"周七"_s, u"已停用类型"_s, u"总厂"_s, u"质检科"_s);
+    Editor editor(true, zgid);
+    editor.tool(u"editAction")->trigger();
+    editor.box(u"employeeTypeEdit"_s)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor.box(u"employeeTypeEdit"_s), Qt::Key_Tab);
+    QVERIFY(Messages::shown().isEmpty());
+    editor.tool(u"saveAction")->trigger();
+    QCOMPARE(Messages::shown().last().text, u"记录更新成功！"_s);
+    QCOMPARE(column(zgid, u"职工类型"_s), u"已停用类型"_s);
 }
 
 void TestEmployeeEditor::unitThenDepartment()
@@ -365,23 +469,31 @@ void TestEmployeeEditor::unitThenDepartment()
     lookups();
     Editor editor(false);
     QVERIFY(editor.active);
-    editor.tool(u"newAction")->trigger();
-    QComboBox* list = editor.lookup();
     editor.box(u"departmentEdit"_s)->setFocus(Qt::TabFocusReason);
-    QCOMPARE(list->count(), 0); // no unit chosen yet
+    QTest::keyClick(editor.box(u"departmentEdit"_s), Qt::Key_F4);
+    QCOMPARE(editor.listed(u"departmentEdit"_s), QStringList()); // no unit chosen yet
     editor.box(u"unitEdit"_s)->setFocus(Qt::TabFocusReason);
-    QCOMPARE(list->count(), 2);
-    editor.pick(u"unitEdit"_s, int(list->findText(u"总厂"_s)));
+    QTest::keyClick(editor.box(u"unitEdit"_s), Qt::Key_F4);
+    const QStringList units = editor.listed(u"unitEdit"_s);
+    QCOMPARE(units.size(), 2);
+    QTest::keyClick(editor.list(u"unitEdit"_s), Qt::Key_Escape);
+    editor.pick(u"unitEdit"_s, int(units.indexOf(u"总厂"_s)));
     QVERIFY(editor.box(u"departmentEdit"_s)->hasFocus());
-    QCOMPARE(list->count(), 1);
-    QCOMPARE(list->itemText(0), u"质检科"_s);
+    QTest::keyClick(editor.box(u"departmentEdit"_s), Qt::Key_F4);
+    QCOMPARE(editor.listed(u"departmentEdit"_s), QStringList{u"质检科"_s});
+    QTest::keyClick(editor.list(u"departmentEdit"_s), Qt::Key_Escape);
     editor.pick(u"departmentEdit"_s, 0);
     QCOMPARE(editor.box(u"departmentEdit"_s)->text(), u"质检科"_s);
 
     editor.box(u"unitEdit"_s)->setFocus(Qt::TabFocusReason);
-    editor.pick(u"unitEdit"_s, int(list->findText(u"分厂"_s)));
+    editor.pick(u"unitEdit"_s, int(units.indexOf(u"分厂"_s)));
     QCOMPARE(editor.box(u"departmentEdit"_s)->text(), u"质检科"_s); // left as it was
-    QCOMPARE(list->itemText(0), u"仓库"_s);         // only the next focus offers the new unit's
+    QTest::keyClick(editor.box(u"departmentEdit"_s), Qt::Key_F4);
+    QCOMPARE(editor.listed(u"departmentEdit"_s), QStringList{u"仓库"_s}); // the new unit's
+    QTest::keyClick(editor.list(u"departmentEdit"_s), Qt::Key_Escape);
+    // Leaving the department now names the unit's list.
+    QTest::keyClick(editor.box(u"departmentEdit"_s), Qt::Key_Tab);
+    QCOMPARE(Messages::shown().last().text, u"“质检科”不在“分厂的部门”列表中，请从列表中选择（按 F4 打开列表）。"_s);
 }
 
 void TestEmployeeEditor::photoUnderSafeName()
@@ -495,6 +607,30 @@ void TestEmployeeEditor::parametersNeedTheRight()
     editor.tool(u"lookupListsAction")->trigger();
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown().first().text, u"您没有系统参数设置的权限！"_s);
+}
+
+void TestEmployeeEditor::fitsTheScreen()
+{
+    // The test screen (800 × 600) is narrower than the record: the dialog keeps to the screen, its
+    // toolbar stays whole and the record scrolls below it.
+    TestHome home;
+    Editor editor(false);
+    const QSize available = editor.dialog.screen()->availableGeometry().size();
+    QVERIFY(editor.dialog.width() < available.width() && editor.dialog.height() < available.height());
+    auto* toolbar = editor.dialog.findChild<QToolBar*>(u"toolbar"_s);
+    for (QAction* action : toolbar->actions()) {
+        QWidget* button = toolbar->widgetForAction(action);
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        QVERIFY2(button && button->isVisible(), qPrintable(action->text()));
+        QVERIFY(editor.dialog.rect().contains(QRect(button->mapTo(&editor.dialog, QPoint(0, 0)), button->size())));
+    }
+    auto* scroll = editor.dialog.findChild<QScrollArea*>(u"fitScroll"_s);
+    QVERIFY(scroll);
+    QLineEdit* remark = editor.box(u"remarkEdit"_s);
+    remark->setFocus(Qt::TabFocusReason);
+    scroll->ensureWidgetVisible(remark);
+    QVERIFY(!remark->visibleRegion().isEmpty());
 }
 
 QTEST_MAIN(TestEmployeeEditor)
