@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -141,7 +142,10 @@ void TestDialogKeys::enterChangesNothingEscAsks()
     const QList<QLineEdit*> boxes = typingBoxes(dialog.get());
     QVERIFY(!boxes.isEmpty());
     for (QLineEdit* box : boxes) {
-        typeInto(box, u"键盘测试"_s);
+        // A box with a list takes only one of its entries (or nothing when the list is empty).
+        box->setFocus();
+        const QAbstractItemModel* list = box->completer() ? box->completer()->model() : nullptr;
+        typeInto(box, list ? list->index(0, 0).data().toString() : u"键盘测试"_s);
         QTest::keyClick(box, Qt::Key_Return);
         QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
         QVERIFY2(dialog->isVisible(), qPrintable(box->objectName()));
