@@ -571,6 +571,7 @@ void EmployeeEditor::remove()
         Messages::warn(this, u"提示"_s, e.message());
         return;
     }
+    m_changed = true;
     Messages::info(this, u"提示"_s, u"记录删除成功！"_s);
     close();
 }

@@ -40,7 +40,7 @@ public Q_SLOTS:
     void openPhoto();
 
 Q_SIGNALS:
-    // Sent when the dialog closes after at least one save, so the browser reloads.
+    // Sent when the dialog closes after at least one save or delete, so the browser reloads.
     void employeesChanged();
 
 protected:

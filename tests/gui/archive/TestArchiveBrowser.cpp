@@ -93,6 +93,7 @@ private Q_SLOTS:
     void filters();
     void emptySearchRefused();
     void editorSaveRefreshesList();
+    void editorDeleteRefreshesCounts();
     void newEmployeesByTyping();
     void exportWritesTheTypeInNumberOrder();
     void headlessExportMatches();
@@ -242,6 +243,37 @@ void TestArchiveBrowser::editorSaveRefreshesList()
     QCOMPARE(editors.shown, 1); // a double-click opens the record once
     QCOMPARE(browser.model()->textAt(1, 2), u"赵六"_s); // reloaded with the same filter
     QCOMPARE(numbers(browser), (QStringList{u"0001"_s, u"0004"_s, u"0005"_s}));
+}
+
+void TestArchiveBrowser::editorDeleteRefreshesCounts()
+{
+    TestHome home;
+    company(home);
+    staff(home);
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s});
+    QVERIFY(browser.load());
+    browser.show();
+    auto* total = browser.findChild<QLabel*>(u"totalCount"_s);
+    auto* listed = browser.findChild<QLabel*>(u"listedCount"_s);
+    QCOMPARE(total->text(), u"5 人"_s);
+    QCOMPARE(listed->text(), u"3 人"_s);
+    bool deleted = false;
+    whenModal([&](QWidget* modal) {
+        auto* editor = qobject_cast<EmployeeEditor*>(modal);
+        if (!editor)
+            return;
+        Messages::setNextAnswer(true);
+        deleted = clickToolButton(editor, u"editAction"_s) && clickToolButton(editor, u"deleteAction"_s);
+        if (editor->isVisible())
+            static_cast<QDialog*>(editor)->done(QDialog::Rejected);
+    });
+    QVERIFY(clickTableRow(browser.findChild<QTableView*>(u"employeeList"_s), 1, true));
+    QVERIFY(deleted);
+    QVERIFY(!Messages::shown().isEmpty());
+    QCOMPARE(Messages::shown().last().text, u"记录删除成功！"_s);
+    QCOMPARE(total->text(), u"4 人"_s);
+    QCOMPARE(listed->text(), u"2 人"_s);
+    QCOMPARE(numbers(browser), (QStringList{u"0001"_s, u"0005"_s}));
 }
 
 void TestArchiveBrowser::newEmployeesByTyping()
