@@ -181,6 +181,18 @@ void BrowserWindow::buildOrgTree()
     OrgTree::build(m_orgTree);
 }
 
+void BrowserWindow::refreshOrgTree()
+{
+    try {
+        buildOrgTree();
+    } catch (const conn::DbError& e) {
+        showFailure(e.message());
+        return;
+    }
+    if (m_expandAll->isChecked())
+        m_orgTree->expandAll();
+}
+
 void BrowserWindow::showCompanyName(const QString& name)
 {
     OrgTree::renameCompany(m_orgTree, name);

@@ -42,6 +42,8 @@ public:
 public Q_SLOTS:
     // The organisation tree's root shows the company's new name.
     void showCompanyName(const QString& name);
+    // The organisation tree is built again from the units as they now stand.
+    void refreshOrgTree();
 
 protected Q_SLOTS:
     virtual void searchByName() = 0;

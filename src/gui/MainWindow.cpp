@@ -118,6 +118,8 @@ void MainWindow::buildMenus()
             &MainWindow::editCompany);
     connect(namedAction(settingsMenu, u"unitsAction", u"单位设置"_s), &QAction::triggered, this, [this] {
         UnitsDialog dialog(this);
+        if (auto* browser = qobject_cast<BrowserWindow*>(activeDocument()))
+            connect(&dialog, &UnitsDialog::organisationChanged, browser, &BrowserWindow::refreshOrgTree);
         dialog.exec();
     });
     connect(namedAction(settingsMenu, u"lookupListsAction", u"系统参数"_s), &QAction::triggered, this, [this] {

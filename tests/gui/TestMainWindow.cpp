@@ -48,6 +48,7 @@ private Q_SLOTS:
     void rights();
     void statusBarPanels();
     void companyNameFollowsItsChange();
+    void orgTreeFollowsUnits();
     void lockKeysFollowTheKeyboard();
     void exitQuestion_data();
     void exitQuestion();
@@ -180,6 +181,42 @@ void TestMainWindow::companyNameFollowsItsChange()
     QCOMPARE(treeRoot()->text(0), u"东方红机械厂"_s);
     window->openDocument(MainWindow::Document::Salary);
     QCOMPARE(treeRoot()->text(0), u"东方红机械厂"_s);
+}
+
+void TestMainWindow::orgTreeFollowsUnits()
+{
+    TestHome home;
+    auto window = loggedIn(u"111111"_s);
+    window->openDocument(MainWindow::Document::Archive);
+    auto unitNodes = [&] {
+        QStringList names;
+        const QTreeWidgetItem* root = window->activeDocument()->findChild<QTreeWidget*>(u"orgTree"_s)->topLevelItem(0);
+        for (int i = 0; i < root->childCount(); ++i) {
+            QStringList departments;
+            for (int d = 0; d < root->child(i)->childCount(); ++d)
+                departments << root->child(i)->child(d)->text(0);
+            names << root->child(i)->text(0) + u'/' + departments.join(u',');
+        }
+        return names;
+    };
+    const QStringList before = unitNodes();
+    QVERIFY(!before.contains(u"三分厂/装配车间"_s));
+    whenModal([](QWidget* units) {
+        auto* combo = units->findChild<QComboBox*>(u"unitCombo"_s);
+        auto* name = units->findChild<QLineEdit*>(u"departmentEdit"_s);
+        auto* add = units->findChild<QPushButton*>(u"addButton"_s);
+        combo->setCurrentIndex(combo->findText(u"作为新单位添加"_s));
+        typeInto(name, u"三分厂"_s);
+        QTest::mouseClick(add, Qt::LeftButton);
+        combo->setCurrentIndex(combo->findText(u"三分厂"_s));
+        typeInto(name, u"装配车间"_s);
+        QTest::mouseClick(add, Qt::LeftButton);
+        units->close();
+    });
+    window->findChild<QAction*>(u"unitsAction"_s)->trigger();
+    QVERIFY2(Messages::shown().isEmpty(), qPrintable(Messages::shown().value(0).text));
+    // The open browser's tree shows the new unit and its department at once.
+    QCOMPARE(unitNodes(), before + QStringList{u"三分厂/装配车间"_s});
 }
 
 void TestMainWindow::lockKeysFollowTheKeyboard()

@@ -135,6 +135,7 @@ void UnitsDialog::addUnitOrDepartment()
     loadDepartments();
     loadUnits();
     m_selectedRowId = 0;
+    Q_EMIT organisationChanged();
 }
 
 void UnitsDialog::deleteDepartment()
@@ -151,6 +152,7 @@ void UnitsDialog::deleteDepartment()
     }
     loadDepartments();
     m_selectedRowId = 0;
+    Q_EMIT organisationChanged();
 }
 
 void UnitsDialog::deleteUnit()
@@ -168,4 +170,5 @@ void UnitsDialog::deleteUnit()
     }
     m_ui->deleteUnitButton->setEnabled(false);
     loadUnits();
+    Q_EMIT organisationChanged();
 }

@@ -25,6 +25,10 @@ public Q_SLOTS:
     void deleteDepartment();
     void deleteUnit();
 
+Q_SIGNALS:
+    // Sent after each unit or department added or deleted, so open organisation trees follow.
+    void organisationChanged();
+
 private:
     // Shows a database failure; the dialog stays usable.
     void reportFailure(const QString& message);
