@@ -592,7 +592,7 @@ void TestEmployeeEditor::deleteRecord()
     QCOMPARE(Messages::shown().at(1).text, u"是否要删除该记录？"_s);
     QVERIFY(Messages::shown().at(1).defaultNo); // Enter keeps the employee
     QVERIFY(!editor.dialog.isVisible());
-    QCOMPARE(saved.count(), 0); // a delete alone does not reload the browser
+    QCOMPARE(saved.count(), 1); // the browser reloads its list and counts without the employee
     QCOMPARE(employees(), 1);
     conn::Session cn;
     QCOMPARE(cn->read(u"SELECT count(*) FROM 家庭成员表"_s).integer(0), 1);
