@@ -252,6 +252,8 @@ void TestSalaryBrowser::undoMonthRun()
     QVERIFY(browser.load());
     browser.showMaximized(); // as the main window shows it
     QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    auto* counter = browser.findChild<QLabel*>(u"listedCount"_s);
+    QCOMPARE(counter->text(), u"2"_s);
     const QString question = u"确定要撤销 202605 月的工资发放吗？\n将删除该月全部 2 条发放记录，实发合计 ¥8,000.50。\n"
                              u"删除前会先自动备份数据。"_s;
     // No keeps everything.
@@ -272,6 +274,7 @@ void TestSalaryBrowser::undoMonthRun()
     QCOMPARE(count(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = '202605'"_s), 0);
     QCOMPARE(count(u"SELECT count(*) FROM 工资发放表"_s), 1);
     QCOMPARE(browser.model()->rowCount(), 0);
+    QCOMPARE(counter->text(), u"0"_s);
     // An empty month: nothing to take back, nothing asked.
     Messages::clearShown();
     QVERIFY(clickToolButton(&browser, u"undoMonthAction"_s));
