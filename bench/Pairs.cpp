@@ -70,11 +70,11 @@ bool runPairs(const Operation& op, const QString& only)
     if (op.prepare)
         op.prepare();
     std::vector<double> ratios, projectTimes, engineTimes;
-    resetPeak();
     double peak = 0;
     for (int pair = 0; pair < op.pairs; ++pair) {
         double projectMs = 0, engineMs = 0;
         auto runProject = [&] {
+            resetPeak(); // what the engine's side or earlier operations took is not counted
             projectMs = timeMs(op.project);
             peak = std::max(peak, peakMegabytes());
             if (op.afterEach)

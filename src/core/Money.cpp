@@ -1,5 +1,7 @@
 #include "core/Money.h"
 
+#include <charconv>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -88,7 +90,18 @@ QString Money::toCurrency() const
 
 QString Money::toString() const
 {
+    char text[kCharsSize];
+    return QString::fromLatin1(text, toChars(text) - text);
+}
+
+char* Money::toChars(char* out) const
+{
     const quint64 magnitude = m_cents < 0 ? 0 - quint64(m_cents) : quint64(m_cents);
-    return (m_cents < 0 ? u"-"_s : QString()) + QString::number(magnitude / 100) + u'.' +
-           QString::number(magnitude % 100).rightJustified(2, u'0');
+    if (m_cents < 0)
+        *out++ = '-';
+    out = std::to_chars(out, out + 20, magnitude / 100).ptr;
+    *out++ = '.';
+    *out++ = char('0' + magnitude % 100 / 10);
+    *out++ = char('0' + magnitude % 10);
+    return out;
 }

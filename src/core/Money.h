@@ -35,6 +35,9 @@ public:
     constexpr bool withinCeiling() const { return m_cents >= -kCeilingCents && m_cents <= kCeilingCents; }
     // "0.00" form: "1234.50", "-0.05".
     QString toString() const;
+    // The same written at `out`, which has room for kCharsSize bytes; returns its end.
+    static constexpr int kCharsSize = 24;
+    char* toChars(char* out) const;
     // The Chinese currency form: "¥1,234.50", "-¥1,234.50" (a minus sign, never parentheses).
     QString toCurrency() const;
 

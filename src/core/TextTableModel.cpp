@@ -125,13 +125,19 @@ TextTableModel::Rows TextTableModel::read(const conn::Query& query, const QList<
     std::vector<QByteArrayView> texts(std::size_t(columns.size()));
     conn::Session cn;
     char keyText[24];
+    char numberText[24];
+    qint64 number = 0;
     cn->stream(query.sql, query.params, [&](const conn::StreamRow& row) {
         // The key is shown as well: written here from the integer, which spares the engine a
         // conversion to text (an allocation) on every row.
         const qint64 key = row.integer(keyColumn);
         const QByteArrayView keyView(keyText, std::to_chars(keyText, keyText + sizeof keyText, key).ptr - keyText);
-        for (qsizetype c = 0; c < columns.size(); ++c)
-            texts[std::size_t(c)] = columns.at(c) == keyColumn ? keyView : row.utf8(columns.at(c));
+        const QByteArrayView numberView(numberText,
+                                        std::to_chars(numberText, numberText + sizeof numberText, ++number).ptr - numberText);
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const int column = columns.at(c);
+            texts[std::size_t(c)] = column == keyColumn ? keyView : column == kRowNumber ? numberView : row.utf8(column);
+        }
         rows.append(key, texts);
     });
     rows.squeeze();

@@ -38,9 +38,10 @@ public:
         std::vector<Place> m_places;
         std::vector<QByteArray> m_blocks;
     };
-    // Reads the rows of a statement, each row the texts of `columns` (by position in the result)
-    // and the key from `keyColumn` (an integer), copied straight into the row: the quick way for
-    // long lists.
+    // Reads the rows of a statement, each row the texts of `columns` (by position in the result,
+    // or kRowNumber: the row's number from 1) and the key from `keyColumn` (an integer), copied
+    // straight into the row: the quick way for long lists.
+    static constexpr int kRowNumber = -1;
     static Rows read(const conn::Query& query, const QList<int>& columns, int keyColumn);
     // Reads the rows of a statement: `fill` appends one result row's texts and returns its key.
     static Rows read(const conn::Query& query, const std::function<qint64(const conn::StreamRow&, QStringList&)>& fill);

@@ -18,22 +18,97 @@ namespace {
 const QString kNoBank = u"未填银行"_s;
 const QString kSetAside = u"待处理"_s;
 
-struct Line {
-    QString name;
-    QString account;
-    Money amount;
+// The lines of one bank's sheet (or of 未填银行, or 待处理), each account once in the order of its
+// first payment, kept compactly: a month of any size should fit beside the rest of the program.
+class Lines {
+public:
+    struct Line {
+        quint32 text; // where its account and then its name begin in the texts
+        quint32 accountLength, nameLength;
+        Money amount;
+    };
+
+    // Adds the payment to its account's line, found by the account's number.
+    void addToAccount(QByteArrayView account, QByteArrayView name, Money amount)
+    {
+        if (m_slots.size() < 2 * (m_lines.size() + 1))
+            rehash(std::max<std::size_t>(64, 4 * m_lines.size()));
+        for (std::size_t slot = slotOf(account);; slot = (slot + 1) % m_slots.size()) {
+            const quint32 line = m_slots[slot];
+            if (line == 0) {
+                m_slots[slot] = quint32(m_lines.size()) + 1;
+                add(account, name, amount);
+                return;
+            }
+            if (this->account(m_lines[line - 1]) == account) {
+                m_lines[line - 1].amount += amount;
+                return;
+            }
+        }
+    }
+    // A line of its own.
+    void add(QByteArrayView account, QByteArrayView name, Money amount)
+    {
+        m_lines.push_back({quint32(m_texts.size()), quint32(account.size()), quint32(name.size()), amount});
+        m_texts.append(account.data(), account.size());
+        m_texts.append(name.data(), name.size());
+    }
+    const std::vector<Line>& lines() const { return m_lines; }
+    QByteArrayView account(const Line& line) const { return QByteArrayView(m_texts).sliced(line.text, line.accountLength); }
+    QByteArrayView name(const Line& line) const
+    {
+        return QByteArrayView(m_texts).sliced(line.text + line.accountLength, line.nameLength);
+    }
+    Money total() const
+    {
+        Money sum;
+        for (const Line& line : m_lines)
+            sum += line.amount;
+        return sum;
+    }
+    // Moves the lines that cannot be paid (zero or less) to `setAside`; the reasons go along.
+    void setAsideUnpayable(Lines& setAside, std::vector<bool>& negative)
+    {
+        Lines kept;
+        for (const Line& line : m_lines) {
+            if (line.amount > Money()) {
+                kept.add(account(line), name(line), line.amount);
+            } else {
+                setAside.add(account(line), name(line), line.amount);
+                negative.push_back(line.amount < Money());
+            }
+        }
+        m_lines = std::move(kept.m_lines);
+        m_texts = std::move(kept.m_texts);
+        m_slots.clear();
+    }
+
+private:
+    std::size_t slotOf(QByteArrayView account) const { return qHash(account) % m_slots.size(); }
+    void rehash(std::size_t size)
+    {
+        m_slots.assign(size, 0);
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            std::size_t slot = slotOf(account(m_lines[i]));
+            while (m_slots[slot] != 0)
+                slot = (slot + 1) % m_slots.size();
+            m_slots[slot] = quint32(i) + 1;
+        }
+    }
+
+    QByteArray m_texts;
+    std::vector<Line> m_lines;
+    std::vector<quint32> m_slots; // a line's index + 1 by its account's hash; 0: free
 };
 
-// The accounts of one bank in the order of their first payment, found again by their number.
-struct BankLines {
-    std::vector<Line> lines;
-    QHash<QString, qsizetype> byAccount;
-};
-
-struct SetAside {
-    Line line;
-    QString reason;
-};
+// Whether a text holds nothing but blanks, as QString::trimmed() sees them.
+bool isBlank(QByteArrayView text)
+{
+    for (const char c : text)
+        if (uchar(c) < 0x80 && c != ' ' && (c < '\t' || c > '\r')) // a visible character of ASCII
+            return false;
+    return QString::fromUtf8(text).trimmed().isEmpty();
+}
 
 QString bankTemplate(const QString& bank)
 {
@@ -69,41 +144,30 @@ QString setAsideNotice(const Result& result)
 Result write(const QString& month, const QString& path, const QDateTime& now)
 {
     // One pass over the month: each payment added to its bank's account, found by a hash.
-    QMap<QString, BankLines> banks; // by name
-    std::vector<Line> unfilled;
-    PayrollDb::streamPayments(month, [&](const PayrollDb::Payment& p) {
-        if (p.bank.trimmed().isEmpty() || p.account.trimmed().isEmpty()) {
-            unfilled.push_back({p.name, p.account, p.amounts.net()});
+    std::vector<std::pair<QString, Lines>> banks;
+    QHash<QByteArray, std::size_t> bankOf; // by the name's bytes
+    Lines unfilled;
+    PayrollDb::streamPaymentRows(month, [&](const PayrollDb::PaymentRow& p) {
+        const Money net = p.amounts.net();
+        if (isBlank(p.bank) || isBlank(p.account)) {
+            unfilled.add(p.account, p.name, net);
             return;
         }
-        BankLines& bank = banks[p.bank];
-        const auto found = bank.byAccount.constFind(p.account);
-        if (found != bank.byAccount.cend()) {
-            bank.lines[std::size_t(*found)].amount += p.amounts.net();
-            return;
+        auto bank = bankOf.constFind(QByteArray::fromRawData(p.bank.data(), p.bank.size()));
+        if (bank == bankOf.cend()) {
+            bank = bankOf.insert(p.bank.toByteArray(), banks.size());
+            banks.emplace_back(QString::fromUtf8(p.bank), Lines());
         }
-        bank.byAccount.insert(p.account, qsizetype(bank.lines.size()));
-        bank.lines.push_back({p.name, p.account, p.amounts.net()});
+        banks[*bank].second.addToAccount(p.account, p.name, net);
     });
+    std::sort(banks.begin(), banks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     // What cannot be paid is set aside, out of every bank's sheet and total.
-    std::vector<SetAside> setAside;
-    auto payable = [&setAside](std::vector<Line>& lines) {
-        std::vector<Line> kept;
-        kept.reserve(lines.size());
-        for (Line& line : lines) {
-            if (line.amount > Money()) {
-                kept.push_back(std::move(line));
-            } else {
-                const QString reason = line.amount < Money() ? u"实发工资为负数"_s : u"实发工资为零"_s;
-                setAside.push_back({std::move(line), reason});
-            }
-        }
-        lines = std::move(kept);
-    };
-    for (BankLines& bank : banks)
-        payable(bank.lines);
-    payable(unfilled);
+    Lines setAside;
+    std::vector<bool> negative;
+    for (auto& bank : banks)
+        bank.second.setAsideUnpayable(setAside, negative);
+    unfilled.setAsideUnpayable(setAside, negative);
 
     Workbook::ListWorkbook book(u"dfqd.xltx"_s);
     book.setPlaceholder(u"{公司名称}"_s, text(OrganisationDb::companyName()));
@@ -111,57 +175,51 @@ Result write(const QString& month, const QString& path, const QDateTime& now)
     book.setPlaceholder(u"{月度}"_s, text(month));
     const QStringList fields{u"{序号}"_s, u"{姓名}"_s, u"{银行帐号}"_s, u"{金额}"_s};
     Result result;
-    auto addList = [&](const QString& bank, const std::vector<Line>& lines, const QString& templateFile) {
-        Money total;
-        for (const Line& line : lines)
-            total += line.amount;
+    auto addList = [&](const QString& bank, const Lines& lines, const QString& templateFile) {
         Workbook::ListWorkbook::Sheet sheet;
         sheet.name = bank;
         sheet.templateFile = templateFile;
         sheet.placeholders = {{u"{开户银行}"_s, text(bank)},
-                              {u"{笔数}"_s, number(QString::number(lines.size()))},
-                              {u"{合计}"_s, number(total.toString())}};
+                              {u"{笔数}"_s, number(QString::number(lines.lines().size()))},
+                              {u"{合计}"_s, number(lines.total().toString())}};
         sheet.fields = fields;
-        sheet.lines = qsizetype(lines.size());
+        sheet.lines = qsizetype(lines.lines().size());
         sheet.line = [&lines](qsizetype i, std::vector<Workbook::Value>& values) {
-            const Line& line = lines[std::size_t(i)];
+            const Lines::Line& line = lines.lines()[std::size_t(i)];
             values[0] = number(QString::number(i + 1));
-            values[1] = text(line.name);
-            values[2] = text(line.account);
+            values[1] = text(QString::fromUtf8(lines.name(line)));
+            values[2] = text(QString::fromUtf8(lines.account(line)));
             values[3] = number(line.amount.toString());
         };
         book.addSheet(sheet);
     };
-    for (auto it = banks.cbegin(); it != banks.cend(); ++it) {
-        if (it.value().lines.empty())
+    for (const auto& [bank, lines] : banks) {
+        if (lines.lines().empty())
             continue;
-        addList(it.key(), it.value().lines, bankTemplate(it.key()));
-        result.accounts += int(it.value().lines.size());
+        addList(bank, lines, bankTemplate(bank));
+        result.accounts += int(lines.lines().size());
     }
-    if (!unfilled.empty() || result.accounts == 0)
+    if (!unfilled.lines().empty() || result.accounts == 0)
         addList(kNoBank, unfilled, {});
-    result.unfilled = int(unfilled.size());
-    if (!setAside.empty()) {
-        Money total;
-        for (const SetAside& s : setAside)
-            total += s.line.amount;
+    result.unfilled = int(unfilled.lines().size());
+    if (!setAside.lines().empty()) {
         Workbook::ListWorkbook::Sheet sheet;
         sheet.name = kSetAside;
         sheet.templateSheet = 1;
-        sheet.placeholders = {{u"{笔数}"_s, number(QString::number(setAside.size()))},
-                              {u"{合计}"_s, number(total.toString())}};
+        sheet.placeholders = {{u"{笔数}"_s, number(QString::number(setAside.lines().size()))},
+                              {u"{合计}"_s, number(setAside.total().toString())}};
         sheet.fields = {u"{序号}"_s, u"{姓名}"_s, u"{银行帐号}"_s, u"{金额}"_s, u"{原因}"_s};
-        sheet.lines = qsizetype(setAside.size());
-        sheet.line = [&setAside](qsizetype i, std::vector<Workbook::Value>& values) {
-            const SetAside& s = setAside[std::size_t(i)];
+        sheet.lines = qsizetype(setAside.lines().size());
+        sheet.line = [&setAside, &negative](qsizetype i, std::vector<Workbook::Value>& values) {
+            const Lines::Line& line = setAside.lines()[std::size_t(i)];
             values[0] = number(QString::number(i + 1));
-            values[1] = text(s.line.name);
-            values[2] = text(s.line.account);
-            values[3] = number(s.line.amount.toString());
-            values[4] = text(s.reason);
+            values[1] = text(QString::fromUtf8(setAside.name(line)));
+            values[2] = text(QString::fromUtf8(setAside.account(line)));
+            values[3] = number(line.amount.toString());
+            values[4] = text(negative[std::size_t(i)] ? u"实发工资为负数"_s : u"实发工资为零"_s);
         };
         book.addSheet(sheet);
-        result.setAside = int(setAside.size());
+        result.setAside = int(setAside.lines().size());
     }
     book.saveAs(path);
     return result;

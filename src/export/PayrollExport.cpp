@@ -38,10 +38,10 @@ void writeMonth(const QString& month, const QString& path, const QDateTime& now)
     const auto sheet = openTemplate(u"gzff.xltx"_s, now);
     sheet->setPlaceholder(u"{月度}"_s, month);
     int row = 4;
-    PayrollDb::streamPayments(month, [&](const PayrollDb::Payment& p) {
-        const QStringList texts{p.name, p.duty, p.month, p.unit, p.department, p.bank, p.account};
-        for (int c = 0; c < texts.size(); ++c)
-            sheet->setText(row, c + 1, texts.at(c));
+    PayrollDb::streamPaymentRows(month, [&](const PayrollDb::PaymentRow& p) {
+        const QByteArrayView texts[] = {p.name, p.duty, p.month, p.unit, p.department, p.bank, p.account};
+        for (int c = 0; c < 7; ++c)
+            sheet->setUtf8Text(row, c + 1, texts[c]);
         for (int i = 0; i < PayrollDb::kEarnings; ++i)
             sheet->setNumber(row, 8 + i, p.amounts.items[std::size_t(i)]);
         sheet->setNumber(row, 13, p.amounts.earnings());
@@ -49,8 +49,8 @@ void writeMonth(const QString& month, const QString& path, const QDateTime& now)
             sheet->setNumber(row, 9 + i, p.amounts.items[std::size_t(i)]);
         sheet->setNumber(row, 21, p.amounts.deductions());
         sheet->setNumber(row, 22, p.amounts.net());
-        sheet->setText(row, 23, p.recorder);
-        sheet->setText(row, 24, p.remark);
+        sheet->setUtf8Text(row, 23, p.recorder);
+        sheet->setUtf8Text(row, 24, p.remark);
         ++row;
     });
     sheet->saveAs(path);
@@ -60,10 +60,10 @@ void writeSalaryRecords(const QString& path, const QDateTime& now)
 {
     const auto sheet = openTemplate(u"dagz.xltx"_s, now);
     int row = 4;
-    PayrollDb::streamSalaryRecords([&](const PayrollDb::SalaryRecord& r) {
-        const QStringList texts{r.name, r.duty, r.unit, r.department, r.bank, r.account};
-        for (int c = 0; c < texts.size(); ++c)
-            sheet->setText(row, c + 1, texts.at(c));
+    PayrollDb::streamSalaryRecordRows([&](const PayrollDb::SalaryRecordRow& r) {
+        const QByteArrayView texts[] = {r.name, r.duty, r.unit, r.department, r.bank, r.account};
+        for (int c = 0; c < 6; ++c)
+            sheet->setUtf8Text(row, c + 1, texts[c]);
         for (int i = 0; i < PayrollDb::kItems; ++i)
             sheet->setNumber(row, 7 + i, r.amounts.items[std::size_t(i)]);
         ++row;

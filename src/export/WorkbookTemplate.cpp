@@ -177,7 +177,7 @@ QString fillPlaceholders(const QString& xml, const QHash<QString, QString>& valu
 }
 
 // Leading or trailing blanks survive only when the text says so.
-bool keepsBlanks(const QByteArray& utf8)
+bool keepsBlanks(QByteArrayView utf8)
 {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     // A text may also begin or end with an ideographic space (E3 80 80).
@@ -185,55 +185,75 @@ bool keepsBlanks(const QByteArray& utf8)
                                utf8.endsWith("\xE3\x80\x80"));
 }
 
-// Writes UTF-8 text escaped for XML at `out` (room for six bytes a byte); characters XML 1.0
-// cannot carry become blanks. Returns the end of what was written.
+// Writes UTF-8 text escaped for XML at `out` (room for six bytes a byte) in one pass that also
+// checks it: markup characters as entities, characters XML 1.0 cannot carry as blanks. Returns the
+// end of what was written, or nullptr when the bytes are no valid UTF-8.
 char* writeEscaped(char* out, QByteArrayView text)
 {
     static constexpr auto special = [] {
-        std::array<bool, 256> table{};
+        std::array<bool, 128> table{};
         for (int c = 0; c < 0x20; ++c)
             table[std::size_t(c)] = c != '\t' && c != '\n' && c != '\r';
-        for (const unsigned char c : {'&', '<', '>', '"', '\xEF'})
+        for (const unsigned char c : {'&', '<', '>', '"'})
             table[c] = true;
         return table;
     }();
     const auto* data = reinterpret_cast<const unsigned char*>(text.data());
     const qsizetype size = text.size();
     qsizetype plainFrom = 0;
-    auto copyPlain = [&](qsizetype to) {
-        std::memcpy(out, data + plainFrom, std::size_t(to - plainFrom));
-        out += to - plainFrom;
-    };
-    for (qsizetype i = 0; i < size; ++i) {
-        if (!special[data[i]])
-            continue;
-        const unsigned char c = data[i];
-        std::string_view replacement;
-        qsizetype length = 1;
-        switch (c) {
-        case '&': replacement = "&amp;"; break;
-        case '<': replacement = "&lt;"; break;
-        case '>': replacement = "&gt;"; break;
-        case '"': replacement = "&quot;"; break;
-        case 0xEF: // U+FFFE and U+FFFF; other characters from EF are fine
-            if (i + 2 < size && data[i + 1] == 0xBF && (data[i + 2] & 0xFE) == 0xBE) {
-                replacement = " ";
-                length = 3;
-            }
-            break;
-        default:
-            replacement = " ";
-        }
-        if (replacement.empty())
-            continue;
-        copyPlain(i);
+    auto replace = [&](qsizetype at, qsizetype length, std::string_view replacement) {
+        std::memcpy(out, data + plainFrom, std::size_t(at - plainFrom));
+        out += at - plainFrom;
         std::memcpy(out, replacement.data(), replacement.size());
         out += replacement.size();
-        i += length - 1;
-        plainFrom = i + 1;
+        plainFrom = at + length;
+    };
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char c = data[i];
+        if (c < 0x80) {
+            if (special[c]) {
+                switch (c) {
+                case '&': replace(i, 1, "&amp;"); break;
+                case '<': replace(i, 1, "&lt;"); break;
+                case '>': replace(i, 1, "&gt;"); break;
+                case '"': replace(i, 1, "&quot;"); break;
+                default: replace(i, 1, " ");
+                }
+            }
+            ++i;
+            continue;
+        }
+        // A sequence of two to four bytes: no overlong form, no surrogate, nothing past U+10FFFF.
+        int length;
+        char32_t code;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return nullptr;
+        }
+        if (size - i < length)
+            return nullptr;
+        for (int k = 1; k < length; ++k) {
+            if ((data[i + k] & 0xC0) != 0x80)
+                return nullptr;
+            code = (code << 6) | (data[i + k] & 0x3F);
+        }
+        if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+            return nullptr;
+        if (code == 0xFFFE || code == 0xFFFF)
+            replace(i, length, " ");
+        i += length;
     }
-    copyPlain(size);
-    return out;
+    std::memcpy(out, data + plainFrom, std::size_t(size - plainFrom));
+    return out + (size - plainFrom);
 }
 
 } // namespace
@@ -401,6 +421,7 @@ WorkbookTemplate::Cell& WorkbookTemplate::cell(int row, int column)
             throw ExportError(u"导出的行必须自上而下写入。"_s);
         flushRow();
         m_row = row;
+        m_rowTextsSize = 0;
     }
     if (std::size_t(column) > m_cells.size())
         m_cells.resize(std::size_t(column));
@@ -409,24 +430,45 @@ WorkbookTemplate::Cell& WorkbookTemplate::cell(int row, int column)
 
 void WorkbookTemplate::setText(int row, int column, const QString& text)
 {
-    cell(row, column) = {text.toUtf8(), false, true};
+    setUtf8Text(row, column, text.toUtf8());
+}
+
+char* WorkbookTemplate::reserveText(qsizetype bytes)
+{
+    if (m_rowTexts.size() - m_rowTextsSize < bytes)
+        m_rowTexts.resize(std::max(2 * m_rowTexts.size(), m_rowTextsSize + bytes));
+    return m_rowTexts.data() + m_rowTextsSize;
 }
 
 void WorkbookTemplate::setUtf8Text(int row, int column, QByteArrayView text)
 {
     Cell& c = cell(row, column);
-    c.value.resize(0); // the cell's buffer is reused from row to row
-    if (text.isValidUtf8())
-        c.value.append(text.data(), text.size());
-    else // bytes that are no UTF-8 would break the worksheet: shown as replacement characters
-        c.value = QString::fromUtf8(text).toUtf8();
+    char* start = reserveText(6 * text.size());
+    char* end = writeEscaped(start, text);
+    if (!end) { // bytes that are no UTF-8 would break the worksheet: shown as replacement characters
+        const QByteArray repaired = QString::fromUtf8(text).toUtf8();
+        start = reserveText(6 * repaired.size());
+        end = writeEscaped(start, repaired);
+        c.keepsBlanks = keepsBlanks(repaired);
+    } else {
+        c.keepsBlanks = keepsBlanks(text);
+    }
+    c.offset = start - m_rowTexts.constData();
+    c.length = end - start;
+    m_rowTextsSize += c.length;
     c.number = false;
     c.set = true;
 }
 
 void WorkbookTemplate::setNumber(int row, int column, Money amount)
 {
-    cell(row, column) = {amount.toString().toLatin1(), true, true};
+    Cell& c = cell(row, column);
+    char* start = reserveText(Money::kCharsSize);
+    c.offset = start - m_rowTexts.constData();
+    c.length = amount.toChars(start) - start;
+    m_rowTextsSize += c.length;
+    c.number = true;
+    c.set = true;
 }
 
 WorkbookTemplate::RowMarkup& WorkbookTemplate::markupFor(int styleRow)
@@ -471,7 +513,7 @@ void WorkbookTemplate::flushRow()
     // plain copies into it: this runs for every cell of every row.
     qsizetype room = markup.rowOpen.size() + rowNumber.size() + 2 + markup.rowClose.size();
     for (const Cell& c : m_cells)
-        room += markup.longest + rowNumber.size() + 6 * c.value.size();
+        room += markup.longest + rowNumber.size() + c.length;
     QByteArray& xml = m_row8;
     if (xml.size() < room)
         xml.resize(room);
@@ -502,15 +544,16 @@ void WorkbookTemplate::flushRow()
             put("\"");
             follows = true;
         }
+        const QByteArrayView value(m_rowTexts.constData() + c.offset, c.length);
         if (c.number) {
             put(column.number);
-            put(c.value);
+            put(value);
             put(markup.numberClose);
-        } else if (c.value.isEmpty()) {
+        } else if (value.isEmpty()) {
             put(column.empty);
         } else {
-            put(keepsBlanks(c.value) ? column.textBlanks : column.text);
-            out = writeEscaped(out, c.value);
+            put(c.keepsBlanks ? column.textBlanks : column.text);
+            put(value);
             put(markup.textClose);
         }
     }

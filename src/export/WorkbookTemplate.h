@@ -53,9 +53,13 @@ public:
 
 private:
     WorkbookTemplate() = default;
+    // A cell of the row being written: its value as it goes into the worksheet (a number, or text
+    // escaped for XML), kept in the row's texts.
     struct Cell {
-        QByteArray value; // UTF-8
+        qsizetype offset = 0;
+        qsizetype length = 0;
         bool number = false;
+        bool keepsBlanks = false; // leading or trailing blanks that must survive
         bool set = false;
     };
     // The markup of each column's cells for rows styled after one template row.
@@ -94,6 +98,9 @@ private:
     int m_lastStyledRow = 0;
     int m_row = 0;
     std::vector<Cell> m_cells;
+    QByteArray m_rowTexts;         // the values of the row's cells, back to back; reused
+    qsizetype m_rowTextsSize = 0;  // how much of it this row uses
+    char* reserveText(qsizetype bytes); // room at the end of the row's texts
     std::unordered_map<int, RowMarkup> m_markup; // by template row
     QByteArray m_row8;                          // the row being written, reused
     QString m_tail;

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void textsMatchedAsTyped();
     void summaryCellByCell();
     void summaryOfNothing();
+    void summaryThatCannotBeSummedIsRefused();
     void standingRecordRoundTrip();
     void banksDeleteOneRowAtATime();
     void wageTax_data();
@@ -194,6 +195,29 @@ void TestPayrollDb::summaryOfNothing()
     const PayrollDb::YearSummary summary = PayrollDb::summarise(u"2026"_s, true);
     QCOMPARE(summary.keyHeadings.size(), 2);
     QVERIFY(summary.months.isEmpty() && summary.rows.empty());
+}
+
+// Amounts stored by another program beyond what the program writes: a month whose sum does not
+// fit is named, never wrapped around into a wrong figure.
+void TestPayrollDb::summaryThatCannotBeSummedIsRefused()
+{
+    TestHome home;
+    for (int i = 0; i < 2; ++i)
+        PayrollDb::addPayment(paymentOf(u"202602"_s, u"张三"_s, u"总厂"_s, u"科"_s, u"1"_s));
+    PayrollDb::addPayment(paymentOf(u"202601"_s, u"张三"_s, u"总厂"_s, u"科"_s, u"1"_s));
+    {
+        conn::Session cn;
+        cn->execute(u"UPDATE 工资发放表 SET 岗位工资 = ? WHERE 月度 = ?"_s,
+                    {qint64(std::numeric_limits<qint64>::max() / 2 + 1), u"202602"_s});
+    }
+    for (const bool byEmployee : {false, true}) {
+        try {
+            PayrollDb::summarise(u"2026"_s, byEmployee);
+            QFAIL("the sum wrapped around");
+        } catch (const AmountOutOfRange& e) {
+            QVERIFY2(e.message().startsWith(u"202602 月的实发工资合计超出可以计算的范围"_s), qPrintable(e.message()));
+        }
+    }
 }
 
 void TestPayrollDb::standingRecordRoundTrip()

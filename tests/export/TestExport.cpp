@@ -38,6 +38,8 @@ class TestExport : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cellsKeepTheirKind();
+    void textsFromTheEngine_data();
+    void textsFromTheEngine();
     void templateRowsStayAndDataReplacesTheRest();
     void homeTemplateReplacesBuiltIn();
     void placeholderSplitIntoRuns();
@@ -107,6 +109,42 @@ void TestExport::cellsKeepTheirKind()
             QVERIFY(entry.data.contains("110105194912310021</t></is></c><c s=\"3\"/><c s=\"3\" t=\"inlineStr\"><is><t>末<"));
         }
     }
+}
+
+// Texts handed over as the engine's bytes: whatever they hold, the worksheet stays readable and
+// shows them as the program would.
+void TestExport::textsFromTheEngine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("markup") << QByteArray("a<b>&\"c\"") << u"a<b>&\"c\""_s;
+    QTest::newRow("controls as blanks") << QByteArray("a\x01\x1F\tb") << u"a  \tb"_s;
+    QTest::newRow("non-characters as blanks") << QByteArray("a\xEF\xBF\xBE\xEF\xBF\xBF" "b") << u"a  b"_s;
+    QTest::newRow("Chinese, replacement character, emoji")
+        << QByteArray("张\xEF\xBF\xBD\xF0\x9F\x98\x80") << u"张\uFFFD\U0001F600"_s;
+    QTest::newRow("blanks kept") << QByteArray("  a\xE3\x80\x80") << u"  a\u3000"_s;
+    QTest::newRow("stray byte") << QByteArray("a\xFF" "b") << u"a\uFFFDb"_s;
+    QTest::newRow("cut short") << QByteArray("a<\xE5\xBC") << u"a<\uFFFD\uFFFD"_s;
+    QTest::newRow("overlong") << QByteArray("a\xC0\xAF" "b") << u"a\uFFFD\uFFFDb"_s;
+    QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80" "b") << u"a\uFFFD\uFFFD\uFFFDb"_s;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("a\xF4\x90\x80\x80 ") << u"a\uFFFD\uFFFD\uFFFD\uFFFD "_s;
+}
+
+void TestExport::textsFromTheEngine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    TestHome home;
+    auto sheet = WorkbookTemplate::open(u"jcda.xltx"_s);
+    sheet->setUtf8Text(3, 1, bytes);
+    sheet->setUtf8Text(3, 2, "after"); // the row's later cells are not disturbed
+    sheet->setUtf8Text(4, 1, bytes);
+    const QString path = home.file(u"out.xlsx"_s);
+    sheet->saveAs(path);
+    const Workbook::ReadSheet read = Workbook::readFirstSheet(path);
+    QCOMPARE(read[3][1].text, shown);
+    QCOMPARE(read[3][2].text, u"after"_s);
+    QCOMPARE(read[4][1].text, shown);
 }
 
 void TestExport::templateRowsStayAndDataReplacesTheRest()

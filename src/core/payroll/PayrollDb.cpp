@@ -6,6 +6,11 @@
 #include <QHash>
 #include <QMap>
 
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 using namespace Qt::StringLiterals;
 
 namespace PayrollDb {
@@ -228,11 +233,15 @@ void deletePayment(qint64 ffid)
     cn->execute(u"DELETE FROM 工资发放表 WHERE ffid = ?"_s, {ffid});
 }
 
-void streamPayments(const QString& month, const std::function<void(const Payment&)>& each)
+void streamPaymentRows(const QString& month, const std::function<void(const PaymentRow&)>& each)
 {
     conn::Session cn;
-    cn->stream(u"SELECT "_s + kPaymentColumns + u" FROM 工资发放表 WHERE 月度 = ?"_s + kByKey, {month},
-               [&](const conn::StreamRow& row) { each(paymentFrom(row)); });
+    cn->stream(u"SELECT 月度, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, 记录人, 备注, "_s + kItemColumns +
+                   u" FROM 工资发放表 WHERE 月度 = ?"_s + kByKey,
+               {month}, [&](const conn::StreamRow& row) {
+                   each({row.utf8(0), row.utf8(1), row.utf8(2), row.utf8(3), row.utf8(4), row.utf8(5), row.utf8(6),
+                         row.utf8(7), row.utf8(8), amountsFrom(row, 9)});
+               });
 }
 
 namespace {
@@ -356,13 +365,7 @@ conn::Query salaryRecordsWhere(const QString& column, const QString& text)
 
 TextTableModel::Rows loadSalaryRecords(const conn::Query& query)
 {
-    int number = 0;
-    return TextTableModel::read(query, [&number](const conn::StreamRow& row, QStringList& texts) {
-        texts << QString::number(++number) << QString::number(row.integer(0)) << QString::number(row.integer(1));
-        for (int i = 2; i < 8; ++i)
-            texts << row.text(i);
-        return row.integer(0);
-    });
+    return TextTableModel::read(query, {TextTableModel::kRowNumber, 0, 1, 2, 3, 4, 5, 6, 7}, 0);
 }
 
 std::optional<SalaryRecord> salaryRecord(qint64 gzid)
@@ -398,11 +401,13 @@ void deleteSalaryRecord(qint64 gzid)
     cn->execute(u"DELETE FROM 工资管理表 WHERE gzid = ?"_s, {gzid});
 }
 
-void streamSalaryRecords(const std::function<void(const SalaryRecord&)>& each)
+void streamSalaryRecordRows(const std::function<void(const SalaryRecordRow&)>& each)
 {
     conn::Session cn;
-    cn->stream(u"SELECT "_s + kSalaryColumns + u" FROM 工资管理表 ORDER BY gzid"_s, {},
-               [&](const conn::StreamRow& row) { each(salaryFrom(row)); });
+    cn->stream(u"SELECT 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, "_s + kItemColumns + u" FROM 工资管理表 ORDER BY gzid"_s, {},
+               [&](const conn::StreamRow& row) {
+                   each({row.utf8(0), row.utf8(1), row.utf8(2), row.utf8(3), row.utf8(4), row.utf8(5), amountsFrom(row, 6)});
+               });
 }
 
 // ---- Pickers ----
@@ -634,54 +639,93 @@ Money taxFor(qint64 employeeId, const QString& month, const Amounts& amounts, qi
 
 // ---- The yearly summary ----
 
+namespace {
+
+// std::string keys found by views of the engine's bytes, without a copy per row.
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+};
+
+} // namespace
+
 YearSummary summarise(const QString& year, bool byEmployee)
 {
     YearSummary summary;
     summary.keyHeadings = byEmployee ? QStringList{u"单位"_s, u"姓名"_s} : QStringList{u"单位"_s};
     const int keys = int(summary.keyHeadings.size());
-    const QString grouping = summary.keyHeadings.join(u", "_s);
-    // One grouped read; the pivot into month columns is done here. A plain scan reads a year
-    // faster than a walk through the month index.
-    // A net pay that does not fit in 64 bits turns into a real number in the engine; the
-    // cell's type tells (the engine computes the repeated sum once).
-    const QString sql = u"SELECT "_s + grouping + u", 月度, SUM("_s + kNet + u"), typeof(SUM("_s + kNet +
-                        u")) FROM 工资发放表 NOT INDEXED WHERE 月度 LIKE ?"_s + kEscape + u" GROUP BY "_s + grouping +
-                        u", 月度 ORDER BY "_s + grouping + u", 月度"_s;
-    struct Cell {
-        qsizetype row;
-        QString month;
-        Money sum;
+    // One plain scan of the year (quicker than a walk through the month index), summed here by
+    // unit (and name) and month: the engine's GROUP BY would sort every payment in memory first.
+    const QString sql = u"SELECT "_s + summary.keyHeadings.join(u", "_s) + u", 月度, "_s + kItemColumns +
+                        u" FROM 工资发放表 NOT INDEXED WHERE 月度 LIKE ?"_s + kEscape;
+    struct Group {
+        QByteArrayView unit, name; // within the map's key
+        std::vector<std::optional<Money>> sums; // by month, in the order the months were met
     };
-    std::vector<Cell> cells;
-    QMap<QString, int> monthColumns;
+    std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> found;
+    std::vector<Group> groups;
+    std::vector<QByteArray> months; // as met
+    std::size_t lastMonth = 0;
+    std::string key;
     {
         conn::Session cn;
-        QStringList previous;
-        QStringList current;
         cn->stream(sql, {conn::likeStartsWith(year)}, [&](const conn::StreamRow& row) {
-            current.clear();
-            for (int k = 0; k < keys; ++k)
-                current << row.text(k);
-            if (summary.rows.empty() || current != previous) {
-                summary.rows.push_back({current, {}});
-                previous = current;
+            // The unit's length first, so that no unit and name run into another pair.
+            const QByteArrayView unit = row.utf8(0);
+            const QByteArrayView name = keys > 1 ? row.utf8(1) : QByteArrayView();
+            const auto unitLength = quint32(unit.size());
+            key.assign(reinterpret_cast<const char*>(&unitLength), sizeof unitLength);
+            key.append(unit.data(), std::size_t(unit.size())).append(name.data(), std::size_t(name.size()));
+            auto group = found.find(std::string_view(key));
+            if (group == found.end()) {
+                group = found.emplace(key, groups.size()).first;
+                const char* stored = group->first.data() + sizeof unitLength;
+                groups.push_back({QByteArrayView(stored, unit.size()), QByteArrayView(stored + unit.size(), name.size()), {}});
             }
-            const QString month = row.text(keys);
-            if (row.utf8(keys + 2) != "integer")
-                throw AmountOutOfRange(u"%1 月的实发工资合计超出可以计算的范围，请检查各项金额。"_s.arg(month));
-            monthColumns.insert(month, 0);
-            cells.push_back({qsizetype(summary.rows.size()) - 1, month, Money::fromCents(row.integer(keys + 1))});
+            const QByteArrayView month = row.utf8(keys);
+            if (lastMonth >= months.size() || months[lastMonth] != month) {
+                lastMonth = std::size_t(std::find(months.begin(), months.end(), month) - months.begin());
+                if (lastMonth == months.size())
+                    months.emplace_back(month.toByteArray());
+            }
+            std::vector<std::optional<Money>>& sums = groups[group->second].sums;
+            if (sums.size() <= lastMonth)
+                sums.resize(lastMonth + 1);
+            try {
+                sums[lastMonth] = sums[lastMonth].value_or(Money()) + amountsFrom(row, keys + 1).net();
+            } catch (const AmountOutOfRange&) {
+                throw AmountOutOfRange(u"%1 月的实发工资合计超出可以计算的范围，请检查各项金额。"_s.arg(QString::fromUtf8(month)));
+            }
         });
     }
-    int column = 0;
-    for (auto it = monthColumns.begin(); it != monthColumns.end(); ++it) {
-        it.value() = column++;
-        summary.months << it.key();
+    // Months ascending, rows by unit and name as the engine orders texts (byte by byte).
+    std::vector<std::size_t> monthOrder(months.size());
+    std::iota(monthOrder.begin(), monthOrder.end(), 0);
+    std::sort(monthOrder.begin(), monthOrder.end(), [&](std::size_t a, std::size_t b) { return months[a] < months[b]; });
+    for (const std::size_t m : monthOrder)
+        summary.months << QString::fromUtf8(months[m]);
+    std::vector<std::size_t> rowOrder(groups.size());
+    std::iota(rowOrder.begin(), rowOrder.end(), 0);
+    auto bytes = [](QByteArrayView text) { return std::string_view(text.data(), std::size_t(text.size())); };
+    std::sort(rowOrder.begin(), rowOrder.end(), [&](std::size_t a, std::size_t b) {
+        const Group& x = groups[a];
+        const Group& y = groups[b];
+        const int unit = bytes(x.unit).compare(bytes(y.unit));
+        return unit != 0 ? unit < 0 : bytes(x.name) < bytes(y.name);
+    });
+    summary.rows.reserve(groups.size());
+    for (const std::size_t g : rowOrder) {
+        const Group& group = groups[g];
+        YearSummary::Row row;
+        row.keys << QString::fromUtf8(group.unit);
+        if (keys > 1)
+            row.keys << QString::fromUtf8(group.name);
+        row.cells.resize(months.size());
+        for (std::size_t m = 0; m < monthOrder.size(); ++m)
+            if (monthOrder[m] < group.sums.size())
+                row.cells[m] = group.sums[monthOrder[m]];
+        summary.rows.push_back(std::move(row));
     }
-    for (YearSummary::Row& row : summary.rows)
-        row.cells.resize(std::size_t(column));
-    for (const Cell& cell : cells)
-        summary.rows[std::size_t(cell.row)].cells[std::size_t(monthColumns.value(cell.month))] = cell.sum;
     return summary;
 }
 

@@ -65,8 +65,14 @@ qint64 addPayment(const Payment& payment);
 // the texts copied from the standing record stay. Throws conn::DbError, also when it no longer exists.
 void updatePayment(const Payment& payment);
 void deletePayment(qint64 ffid);
-// Every payment of a month in the table's order, for the export.
-void streamPayments(const QString& month, const std::function<void(const Payment&)>& each);
+// A payment as the engine hands it over, for long lists written out as they are read (the
+// exports): its texts are the engine's UTF-8, valid only during the call.
+struct PaymentRow {
+    QByteArrayView month, name, duty, unit, department, bank, account, recorder, remark;
+    Amounts amounts;
+};
+// Every payment of a month in the order they were entered.
+void streamPaymentRows(const QString& month, const std::function<void(const PaymentRow&)>& each);
 
 // Some payments of a month: all, those of a unit (and department), of one employee (by 编号), or
 // the chosen ones (by ffid); conditions given together all hold.
@@ -109,7 +115,12 @@ std::optional<SalaryRecord> salaryRecord(qint64 gzid);
 // Adds the record (gzid 0) or changes the stored one; returns its gzid.
 qint64 saveSalaryRecord(const SalaryRecord& record);
 void deleteSalaryRecord(qint64 gzid);
-void streamSalaryRecords(const std::function<void(const SalaryRecord&)>& each);
+// A standing record as the engine hands it over (see PaymentRow), in the order of the list.
+struct SalaryRecordRow {
+    QByteArrayView name, duty, unit, department, bank, account;
+    Amounts amounts;
+};
+void streamSalaryRecordRows(const std::function<void(const SalaryRecordRow&)>& each);
 
 // ---- Pickers ----
 // Employees of the archive whose name contains the text: 姓名, the hidden zgid, 职务, 单位, 部门.
