@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     shootOnScreen(settings, "settings.png");
     PaymentDialog payment(admin, 0, QDate::currentDate());
     shootOnScreen(payment, "payment.png");
-    const qint64 firstPayment = conn::Session()->read(QStringLiteral("SELECT min(ffid) FROM 工资发放表")).integer(0);
+    const qint64 firstPayment = conn::Session()->integer(QStringLiteral("SELECT min(ffid) FROM 工资发放表"));
     PaymentDialog shownPayment(admin, firstPayment, QDate::currentDate());
     shownPayment.load();
     shootOnScreen(shownPayment, "payment-shown.png");

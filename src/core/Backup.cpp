@@ -44,7 +44,7 @@ void copyThroughEngine(const QString& source, const QString& target)
     empty.close();
     cn->execute(u"ATTACH DATABASE ? AS copy KEY ?"_s, {target, password});
     try {
-        cn->inSnapshot([&] { cn->read(u"SELECT sqlcipher_export('copy')"_s); });
+        cn->inSnapshot([&] { cn->execute(u"SELECT sqlcipher_export('copy')"_s); });
     } catch (...) {
         try {
             cn->execute(u"DETACH DATABASE copy"_s);
@@ -87,7 +87,7 @@ QString whyNotRestorable(const QString& file)
         return u"找不到所选文件。"_s;
     try {
         auto cn = conn::Connection::open(file, conn::programPassword(), conn::Connection::Access::ReadOnly);
-        const QString integrity = cn->read(u"PRAGMA integrity_check"_s).text(0);
+        const QString integrity = cn->text(u"PRAGMA integrity_check"_s);
         if (integrity != u"ok"_s)
             return u"所选文件已损坏（完整性检查未通过）。"_s;
         const QString missing = Schema::missingParts(*cn);
@@ -164,7 +164,9 @@ QString restore(const QString& chosenFile, const QDateTime& now)
         throw Failed(u"所选文件就是当前数据库。"_s);
     if (const QString problem = whyNotRestorable(chosenFile); !problem.isEmpty())
         throw Failed(problem);
-    conn::closeConnection();
+    // The file is replaced between two actions of the operator, never under one.
+    if (conn::currentConnection())
+        throw Failed(u"数据库正在使用中，请稍后再试。"_s);
     if (!ProgramHome::makePrivateFolder(ProgramHome::backupDir()) ||
         !ProgramHome::makePrivateFolder(ProgramHome::dataDir()))
         throw Failed(u"无法创建备份文件夹。"_s);
@@ -217,6 +219,7 @@ QString restore(const QString& chosenFile, const QDateTime& now)
         removeWithJournal(incoming);
         throw Failed(problem);
     }
+    conn::forgetKeys(); // the replaced file's key is no longer needed
     return QFileInfo::exists(safety) ? safety : QString();
 }
 

@@ -2,23 +2,20 @@
 
 #include "core/AppError.h"
 
-#include <QHash>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <QVector>
 
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
-// Access to the program's database: one connection at a time, opened for one action of the
-// operator and closed again before the action ends, and a client-side result that is fetched
-// completely when it is opened. Every value reaches the engine as a bound parameter.
+// Access to the program's database, for every engine the program speaks: statements with bound
+// values, their rows handed over one at a time, transactions, and the session that holds the
+// program's one connection for one action of the operator. What an engine does its own way
+// (opening, keys, error codes, its catalogue) lives with that engine (core/sqlcipher/).
 namespace conn {
 
 // An engine or file error, with a message meant for the operator.
@@ -33,19 +30,22 @@ public:
     using DbError::DbError;
 };
 
-class Connection;
-
-// One row of a streamed result; valid only inside the callback.
+// One row of a result; valid only inside the callback that receives it.
 class StreamRow {
 public:
-    explicit StreamRow(sqlite3_stmt* statement) : m_statement(statement) {}
-    QString text(int position) const; // Null reads as the empty text
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int position) const = 0;
+    virtual bool isNull(int position) const = 0;
+    // The column's text; Null reads as the empty text.
+    virtual QString text(int position) const = 0;
     // The column's text as the engine keeps it (UTF-8), valid until the next row.
-    QByteArrayView utf8(int position) const;
-    qint64 integer(int position) const;
+    virtual QByteArrayView utf8(int position) const = 0;
+    virtual qint64 integer(int position) const = 0;
+    // The value as stored: an integer, a real, a text, bytes or nothing.
+    virtual QVariant value(int position) const = 0;
 
-private:
-    sqlite3_stmt* m_statement;
+protected:
+    ~StreamRow() = default;
 };
 
 // A statement with its bound values, kept to run again (a list's current filter).
@@ -54,58 +54,20 @@ struct Query {
     QVariantList params;
 };
 
-// A complete, client-side result. Columns are found by name without regard to case, or by
-// position from 0. A result opened for change also adds, updates and deletes rows of its table.
-class Recordset {
+// A statement prepared once and run many times with new values, for bulk loads.
+class PreparedStatement {
 public:
-    Recordset() = default;
-
-    qsizetype recordCount() const { return m_rows.size(); }
-    bool eof() const { return m_pos < 0 || m_pos >= m_rows.size(); }
-    void moveNext() { ++m_pos; }
-
-    int columnCount() const { return int(m_columns.size()); }
-    const QStringList& columnNames() const { return m_columns; }
-    int columnIndex(const QString& name) const; // -1 when missing
-
-    QVariant value(int position) const;
-    QVariant value(const QString& name) const;
-    // Null reads as the empty text.
-    QString text(int position) const { return value(position).toString(); }
-    QString text(const QString& name) const { return value(name).toString(); }
-    qint64 integer(int position) const { return value(position).toLongLong(); }
-    qint64 integer(const QString& name) const { return value(name).toLongLong(); }
-
-    // Changing mode.
-    void addNew();
-    void setValue(int position, const QVariant& value);
-    void setValue(const QString& name, const QVariant& value);
-    void update();
-    void deleteCurrent();
-
-private:
-    friend class Connection;
-    int checkedIndex(const QString& name) const;
-    void requireEditable() const;
-
-    Connection* m_connection = nullptr;
-    QString m_table; // set for a result opened for change
-    QStringList m_columns;
-    QHash<QString, int> m_index;
-    QVector<QVector<QVariant>> m_rows;
-    QVector<qint64> m_rowIds;
-    qsizetype m_pos = 0;
-    bool m_adding = false;
-    QHash<int, QVariant> m_pending;
+    virtual ~PreparedStatement() = default;
+    virtual void run(const QVariantList& params) = 0;
 };
 
-class Connection final {
+class Connection {
     Q_DISABLE_COPY_MOVE(Connection)
 public:
     // How long a statement waits for another program's write to the same file before it fails.
     static constexpr std::chrono::milliseconds kBusyWait{3000};
-    // Opens an existing database; throws DbError.
     enum class Access { ReadWrite, ReadOnly };
+    // The embedded engine (an encrypted file). Opens an existing database; throws DbError.
     static std::unique_ptr<Connection> open(const QString& file, const QString& password,
                                             Access access = Access::ReadWrite,
                                             std::chrono::milliseconds busyWait = kBusyWait);
@@ -113,46 +75,51 @@ public:
     static std::unique_ptr<Connection> create(const QString& file, const QString& password);
     // A new, empty database in memory, without a key: to compare a file with.
     static std::unique_ptr<Connection> inMemory();
-    ~Connection();
+    virtual ~Connection();
 
-    // Reading mode: the rows of a select.
-    Recordset read(const QString& sql, const QVariantList& params = {});
-    // Changing mode: the rows of one table that match `where` (all rows when empty).
-    Recordset openForChange(const QString& table, const QString& where = {}, const QVariantList& params = {});
-    // Hands each row of a select to `each` without keeping the result: for long lists.
-    void stream(const QString& sql, const QVariantList& params, const std::function<void(const StreamRow&)>& each);
+    // Hands each row of a statement to `each` without keeping the result.
+    virtual void stream(const QString& sql, const QVariantList& params,
+                        const std::function<void(const StreamRow&)>& each) = 0;
     // Runs a statement that returns no rows; the number of rows it changed.
-    qint64 execute(const QString& sql, const QVariantList& params = {});
-    qint64 lastInsertId() const;
+    virtual qint64 execute(const QString& sql, const QVariantList& params = {}) = 0;
+    // The key of the row the last INSERT added.
+    virtual qint64 lastInsertId() const = 0;
+    virtual std::unique_ptr<PreparedStatement> prepare(const QString& sql) = 0;
 
-    // For bulk loads only (the demo company); the screens never hold a transaction.
-    void inTransaction(const std::function<void()>& work);
+    // Runs `work` in one transaction that writes; undone when it throws.
+    virtual void inTransaction(const std::function<void()>& work) = 0;
     // Reads one consistent state of the database: other programs may read meanwhile, and their
     // writes wait until the work is done. Writes to attached databases only.
-    void inSnapshot(const std::function<void()>& work);
+    virtual void inSnapshot(const std::function<void()>& work) = 0;
+    // Whether the database has the table (some are made the first time they are needed).
+    virtual bool hasTable(const QString& name) = 0;
+    // The table's columns in their order; empty when there is no such table.
+    virtual QStringList columnNames(const QString& table) = 0;
 
-    sqlite3* handle() const { return m_db; }
+    // The first column of the first row; 0 or the empty text when there is no row.
+    qint64 integer(const QString& sql, const QVariantList& params = {});
+    QString text(const QString& sql, const QVariantList& params = {});
+    // Whether the statement gives any row.
+    bool exists(const QString& sql, const QVariantList& params = {});
+    // The first column of every row.
+    QStringList texts(const QString& sql, const QVariantList& params = {});
 
     // How many connections are open in this process.
     static int openCount();
 
-private:
-    explicit Connection(sqlite3* db);
-    void runTransaction(const QString& begin, const std::function<void()>& work);
-    sqlite3* m_db;
+protected:
+    Connection();
 };
 
 // A statement prepared once and run many times, for bulk loads.
 class Prepared final {
     Q_DISABLE_COPY_MOVE(Prepared)
 public:
-    Prepared(Connection& cn, const QString& sql);
-    ~Prepared();
-    void run(const QVariantList& params);
+    Prepared(Connection& cn, const QString& sql) : m_statement(cn.prepare(sql)) {}
+    void run(const QVariantList& params) { m_statement->run(params); }
 
 private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<PreparedStatement> m_statement;
 };
 
 // The database password of the program home's settings; an empty one is refused (DbError), so no
@@ -164,23 +131,27 @@ QString programPassword();
 // yet. The result waits for the derivation when destroyed.
 std::future<void> deriveKeyAhead();
 
-// The program's one connection to data/data.mdb in the program home.
-Connection& openConnection(); // closes a connection still open, then opens anew
-void closeConnection();
-Connection* currentConnection();           // nullptr between actions
+// Forgets every database key this process derived, wiping it from memory: when the database it
+// opened is replaced, and when the process ends.
+void forgetKeys();
 
-// Opens on construction and closes on destruction, so every path of a handler closes.
+// The program's connection to data/data.mdb in the program home, for one action of the operator:
+// the first session opens it and the last to end closes it, so every path of a handler closes it.
+// A session begun while another is open shares its connection, never replaces it.
 class Session final {
     Q_DISABLE_COPY_MOVE(Session)
 public:
-    Session() : m_connection(openConnection()) {}
-    ~Session() { closeConnection(); }
-    Connection* operator->() const { return &m_connection; }
-    Connection& operator*() const { return m_connection; }
+    Session();
+    ~Session();
+    Connection* operator->() const { return m_connection; }
+    Connection& operator*() const { return *m_connection; }
 
 private:
-    Connection& m_connection;
+    Connection* m_connection;
 };
+
+// The program's connection while a session holds it; nullptr between actions.
+Connection* currentConnection();
 
 // "%text%" with %, _ and the escape character itself taken literally; use with ESCAPE '\'.
 QString likeContains(const QString& text);

@@ -38,7 +38,7 @@ bool settleJournal()
         return false;
     try {
         auto cn = conn::Connection::open(ProgramHome::dataFile(), conn::programPassword());
-        cn->read(u"SELECT count(*) FROM sqlite_master"_s);
+        cn->execute(u"SELECT count(*) FROM sqlite_master"_s);
     } catch (const conn::DbError&) {
         return false; // kept for whoever can open the database
     }

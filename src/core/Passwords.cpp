@@ -1,5 +1,7 @@
 #include "core/Passwords.h"
 
+#include "core/SecretBytes.h"
+
 #include <QRegularExpression>
 
 #include <sodium.h>
@@ -19,9 +21,9 @@ void initSodium()
 QString hash(const QString& password)
 {
     initSodium();
-    const QByteArray bytes = password.toUtf8();
+    const SecretBytes bytes = SecretBytes::utf8(password); // wiped once hashed
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+    if (crypto_pwhash_str(out, bytes.data(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw std::runtime_error("out of memory while hashing a password");
     return QString::fromLatin1(out);
@@ -52,8 +54,8 @@ bool verify(const QString& typed, const QString& stored)
         return false; // never compare a password in the clear
     initSodium();
     const QByteArray hash = trimmed.toLatin1();
-    const QByteArray bytes = typed.toUtf8();
-    return crypto_pwhash_str_verify(hash.constData(), bytes.constData(), quint64(bytes.size())) == 0;
+    const SecretBytes bytes = SecretBytes::utf8(typed); // wiped once checked
+    return crypto_pwhash_str_verify(hash.constData(), bytes.data(), quint64(bytes.size())) == 0;
 }
 
 bool canVerify(const QString& stored)

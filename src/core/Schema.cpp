@@ -149,9 +149,9 @@ const QHash<QString, SchemaObject>& ownSchema()
         auto cn = conn::Connection::inMemory();
         createTables(*cn);
         createLaterTables(*cn);
-        conn::Recordset rs = cn->read(u"SELECT type, name, tbl_name, sql FROM sqlite_master"_s);
-        for (; !rs.eof(); rs.moveNext())
-            result.insert(rs.text(1), {rs.text(0), rs.text(2), rs.text(3).simplified()});
+        cn->stream(u"SELECT type, name, tbl_name, sql FROM sqlite_master"_s, {}, [&](const conn::StreamRow& row) {
+            result.insert(row.text(1), {row.text(0), row.text(2), row.text(3).simplified()});
+        });
         return result;
     }();
     return objects;
@@ -229,22 +229,21 @@ void createLaterTables(conn::Connection& cn)
 
 bool hasTable(conn::Connection& cn, const QString& name)
 {
-    return cn.read(u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {name}).integer(0) > 0;
+    return cn.hasTable(name);
 }
 
 QString foreignParts(conn::Connection& cn)
 {
     QStringList foreign;
-    conn::Recordset rs = cn.read(u"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"_s);
-    for (; !rs.eof(); rs.moveNext()) {
-        const QString type = rs.text(0);
-        const QString name = rs.text(1);
+    cn.stream(u"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"_s, {}, [&](const conn::StreamRow& row) {
+        const QString type = row.text(0);
+        const QString name = row.text(1);
         const auto own = ownSchema().constFind(name);
         if (own == ownSchema().constEnd())
             foreign << u"%1“%2”"_s.arg(kindOf(type), name);
-        else if (own->type != type || own->table != rs.text(2) || own->sql != rs.text(3).simplified())
+        else if (own->type != type || own->table != row.text(2) || own->sql != row.text(3).simplified())
             foreign << u"与本程序不同的%1“%2”"_s.arg(kindOf(type), name);
-    }
+    });
     if (foreign.isEmpty())
         return {};
     return foreign.mid(0, 5).join(u"、"_s) + (foreign.size() > 5 ? u"等"_s : QString());
@@ -276,10 +275,7 @@ QString missingParts(conn::Connection& cn)
     QStringList missing;
     for (const QString& table : tableNames()) {
         // The names come from the program's own list, never from outside.
-        conn::Recordset rs = cn.read(u"PRAGMA table_info(\"%1\")"_s.arg(table));
-        QStringList present;
-        for (; !rs.eof(); rs.moveNext())
-            present << rs.text(u"name"_s);
+        const QStringList present = cn.columnNames(table);
         if (present.isEmpty()) {
             missing << u"表“%1”"_s.arg(table);
             continue;
@@ -290,7 +286,7 @@ QString missingParts(conn::Connection& cn)
     }
     if (!missing.isEmpty())
         return u"缺少%1"_s.arg(missing.mid(0, 5).join(u"、"_s)) + (missing.size() > 5 ? u"等"_s : QString());
-    if (cn.read(u"SELECT count(*) FROM 系统用户表"_s).integer(0) == 0)
+    if (cn.integer(u"SELECT count(*) FROM 系统用户表"_s) == 0)
         return u"其中没有任何操作员"_s;
     return {};
 }

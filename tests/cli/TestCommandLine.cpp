@@ -221,7 +221,7 @@ void TestCommandLine::exportTargets()
         file.write("keep");
     }
     QVERIFY(QFile::link(home.file(u"hrpay.ini"_s), home.file(u"link.xlsx"_s)));
-    conn::closeConnection();
+    QVERIFY(!conn::currentConnection()); // nothing stays open between actions
     const QByteArray database = home.databaseBytes();
 
     const Run result = run(exportTo(home.file(target), force));
@@ -275,7 +275,7 @@ void TestCommandLine::restore()
     } else if (file == u"missing"_s) {
         chosen = home.file(u"none.bak"_s);
     }
-    conn::closeConnection();
+    QVERIFY(!conn::currentConnection()); // nothing stays open between actions
     const QByteArray before = home.databaseBytes();
     std::unique_ptr<QLockFile> running;
     if (homeInUse)
@@ -385,7 +385,7 @@ void TestCommandLine::payrollRun()
     QVERIFY(result.err.contains(u"已有 1 条发放记录"_s));
     {
         conn::Session cn;
-        QCOMPARE(cn->read(u"SELECT count(*), SUM(代扣税) FROM 工资发放表"_s).text(1), u"30000"_s);
+        QCOMPARE(rowsOf(*cn, u"SELECT count(*), SUM(代扣税) FROM 工资发放表"_s).text(0, 1), u"30000"_s);
     }
     // Taking the run back: the payroll right, a backup first, then the month in one piece.
     const QStringList undo{u"--payroll"_s, u"--month"_s, u"202601"_s, u"--undo"_s};
@@ -400,7 +400,7 @@ void TestCommandLine::payrollRun()
     QCOMPARE(result.status, 2);
     QCOMPARE(result.err.trimmed(), u"202601 月没有发放记录，无需撤销，未做任何改动。"_s);
     conn::Session cn;
-    QCOMPARE(cn->read(u"SELECT count(*) FROM 工资发放表"_s).integer(0), 0);
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 工资发放表"_s), 0);
 }
 
 // The July adjustment of the bases: the payroll right, a scheme in force, one transaction.
@@ -471,7 +471,7 @@ void TestCommandLine::sumsBeyondRangeRefused()
     QVERIFY(!QFile::exists(out));
     QCOMPARE(result.out, QString());
     conn::Session cn;
-    QCOMPARE(cn->read(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = '202602'"_s).integer(0), 0);
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = '202602'"_s), 0);
 }
 
 // Headless tries are counted in the home like the login window's: after three wrong passwords the

@@ -49,7 +49,7 @@ qint64 paymentsOf(const QString& file, const QString& month)
     if (!QFile::exists(file))
         return 0;
     auto cn = conn::Connection::open(file, ProgramHome::databasePassword(), conn::Connection::Access::ReadOnly);
-    return cn->read(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = ?"_s, {month}).integer(0);
+    return cn->integer(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = ?"_s, {month});
 }
 
 } // namespace
@@ -71,7 +71,7 @@ void TestCommandRaces::restoreUnderAMonthRun()
     QVERIFY(ProgramHome::ensureFolders(&problem));
     DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {4000, 1, QDate(2026, 12, 13)});
     const QString backup = Backup::makeBackup(QDate(2026, 12, 13));
-    conn::closeConnection();
+    QVERIFY(!conn::currentConnection()); // nothing stays open between actions
 
     // The month run starts a little after the restore, at gaps that cover the restore's steps.
     static const QRegularExpression paid(u"月工资已发放：(\\d+) 条"_s);
@@ -127,7 +127,7 @@ void TestCommandRaces::killedCommandClearedByTheNext()
     if (!creating) {
         DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {20000, 1, QDate(2026, 12, 13)});
         killed.replaceInStrings(u"{backup}"_s, Backup::makeBackup(QDate(2026, 12, 12)));
-        conn::closeConnection();
+        QVERIFY(!conn::currentConnection()); // nothing stays open between actions
     }
     // Killed the moment it has a file half written.
     auto process = start(killed);
@@ -174,7 +174,7 @@ void TestCommandRaces::fullDisk()
     const QString chosen = home.file(u"chosen.bak"_s);
     QVERIFY(QFile::copy(Backup::makeBackup(QDate(2026, 12, 12)), chosen));
     QVERIFY(QDir(ProgramHome::backupDir()).removeRecursively() && ProgramHome::ensureFolders(nullptr));
-    conn::closeConnection();
+    QVERIFY(!conn::currentConnection()); // nothing stays open between actions
     QFile data(ProgramHome::dataFile());
     QVERIFY(data.open(QIODevice::ReadOnly));
     const QByteArray before = data.readAll();

@@ -20,7 +20,7 @@ constexpr qint64 kCeiling = Money::kCeilingCents;
 qint64 count(const QString& table)
 {
     conn::Session cn;
-    return cn->read(u"SELECT count(*) FROM "_s + table).integer(0);
+    return cn->integer(u"SELECT count(*) FROM "_s + table);
 }
 } // namespace
 

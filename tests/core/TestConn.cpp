@@ -1,6 +1,7 @@
 #include "core/Connection.h"
-#include "core/KeyDerivation.h"
+#include "core/sqlcipher/KeyDerivation.h"
 #include "core/ProgramHome.h"
+#include "core/SecretBytes.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void addUpdateDelete();
     void emptyResult();
     void oneConnectionAtATime();
+    void nestedSessionsShareTheirConnection();
+    void forgottenKeysAreDerivedAgain();
     void openErrors_data();
     void openErrors();
     void failedStatementIsAnError();
@@ -48,18 +51,13 @@ void TestConn::textRoundTrip()
     QFETCH(QString, text);
     TestHome home;
     conn::Session cn;
-    conn::Recordset rs = cn->openForChange(u"单位设置"_s);
-    rs.addNew();
-    rs.setValue(u"单位名称"_s, text);
-    rs.setValue(u"部门名称"_s, text);
-    rs.setValue(u"Root"_s, 0);
-    rs.update();
+    cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, ?)"_s, {text, text, 0});
 
-    conn::Recordset found = cn->read(u"SELECT * FROM 单位设置 WHERE 单位名称 = ?"_s, {text});
-    QCOMPARE(found.recordCount(), 1);
-    QCOMPARE(found.text(u"单位名称"_s), text);
-    QVERIFY(!found.value(u"部门名称"_s).isNull());
-    QCOMPARE(cn->read(u"SELECT count(*) FROM 单位设置"_s).integer(0), 1);
+    const TableRows found = rowsOf(*cn, u"SELECT * FROM 单位设置 WHERE 单位名称 = ?"_s, {text});
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.text(0, u"单位名称"_s), text);
+    QVERIFY(!found.value(0, u"部门名称"_s).isNull());
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 单位设置"_s), 1);
 }
 
 void TestConn::likeTakesWildcardsLiterally()
@@ -69,12 +67,7 @@ void TestConn::likeTakesWildcardsLiterally()
     for (const QString& name : {u"100%达标"_s, u"1000达标"_s, u"a_b"_s, u"axb"_s, u"back\\slash"_s})
         cn->execute(u"INSERT INTO 基础档案表 (姓名) VALUES (?)"_s, {name});
     auto names = [&](const QString& typed) {
-        conn::Recordset rs = cn->read(u"SELECT 姓名 FROM 基础档案表 WHERE 姓名 LIKE ? ESCAPE '\\'"_s,
-                                      {conn::likeContains(typed)});
-        QStringList out;
-        for (; !rs.eof(); rs.moveNext())
-            out << rs.text(0);
-        return out;
+        return cn->texts(u"SELECT 姓名 FROM 基础档案表 WHERE 姓名 LIKE ? ESCAPE '\\'"_s, {conn::likeContains(typed)});
     };
     QCOMPARE(names(u"0%"_s), QStringList{u"100%达标"_s});
     QCOMPARE(names(u"_"_s), QStringList{u"a_b"_s});
@@ -87,98 +80,127 @@ void TestConn::selectStarKeepsColumnOrder()
     TestHome home;
     conn::Session cn;
     cn->execute(u"INSERT INTO 基础档案表 (编号, 姓名, 建档人, 像片) VALUES ('0001', '张三', 'admin', '')"_s);
-    conn::Recordset rs = cn->read(u"SELECT * FROM 基础档案表"_s);
-    QCOMPARE(rs.columnCount(), 35);
-    QCOMPARE(rs.columnNames().at(0), u"zgid"_s);
-    QCOMPARE(rs.columnNames().at(1), u"编号"_s);
-    QCOMPARE(rs.columnNames().at(32), u"备注"_s);
-    QCOMPARE(rs.columnNames().at(33), u"建档人"_s);
-    QCOMPARE(rs.columnNames().at(34), u"像片"_s);
-    QCOMPARE(rs.integer(0), 1);
-    QCOMPARE(rs.text(2), u"张三"_s);
+    const TableRows rs = rowsOf(*cn, u"SELECT * FROM 基础档案表"_s);
+    QCOMPARE(rs.columns.size(), 35);
+    QCOMPARE(rs.columns.at(0), u"zgid"_s);
+    QCOMPARE(rs.columns.at(1), u"编号"_s);
+    QCOMPARE(rs.columns.at(32), u"备注"_s);
+    QCOMPARE(rs.columns.at(33), u"建档人"_s);
+    QCOMPARE(rs.columns.at(34), u"像片"_s);
+    QCOMPARE(rs.integer(0, 0), 1);
+    QCOMPARE(rs.text(0, 2), u"张三"_s);
     // Columns never written read back as empty text, not Null.
-    for (int i = 1; i < rs.columnCount(); ++i)
-        QVERIFY2(!rs.value(i).isNull(), qPrintable(rs.columnNames().at(i)));
+    for (int i = 1; i < rs.columns.size(); ++i)
+        QVERIFY2(!rs.value(0, i).isNull(), qPrintable(rs.columns.at(i)));
 
-    conn::Recordset pay = cn->read(u"SELECT * FROM 工资发放表"_s);
-    QCOMPARE(pay.columnNames().mid(9, 12).first(), u"岗位工资"_s);
-    QCOMPARE(pay.columnNames().at(20), u"代扣税"_s);
-    QCOMPARE(pay.columnNames().at(22), u"备注"_s);
-    conn::Recordset standing = cn->read(u"SELECT * FROM 工资管理表"_s);
-    QCOMPARE(standing.columnNames().at(8), u"岗位工资"_s);
-    QCOMPARE(standing.columnNames().at(19), u"代扣税"_s);
+    QCOMPARE(cn->columnNames(u"工资发放表"_s).mid(9, 12).first(), u"岗位工资"_s);
+    QCOMPARE(cn->columnNames(u"工资发放表"_s).at(20), u"代扣税"_s);
+    QCOMPARE(cn->columnNames(u"工资发放表"_s).at(22), u"备注"_s);
+    QCOMPARE(cn->columnNames(u"工资管理表"_s).at(8), u"岗位工资"_s);
+    QCOMPARE(cn->columnNames(u"工资管理表"_s).at(19), u"代扣税"_s);
+    QVERIFY(cn->columnNames(u"没有这张表"_s).isEmpty());
 }
 
 void TestConn::columnNamesIgnoreCase()
 {
     TestHome home;
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT * FROM 系统用户表 WHERE Czy = ?"_s, {u"admin"_s});
-    QCOMPARE(rs.text(u"CZY"_s), u"admin"_s);
-    QCOMPARE(rs.text(u"Czyqx"_s), u"111111"_s);
-    QVERIFY_THROWS_EXCEPTION(DbError, rs.value(u"nosuch"_s));
+    const TableRows rs = rowsOf(*cn, u"SELECT CZY, Czyqx FROM 系统用户表 WHERE Czy = ?"_s, {u"admin"_s});
+    QCOMPARE(rs.text(0, 0), u"admin"_s);
+    QCOMPARE(rs.text(0, 1), u"111111"_s);
+    QVERIFY_THROWS_EXCEPTION(DbError, cn->text(u"SELECT nosuch FROM 系统用户表"_s));
 }
 
 void TestConn::addUpdateDelete()
 {
     TestHome home;
     conn::Session cn;
-    conn::Recordset all = cn->openForChange(u"单位设置"_s);
     for (const QString& unit : {u"甲"_s, u"乙"_s, u"丙"_s}) {
-        all.addNew();
-        all.setValue(u"单位名称"_s, unit);
-        all.setValue(u"部门名称"_s, unit);
-        all.update();
-        QVERIFY(all.integer(u"dwid"_s) > 0); // the key is there after the update
+        cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称) VALUES (?, ?)"_s, {unit, unit});
+        QVERIFY(cn->lastInsertId() > 0); // the key is there after the insert
     }
-    QCOMPARE(all.recordCount(), 3);
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 单位设置"_s), 3);
 
-    conn::Recordset one = cn->openForChange(u"单位设置"_s, u"单位名称 = ?"_s, {u"乙"_s});
-    QCOMPARE(one.recordCount(), 1);
-    one.setValue(u"部门名称"_s, u"乙二"_s);
-    one.update();
-    QCOMPARE(cn->read(u"SELECT 部门名称 FROM 单位设置 WHERE 单位名称 = '乙'"_s).text(0), u"乙二"_s);
-    QCOMPARE(cn->read(u"SELECT 部门名称 FROM 单位设置 WHERE 单位名称 = '甲'"_s).text(0), u"甲"_s);
+    QCOMPARE(cn->execute(u"UPDATE 单位设置 SET 部门名称 = ? WHERE 单位名称 = ?"_s, {u"乙二"_s, u"乙"_s}), 1);
+    QCOMPARE(cn->text(u"SELECT 部门名称 FROM 单位设置 WHERE 单位名称 = '乙'"_s), u"乙二"_s);
+    QCOMPARE(cn->text(u"SELECT 部门名称 FROM 单位设置 WHERE 单位名称 = '甲'"_s), u"甲"_s);
 
-    one.deleteCurrent();
-    conn::Recordset left = cn->read(u"SELECT 单位名称 FROM 单位设置"_s);
-    QCOMPARE(left.recordCount(), 2);
-    QCOMPARE(left.text(0), u"甲"_s);
-    left.moveNext();
-    QCOMPARE(left.text(0), u"丙"_s);
+    QCOMPARE(cn->execute(u"DELETE FROM 单位设置 WHERE 单位名称 = ?"_s, {u"乙"_s}), 1);
+    QCOMPARE(cn->texts(u"SELECT 单位名称 FROM 单位设置"_s), (QStringList{u"甲"_s, u"丙"_s}));
 
-    // Keys keep growing past a deleted row; a read-only result refuses changes.
+    // Keys keep growing past a deleted row.
     QCOMPARE(cn->execute(u"DELETE FROM 单位设置 WHERE 单位名称 = ?"_s, {u"丙"_s}), 1);
     cn->execute(u"INSERT INTO 单位设置 (单位名称) VALUES ('丁')"_s);
-    QCOMPARE(cn->read(u"SELECT max(dwid) FROM 单位设置"_s).integer(0), 4);
-    QVERIFY_THROWS_EXCEPTION(DbError, left.addNew());
+    QCOMPARE(cn->integer(u"SELECT max(dwid) FROM 单位设置"_s), 4);
 }
 
 void TestConn::emptyResult()
 {
     TestHome home;
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT * FROM 基础档案表 WHERE zgid = ?"_s, {qint64(42)});
-    QVERIFY(rs.eof());
-    QCOMPARE(rs.recordCount(), 0);
-    QVERIFY_THROWS_EXCEPTION(DbError, rs.value(0));
+    const QString sql = u"SELECT * FROM 基础档案表 WHERE zgid = ?"_s;
+    QCOMPARE(rowsOf(*cn, sql, {qint64(42)}).size(), 0);
+    QVERIFY(!cn->exists(sql, {qint64(42)}));
+    QCOMPARE(cn->integer(sql, {qint64(42)}), 0);
+    QCOMPARE(cn->text(sql, {qint64(42)}), QString());
 }
 
 void TestConn::oneConnectionAtATime()
 {
     TestHome home;
-    conn::openConnection();
-    conn::openConnection();
-    QCOMPARE(conn::Connection::openCount(), 1);
-    conn::closeConnection();
+    {
+        conn::Session first;
+        conn::Session second;
+        QCOMPARE(conn::Connection::openCount(), 1);
+    }
     QCOMPARE(conn::Connection::openCount(), 0);
     QVERIFY(!conn::currentConnection());
     try {
         conn::Session cn;
-        cn->read(u"SELECT * FROM 没有这张表"_s);
+        cn->execute(u"SELECT * FROM 没有这张表"_s);
     } catch (const DbError&) {
     }
     QCOMPARE(conn::Connection::openCount(), 0); // closed on the error path too
+}
+
+// A session begun inside another (a data function called by another's work) shares its
+// connection: the outer one is never closed under its holder, and the last to end closes it.
+void TestConn::nestedSessionsShareTheirConnection()
+{
+    TestHome home;
+    {
+        conn::Session outer;
+        conn::Connection* held = &*outer;
+        {
+            conn::Session inner;
+            QCOMPARE(&*inner, held);
+            inner->execute(u"INSERT INTO 银行设置 (银行名称) VALUES ('里面的银行')"_s);
+        }
+        QCOMPARE(conn::currentConnection(), held);
+        QVERIFY(outer->exists(u"SELECT 1 FROM 银行设置 WHERE 银行名称 = '里面的银行'"_s));
+        QCOMPARE(conn::Connection::openCount(), 1);
+    }
+    QCOMPARE(conn::Connection::openCount(), 0);
+    QVERIFY(!conn::currentConnection());
+}
+
+// Keys are kept only as wiped secrets: forgotten, the next open derives the key again.
+void TestConn::forgottenKeysAreDerivedAgain()
+{
+    TestHome home;
+    {
+        conn::Session cn;
+        cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES ('甲银行')"_s);
+    }
+    conn::forgetKeys();
+    conn::Session cn;
+    QVERIFY(cn->exists(u"SELECT 1 FROM 银行设置 WHERE 银行名称 = '甲银行'"_s));
+
+    SecretBytes secret = SecretBytes::utf8(u"密码pass"_s);
+    QCOMPARE(secret.view().toByteArray(), u"密码pass"_s.toUtf8());
+    SecretBytes moved = std::move(secret);
+    QVERIFY(secret.isEmpty());
+    QCOMPARE(moved.size(), u"密码pass"_s.toUtf8().size());
 }
 
 void TestConn::openErrors_data()
@@ -216,7 +238,7 @@ void TestConn::openErrors()
         ini.write("[database]\npassword=not-the-password\n");
     }
     try {
-        conn::openConnection();
+        conn::Session cn;
         QFAIL("opened");
     } catch (const DbError& e) {
         QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));

@@ -38,19 +38,16 @@ void TestCoreData::newDatabase()
     TestHome home;
     conn::Session cn;
     QCOMPARE(Schema::missingParts(*cn), QString()); // every table and column, an operator
-    conn::Recordset op = cn->read(u"SELECT * FROM 系统用户表"_s);
-    QCOMPARE(op.recordCount(), 1);
-    QCOMPARE(op.text(u"czy"_s), u"admin"_s);
-    QCOMPARE(op.text(u"czyqx"_s), u"111111"_s);
-    QVERIFY(op.text(u"pass"_s).startsWith(u"$argon2id$"_s));
-    QCOMPARE(cn->read(u"SELECT 公司名称 FROM 公司信息"_s).text(0), u"测试公司"_s);
-    QCOMPARE(cn->read(u"SELECT count(*) FROM 参数设置表 WHERE 项目 = '民族'"_s).integer(0), 56);
-    conn::Recordset lists = cn->read(u"SELECT 项目 FROM 参数设置表 GROUP BY 项目 ORDER BY min(rowid)"_s);
-    QStringList names;
-    for (; !lists.eof(); lists.moveNext())
-        names << lists.text(0);
+    const TableRows op = rowsOf(*cn, u"SELECT * FROM 系统用户表"_s);
+    QCOMPARE(op.size(), 1);
+    QCOMPARE(op.text(0, u"czy"_s), u"admin"_s);
+    QCOMPARE(op.text(0, u"czyqx"_s), u"111111"_s);
+    QVERIFY(op.text(0, u"pass"_s).startsWith(u"$argon2id$"_s));
+    QCOMPARE(cn->text(u"SELECT 公司名称 FROM 公司信息"_s), u"测试公司"_s);
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 参数设置表 WHERE 项目 = '民族'"_s), 56);
+    const QStringList names = cn->texts(u"SELECT 项目 FROM 参数设置表 GROUP BY 项目 ORDER BY min(rowid)"_s);
     QCOMPARE(names, Schema::lookupListNames());
-    QCOMPARE(cn->read(u"SELECT count(*) FROM 参数设置表 GROUP BY 项目, 值 HAVING count(*) > 1"_s).recordCount(), 0);
+    QCOMPARE(rowsOf(*cn, u"SELECT count(*) FROM 参数设置表 GROUP BY 项目, 值 HAVING count(*) > 1"_s).size(), 0);
 }
 
 void TestCoreData::passwords_data()
@@ -136,26 +133,22 @@ void TestCoreData::demoCompany()
     QVERIFY(ProgramHome::ensureFolders(nullptr));
     DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {60, 3, QDate(2026, 12, 13)});
     conn::Session cn;
-    QCOMPARE(cn->read(u"SELECT count(*) FROM 基础档案表"_s).integer(0), 60);
-    QVERIFY(cn->read(u"SELECT count(*) FROM 家庭成员表"_s).integer(0) >= 60);
-    QVERIFY(cn->read(u"SELECT count(*) FROM 个人荣誉表"_s).integer(0) > 0);
-    const qint64 standing = cn->read(u"SELECT count(*) FROM 工资管理表"_s).integer(0);
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 基础档案表"_s), 60);
+    QVERIFY(cn->integer(u"SELECT count(*) FROM 家庭成员表"_s) >= 60);
+    QVERIFY(cn->integer(u"SELECT count(*) FROM 个人荣誉表"_s) > 0);
+    const qint64 standing = cn->integer(u"SELECT count(*) FROM 工资管理表"_s);
     QVERIFY(standing > 40 && standing < 60);
-    conn::Recordset months = cn->read(u"SELECT DISTINCT 月度 FROM 工资发放表 ORDER BY 月度"_s);
-    QStringList found;
-    for (; !months.eof(); months.moveNext())
-        found << months.text(0);
+    const QStringList found = cn->texts(u"SELECT DISTINCT 月度 FROM 工资发放表 ORDER BY 月度"_s);
     QCOMPARE(found, (QStringList{u"202610"_s, u"202611"_s, u"202612"_s}));
-    QCOMPARE(cn->read(u"SELECT count(*) FROM 工资发放表"_s).integer(0), standing * 3);
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 工资发放表"_s), standing * 3);
     // Every identity number agrees with 出生日期 and 性别.
     cn->stream(u"SELECT 身份证号, 出生日期, 性别 FROM 基础档案表"_s, {}, [](const conn::StreamRow& row) {
         const IdentityNumber::Check c = IdentityNumber::check(row.text(0), row.text(1), row.text(2));
         QVERIFY2(c.valid(), qPrintable(row.text(0) + u' ' + c.problems.join(u'；')));
     });
     // Every unit row comes before its departments.
-    QCOMPARE(cn->read(u"SELECT count(*) FROM 单位设置 d WHERE Root = 1 AND NOT EXISTS (SELECT 1 FROM 单位设置 u "
-                      u"WHERE u.Root = 0 AND u.单位名称 = d.单位名称 AND u.dwid < d.dwid)"_s)
-                 .integer(0),
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 单位设置 d WHERE Root = 1 AND NOT EXISTS (SELECT 1 FROM 单位设置 u "
+                         u"WHERE u.Root = 0 AND u.单位名称 = d.单位名称 AND u.dwid < d.dwid)"_s),
              0);
 }
 
@@ -168,10 +161,10 @@ void TestCoreData::demoIsDeterministic()
         conn::Session cn;
         QCryptographicHash hash(QCryptographicHash::Sha256);
         for (const QString& table : {u"基础档案表"_s, u"家庭成员表"_s, u"工资发放表"_s}) {
-            conn::Recordset rs = cn->read(u"SELECT * FROM \"%1\""_s.arg(table));
-            for (; !rs.eof(); rs.moveNext())
-                for (int i = 0; i < rs.columnCount(); ++i)
-                    hash.addData(rs.text(i).toUtf8());
+            cn->stream(u"SELECT * FROM \"%1\""_s.arg(table), {}, [&](const conn::StreamRow& row) {
+                for (int i = 0; i < row.columnCount(); ++i)
+                    hash.addData(row.text(i).toUtf8());
+            });
         }
         return hash.result();
     };

@@ -33,7 +33,7 @@ namespace {
 
 qint64 count(conn::Connection& cn, const QString& table)
 {
-    return cn.read(u"SELECT count(*) FROM \"%1\""_s.arg(table)).integer(0);
+    return cn.integer(u"SELECT count(*) FROM \"%1\""_s.arg(table));
 }
 
 std::unique_ptr<conn::Connection> openFile(const QString& file)
@@ -188,7 +188,7 @@ void TestDataSafety::restoreSettlesAnInterruptedWriteFirst()
     TestHome home;
     home.addEmployee(u"0001"_s, u"甲"_s, u"正式职工"_s);
     const QString backup = Backup::makeBackup(QDate(2026, 1, 1));
-    conn::closeConnection();
+    QVERIFY(!conn::currentConnection()); // nothing stays open between actions
     // A process dies in the middle of a large write: its changes have reached the file, and the
     // journal that undoes them lies beside it.
     const pid_t child = fork();
@@ -256,7 +256,7 @@ void TestDataSafety::creationNeverReplacesADatabase()
 {
     TestHome home;
     home.addEmployee(u"0001"_s, u"甲"_s, u"正式职工"_s);
-    conn::closeConnection();
+    QVERIFY(!conn::currentConnection()); // nothing stays open between actions
     const QByteArray before = home.databaseBytes();
     QVERIFY_THROWS_EXCEPTION(conn::DbError, DemoCompany::create(ProgramHome::dataFile(),
                                                                 ProgramHome::databasePassword(), {5, 1, QDate(2026, 1, 1)}));

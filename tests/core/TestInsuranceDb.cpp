@@ -70,7 +70,7 @@ void setBoth(qint64 employeeId, int from, const QString& base)
 qint64 count(const QString& table)
 {
     conn::Session cn;
-    return Schema::hasTable(*cn, table) ? cn->read(u"SELECT count(*) FROM \"%1\""_s.arg(table)).integer(0) : 0;
+    return Schema::hasTable(*cn, table) ? cn->integer(u"SELECT count(*) FROM \"%1\""_s.arg(table)) : 0;
 }
 
 QString baseText(const std::optional<InsuranceDb::BaseChange>& change)

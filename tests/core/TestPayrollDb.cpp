@@ -335,7 +335,7 @@ void TestPayrollDb::monthRunPaysEveryRecordOnce()
     QCOMPARE(progress.last(), 3);
     auto value = [](const QString& sql) {
         conn::Session cn;
-        return cn->read(sql).text(0);
+        return cn->text(sql);
     };
     QCOMPARE(value(u"SELECT count(DISTINCT fzgid) FROM 工资发放表 WHERE 月度 = '202605' AND 记录人 = 'admin'"_s), u"3"_s);
     QCOMPARE(value(u"SELECT 银行帐号 FROM 工资发放表 WHERE fzgid = 102"_s), u"622"_s);
@@ -371,7 +371,7 @@ void TestPayrollDb::monthRunComputesTheTax()
             QFAIL(qPrintable(e.message()));
         }
         conn::Session cn;
-        QCOMPARE(Money::fromCents(cn->read(u"SELECT 代扣税 FROM 工资发放表 WHERE 月度 = ?"_s, {month}).integer(0)).toString(),
+        QCOMPARE(Money::fromCents(cn->integer(u"SELECT 代扣税 FROM 工资发放表 WHERE 月度 = ?"_s, {month})).toString(),
                  expected.at(m - 1));
     }
     // The payment screen's button computes the same for a fourth month.

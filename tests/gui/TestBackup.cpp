@@ -110,7 +110,7 @@ void TestBackup::twoBackupsOneDay()
     QCOMPARE(QDir(ProgramHome::backupDir()).entryList(QDir::Files), QStringList{QFileInfo(expected).fileName()});
     { // the later state, readable by its owner only
         auto copy = conn::Connection::open(expected, ProgramHome::databasePassword());
-        QCOMPARE(copy->read(u"SELECT count(*) FROM 银行设置 WHERE 银行名称 = '后来的银行'"_s).integer(0), 1);
+        QCOMPARE(copy->integer(u"SELECT count(*) FROM 银行设置 WHERE 银行名称 = '后来的银行'"_s), 1);
     }
     QVERIFY(ownerOnly(expected));
     QCOMPARE(Messages::shown().size(), 2);
@@ -335,7 +335,7 @@ void TestBackup::restoreThenOtherOperatorLogsIn()
     QStringList safety = QDir(ProgramHome::backupDir()).entryList({u"*还原前自动保存.bak"_s}, QDir::Files);
     QCOMPARE(safety.size(), 1);
     auto kept = conn::Connection::open(ProgramHome::backupDir() + u'/' + safety.first(), ProgramHome::databasePassword());
-    QCOMPARE(kept->read(u"SELECT czy FROM 系统用户表"_s).recordCount(), 1); // as it was: without 王会计
+    QCOMPARE(rowsOf(*kept, u"SELECT czy FROM 系统用户表"_s).size(), 1); // as it was: without 王会计
 
     LoginWindow* login = visibleTopLevel<LoginWindow>();
     QVERIFY(login);

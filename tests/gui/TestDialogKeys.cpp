@@ -37,10 +37,10 @@ QString databaseDump()
     conn::Session cn;
     QStringList out;
     for (const QString& table : Schema::tableNames()) {
-        conn::Recordset rs = cn->read(u"SELECT * FROM \"%1\""_s.arg(table));
-        for (; !rs.eof(); rs.moveNext())
-            for (int c = 0; c < rs.columnCount(); ++c)
-                out << rs.text(c);
+        cn->stream(u"SELECT * FROM \"%1\""_s.arg(table), {}, [&](const conn::StreamRow& row) {
+            for (int c = 0; c < row.columnCount(); ++c)
+                out << row.text(c);
+        });
     }
     return out.join(u'\x1f');
 }

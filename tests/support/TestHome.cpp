@@ -22,10 +22,7 @@ TestHome::TestHome(Kind kind)
     }
 }
 
-TestHome::~TestHome()
-{
-    conn::closeConnection();
-}
+TestHome::~TestHome() = default;
 
 void TestHome::addOperator(const QString& name, const QString& password, const QString& rights) const
 {
@@ -64,4 +61,19 @@ qint64 TestHome::addEmployee(const QString& number, const QString& name, const Q
     cn->execute(u"INSERT INTO 基础档案表 (编号, 姓名, 职工类型, 单位, 部门, 性别, 建档人) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
                 {number, name, type, unit, department, sex, u"录入员"_s});
     return cn->lastInsertId();
+}
+
+TableRows rowsOf(conn::Connection& cn, const QString& sql, const QVariantList& params)
+{
+    TableRows result;
+    cn.stream(sql, params, [&](const conn::StreamRow& row) {
+        if (result.columns.isEmpty())
+            for (int c = 0; c < row.columnCount(); ++c)
+                result.columns << row.columnName(c);
+        QVariantList values;
+        for (int c = 0; c < row.columnCount(); ++c)
+            values << row.value(c);
+        result.rows << values;
+    });
+    return result;
 }

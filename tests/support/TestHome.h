@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/Connection.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -26,6 +29,20 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The rows of a statement as the engine returns them, for checking what the tables hold.
+struct TableRows {
+    QStringList columns;
+    QList<QVariantList> rows;
+    int size() const { return int(rows.size()); }
+    QVariant value(int row, int column) const { return rows.value(row).value(column); }
+    QVariant value(int row, const QString& column) const { return value(row, int(columns.indexOf(column))); }
+    QString text(int row, int column) const { return value(row, column).toString(); }
+    QString text(int row, const QString& column) const { return value(row, column).toString(); }
+    qint64 integer(int row, int column) const { return value(row, column).toLongLong(); }
+    qint64 integer(int row, const QString& column) const { return value(row, column).toLongLong(); }
+};
+TableRows rowsOf(conn::Connection& cn, const QString& sql, const QVariantList& params = {});
 
 // True when only the file's owner may read or write it (a folder: enter it).
 bool ownerOnly(const QString& path);

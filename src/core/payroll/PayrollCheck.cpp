@@ -74,11 +74,14 @@ QString problemInTable(conn::Connection& cn, const TableCheck& check)
         counts << u"COALESCE(SUM(typeof(\"%1\") <> 'integer' OR \"%1\" NOT IN (0, 1)), 0)"_s.arg(column);
         problems << u"“%1”的“%2”有 %3 个值不是本程序写入的"_s.arg(check.table, column);
     }
-    const conn::Recordset row = cn.read(u"SELECT "_s + counts.join(u", "_s) + u" FROM \"%1\""_s.arg(check.table), params);
-    for (int i = 0; i < counts.size(); ++i)
-        if (const qint64 bad = row.integer(i); bad > 0)
-            return QString(problems.at(i)).replace(u"%3"_s, QString::number(bad));
-    return {};
+    QString found;
+    cn.stream(u"SELECT "_s + counts.join(u", "_s) + u" FROM \"%1\""_s.arg(check.table), params,
+              [&](const conn::StreamRow& row) {
+                  for (int i = 0; i < counts.size() && found.isEmpty(); ++i)
+                      if (const qint64 bad = row.integer(i); bad > 0)
+                          found = QString(problems.at(i)).replace(u"%3"_s, QString::number(bad));
+              });
+    return found;
 }
 
 QList<TableCheck> checks()

@@ -287,7 +287,7 @@ int countPayments(const PaymentSelection& selection)
     const auto [where, params] = selectionWhere(selection);
     conn::Session cn;
     if (!selection.payments)
-        return int(cn->read(u"SELECT count(*) FROM 工资发放表"_s + where, params).integer(0));
+        return int(cn->integer(u"SELECT count(*) FROM 工资发放表"_s + where, params));
     QList<qint64> chosen = *selection.payments;
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
@@ -297,7 +297,7 @@ int countPayments(const PaymentSelection& selection)
         QVariantList all = params;
         for (const qint64 key : batch)
             all << key;
-        count += int(cn->read(u"SELECT count(*) FROM 工资发放表"_s + where + batchCondition(batch.size()), all).integer(0));
+        count += int(cn->integer(u"SELECT count(*) FROM 工资发放表"_s + where + batchCondition(batch.size()), all));
     }
     return count;
 }
@@ -327,9 +327,10 @@ void streamPayments(const PaymentSelection& selection, const std::function<void(
 MonthTotal monthTotal(const QString& month)
 {
     conn::Session cn;
-    conn::Recordset rs =
-        cn->read(u"SELECT count(*), COALESCE(SUM("_s + kNet + u"), 0) FROM 工资发放表 WHERE 月度 = ?"_s, {month});
-    return {int(rs.integer(0)), Money::fromCents(rs.integer(1))};
+    MonthTotal total;
+    cn->stream(u"SELECT count(*), COALESCE(SUM("_s + kNet + u"), 0) FROM 工资发放表 WHERE 月度 = ?"_s, {month},
+               [&](const conn::StreamRow& row) { total = {int(row.integer(0)), Money::fromCents(row.integer(1))}; });
+    return total;
 }
 
 int deleteMonth(const QString& month)
@@ -441,8 +442,7 @@ TextTableModel::Rows salaryRecordsNamed(const QString& text)
 QString employeeNumber(qint64 employeeId)
 {
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT 编号 FROM 基础档案表 WHERE zgid = ?"_s, {employeeId});
-    return rs.eof() ? QString() : rs.text(0);
+    return cn->text(u"SELECT 编号 FROM 基础档案表 WHERE zgid = ?"_s, {employeeId});
 }
 
 // ---- Banks ----
@@ -482,7 +482,7 @@ void ensureExtraTables(conn::Connection& cn)
 
 bool hasTable(conn::Connection& cn, const QString& name)
 {
-    return cn.read(u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {name}).integer(0) > 0;
+    return cn.hasTable(name);
 }
 
 // Months from `first` to `month` inclusive, both "yyyymm" of one year.
@@ -568,8 +568,8 @@ bool taxByDefault()
     // month without tax.
     if (!hasTable(*cn, u"程序设置"_s))
         return true;
-    conn::Recordset rs = cn->read(u"SELECT 值 FROM 程序设置 WHERE 名称 = '计算个税'"_s);
-    return rs.eof() || rs.text(0) != u"0"_s;
+    const QStringList values = cn->texts(u"SELECT 值 FROM 程序设置 WHERE 名称 = '计算个税'"_s);
+    return values.isEmpty() || values.first() != u"0"_s;
 }
 
 void setTaxByDefault(bool on)
@@ -583,10 +583,11 @@ RunPreview previewRun(const QString& month)
 {
     RunPreview preview;
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT count(*), COALESCE(SUM("_s + kNet + u"), 0) FROM 工资管理表"_s);
-    preview.records = int(rs.integer(0));
-    preview.totalNet = Money::fromCents(rs.integer(1));
-    preview.existing = int(cn->read(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = ?"_s, {month}).integer(0));
+    cn->stream(u"SELECT count(*), COALESCE(SUM("_s + kNet + u"), 0) FROM 工资管理表"_s, {}, [&](const conn::StreamRow& row) {
+        preview.records = int(row.integer(0));
+        preview.totalNet = Money::fromCents(row.integer(1));
+    });
+    preview.existing = int(cn->integer(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = ?"_s, {month}));
     return preview;
 }
 
@@ -598,7 +599,7 @@ RunResult runMonth(const QString& month, const QString& recorder, bool computeTa
     conn::Session cn;
     cn->inTransaction([&] {
         // Checked inside the transaction, so two runs of one month cannot both pay.
-        const qint64 existing = cn->read(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = ?"_s, {month}).integer(0);
+        const qint64 existing = cn->integer(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = ?"_s, {month});
         if (existing > 0)
             throw RunRefused(u"%1 月已有 %2 条发放记录，未做任何改动。如确需再发，请在工资发放中逐条录入。"_s.arg(month).arg(existing));
         QHash<qint64, EarlierInYear> earlier;

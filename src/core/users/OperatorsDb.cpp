@@ -1,6 +1,7 @@
 #include "core/users/OperatorsDb.h"
 
 #include "core/Connection.h"
+#include "core/Operator.h"
 #include "core/Passwords.h"
 
 #include <QSet>
@@ -80,18 +81,16 @@ bool hasDataManager(conn::Connection& cn)
     // The login refuses an empty name and reads the first row of a name; a later row of the same
     // name never logs in.
     QSet<QString> seen;
-    conn::Recordset rs = cn.read(u"SELECT czy, pass, czyqx FROM 系统用户表 ORDER BY rowid"_s);
-    for (; !rs.eof(); rs.moveNext()) {
-        const QString name = rs.text(0);
-        if (seen.contains(name))
-            continue;
+    bool found = false;
+    cn.stream(u"SELECT czy, pass, czyqx FROM 系统用户表 ORDER BY rowid"_s, {}, [&](const conn::StreamRow& row) {
+        const QString name = row.text(0);
+        if (found || seen.contains(name))
+            return;
         seen.insert(name);
-        const QString rights = rs.text(2);
-        if (!name.isEmpty() && Passwords::canVerify(rs.text(1)) && rights.size() >= 6 &&
-            rights.at(5) == u'1')
-            return true;
-    }
-    return false;
+        const Operator who{name, row.text(2)};
+        found = !name.isEmpty() && Passwords::canVerify(row.text(1)) && who.has(Operator::Right::DataManagement);
+    });
+    return found;
 }
 
 } // namespace OperatorsDb

@@ -344,20 +344,19 @@ void TestArchiveBrowser::newEmployeesByTyping()
     QCOMPARE(listed->text(), u"2 人"_s);
     QCOMPARE(numbers(browser), (QStringList{u"0101"_s, u"0102"_s}));
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT 姓名, 性别, 民族, 出生日期, 职工类型, 单位, 部门, 建档人 FROM 基础档案表 ORDER BY 编号"_s);
-    QCOMPARE(rs.text(u"姓名"_s), u"陈红"_s);
-    QCOMPARE(rs.text(u"性别"_s), u"女"_s);
-    QCOMPARE(rs.text(u"民族"_s), u"汉族"_s);
-    QCOMPARE(rs.text(u"出生日期"_s), u"1990-01-02"_s);
-    QCOMPARE(rs.text(u"职工类型"_s), u"正式职工"_s);
-    QCOMPARE(rs.text(u"单位"_s), u"总厂"_s);
-    QCOMPARE(rs.text(u"部门"_s), u"仓库"_s);
-    QCOMPARE(rs.text(u"建档人"_s), u"admin"_s);
-    rs.moveNext();
-    QCOMPARE(rs.text(u"姓名"_s), u"林海"_s);
-    QCOMPARE(rs.text(u"民族"_s), u"回族"_s);
-    QCOMPARE(rs.text(u"出生日期"_s), u"1985-12-03"_s);
-    QCOMPARE(rs.text(u"部门"_s), u"质检科"_s);
+    const TableRows rs = rowsOf(*cn, u"SELECT 姓名, 性别, 民族, 出生日期, 职工类型, 单位, 部门, 建档人 FROM 基础档案表 ORDER BY 编号"_s);
+    QCOMPARE(rs.text(0, u"姓名"_s), u"陈红"_s);
+    QCOMPARE(rs.text(0, u"性别"_s), u"女"_s);
+    QCOMPARE(rs.text(0, u"民族"_s), u"汉族"_s);
+    QCOMPARE(rs.text(0, u"出生日期"_s), u"1990-01-02"_s);
+    QCOMPARE(rs.text(0, u"职工类型"_s), u"正式职工"_s);
+    QCOMPARE(rs.text(0, u"单位"_s), u"总厂"_s);
+    QCOMPARE(rs.text(0, u"部门"_s), u"仓库"_s);
+    QCOMPARE(rs.text(0, u"建档人"_s), u"admin"_s);
+    QCOMPARE(rs.text(1, u"姓名"_s), u"林海"_s);
+    QCOMPARE(rs.text(1, u"民族"_s), u"回族"_s);
+    QCOMPARE(rs.text(1, u"出生日期"_s), u"1985-12-03"_s);
+    QCOMPARE(rs.text(1, u"部门"_s), u"质检科"_s);
 }
 
 void TestArchiveBrowser::exportWritesTheTypeInNumberOrder()

@@ -32,7 +32,7 @@ namespace {
 void lookups()
 {
     conn::Session cn;
-    if (cn->read(u"SELECT count(*) FROM 单位设置"_s).integer(0) > 0)
+    if (cn->integer(u"SELECT count(*) FROM 单位设置"_s) > 0)
         return;
     for (const auto& [unit, name, root] : {std::tuple{u"总厂"_s, u"总厂"_s, 0}, {u"总厂"_s, u"质检科"_s, 1},
                                            {u"分厂"_s, u"分厂"_s, 0}, {u"分厂"_s, u"仓库"_s, 1}})
@@ -42,13 +42,13 @@ void lookups()
 QString column(qint64 zgid, const QString& name)
 {
     conn::Session cn;
-    return cn->read(u"SELECT * FROM 基础档案表 WHERE zgid = ?"_s, {zgid}).text(name);
+    return rowsOf(*cn, u"SELECT * FROM 基础档案表 WHERE zgid = ?"_s, {zgid}).text(0, name);
 }
 
 qint64 employees()
 {
     conn::Session cn;
-    return cn->read(u"SELECT count(*) FROM 基础档案表"_s).integer(0);
+    return cn->integer(u"SELECT count(*) FROM 基础档案表"_s);
 }
 
 // The editor shown and active, so focus moves as an operator's would.
@@ -207,11 +207,11 @@ void TestEmployeeEditor::newRecords()
     }
     QCOMPARE(employees(), 2);
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT * FROM 基础档案表 ORDER BY zgid"_s);
-    QCOMPARE(rs.text(u"编号"_s), u"0100"_s);
-    QCOMPARE(rs.text(u"建档人"_s), u"admin"_s);
-    for (int i = 1; i < rs.columnCount(); ++i)
-        QVERIFY(!rs.value(i).isNull()); // every optional box stored as empty text
+    const TableRows rs = rowsOf(*cn, u"SELECT * FROM 基础档案表 ORDER BY zgid"_s);
+    QCOMPARE(rs.text(0, u"编号"_s), u"0100"_s);
+    QCOMPARE(rs.text(0, u"建档人"_s), u"admin"_s);
+    for (int i = 1; i < rs.columns.size(); ++i)
+        QVERIFY(!rs.value(0, i).isNull()); // every optional box stored as empty text
 }
 
 void TestEmployeeEditor::refusals_data()
@@ -342,7 +342,7 @@ void TestEmployeeEditor::dates()
     editor.box(u"birthDateEdit"_s)->setText(typed);
     editor.tool(u"saveAction")->trigger();
     conn::Session cn;
-    QCOMPARE(cn->read(u"SELECT 出生日期 FROM 基础档案表"_s).text(0), stored);
+    QCOMPARE(cn->text(u"SELECT 出生日期 FROM 基础档案表"_s), stored);
     QVERIFY(Messages::shown().size() == 1);
 }
 
@@ -516,7 +516,7 @@ void TestEmployeeEditor::photoUnderSafeName()
     QVERIFY(editor.dialog.photoShown());
     editor.tool(u"saveAction")->trigger();
     conn::Session cn;
-    QCOMPARE(cn->read(u"SELECT 像片 FROM 基础档案表"_s).text(0), u"/photos/_._..a_b_c___.jpg"_s);
+    QCOMPARE(cn->text(u"SELECT 像片 FROM 基础档案表"_s), u"/photos/_._..a_b_c___.jpg"_s);
     QStringList outside = QDir(home.path()).entryList(QDir::Files);
     outside.removeAll(u"chosen.png"_s);
     outside.removeAll(u"hrpay.ini"_s);
@@ -595,8 +595,8 @@ void TestEmployeeEditor::deleteRecord()
     QCOMPARE(saved.count(), 1); // the browser reloads its list and counts without the employee
     QCOMPARE(employees(), 1);
     conn::Session cn;
-    QCOMPARE(cn->read(u"SELECT count(*) FROM 家庭成员表"_s).integer(0), 1);
-    QCOMPARE(cn->read(u"SELECT count(*) FROM 工资管理表"_s).integer(0), 1);
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 家庭成员表"_s), 1);
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 工资管理表"_s), 1);
 }
 
 void TestEmployeeEditor::parametersNeedTheRight()

@@ -64,7 +64,7 @@ struct Dialog {
 qint64 rows(const QString& table)
 {
     conn::Session cn;
-    return cn->read(u"SELECT count(*) FROM \"%1\""_s.arg(table)).integer(0);
+    return cn->integer(u"SELECT count(*) FROM \"%1\""_s.arg(table));
 }
 
 } // namespace
@@ -183,12 +183,12 @@ void TestSubRecords::addAndDelete()
                 d.dialog.findChild<QLineEdit*>(pair.left(pair.indexOf(u'=')))->text().isEmpty());
 
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT * FROM \"%1\""_s.arg(d.stored.table));
-    QCOMPARE(rs.integer(d.stored.link), zgid);
-    QCOMPARE(rs.text(u"职工姓名"_s), u"甲"_s);
+    const TableRows rs = rowsOf(*cn, u"SELECT * FROM \"%1\""_s.arg(d.stored.table));
+    QCOMPARE(rs.integer(0, d.stored.link), zgid);
+    QCOMPARE(rs.text(0, u"职工姓名"_s), u"甲"_s);
     for (int i = 0; i < d.stored.columns.size(); ++i)
-        QCOMPARE(rs.text(d.stored.columns.at(i)), stored.at(i));
-    const qint64 first = rs.integer(d.stored.key);
+        QCOMPARE(rs.text(0, d.stored.columns.at(i)), stored.at(i));
+    const qint64 first = rs.integer(0, d.stored.key);
 
     QVERIFY(clickTableRow(d.entries(), 0));
     QCOMPARE(d.dialog.chosenEntry(), first);

@@ -38,7 +38,7 @@ void insertRows(const QList<Row>& rows)
 qint64 orgRowCount()
 {
     conn::Session cn;
-    return cn->read(u"SELECT count(*) FROM 单位设置"_s).integer(0);
+    return cn->integer(u"SELECT count(*) FROM 单位设置"_s);
 }
 
 ShownMessage lastMessage()
@@ -147,8 +147,8 @@ void TestOrganisation::departmentNameUnderTwoUnits()
     units.add(u"甲厂"_s, u"质检科"_s);
     QCOMPARE(lastMessage().text, u"该名称已经存在，不能重复添加！"_s);
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT * FROM 单位设置 WHERE Root = 0 AND 单位名称 = '甲厂'"_s);
-    QCOMPARE(rs.text(u"部门名称"_s), u"甲厂"_s); // a unit row holds its own name twice
+    const TableRows rs = rowsOf(*cn, u"SELECT * FROM 单位设置 WHERE Root = 0 AND 单位名称 = '甲厂'"_s);
+    QCOMPARE(rs.text(0, u"部门名称"_s), u"甲厂"_s); // a unit row holds its own name twice
 }
 
 void TestOrganisation::unitWithDepartmentsKeptUntilEmpty()
@@ -392,12 +392,12 @@ void TestOrganisation::companyInsertsOnceThenUpdates()
     typeInto(dialog.findChild<QLineEdit*>(u"addressEdit"_s), u"科创街18号"_s);
     QTest::mouseClick(saveButton, Qt::LeftButton);
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT * FROM 公司信息"_s);
-    QCOMPARE(rs.recordCount(), 1);
-    QCOMPARE(rs.text(0), u"华夏'精密\"机械"_s);
-    QCOMPARE(rs.text(1), u"科创街18号"_s);
-    QCOMPARE(rs.text(2), QString());
-    QCOMPARE(rs.text(3), u"赵国栋"_s);
+    const TableRows rs = rowsOf(*cn, u"SELECT * FROM 公司信息"_s);
+    QCOMPARE(rs.size(), 1);
+    QCOMPARE(rs.text(0, 0), u"华夏'精密\"机械"_s);
+    QCOMPARE(rs.text(0, 1), u"科创街18号"_s);
+    QCOMPARE(rs.text(0, 2), QString());
+    QCOMPARE(rs.text(0, 3), u"赵国栋"_s);
 }
 
 void TestOrganisation::companyRefusalsAndLimits()
@@ -426,10 +426,9 @@ void TestOrganisation::companyRefusalsAndLimits()
     QTest::mouseClick(dialog.findChild<QPushButton*>(u"saveButton"_s), Qt::LeftButton);
     QCOMPARE(lastMessage().text, u"公司信息已保存！"_s);
     conn::Session cn;
-    conn::Recordset rs = cn->read(u"SELECT 公司名称 FROM 公司信息 ORDER BY rowid"_s);
-    QCOMPARE(rs.text(0), u"   "_s);
-    rs.moveNext();
-    QCOMPARE(rs.text(0), u"第二行"_s);
+    const QStringList names = cn->texts(u"SELECT 公司名称 FROM 公司信息 ORDER BY rowid"_s);
+    QCOMPARE(names.value(0), u"   "_s);
+    QCOMPARE(names.value(1), u"第二行"_s);
 }
 
 QTEST_MAIN(TestOrganisation)

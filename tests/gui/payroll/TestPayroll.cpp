@@ -70,7 +70,7 @@ qint64 addStandingRecord(const QString& name, qint64 employeeId, qint64 postPay)
 qint64 count(const QString& sql)
 {
     conn::Session cn;
-    return cn->read(sql).integer(0);
+    return cn->integer(sql);
 }
 
 QStringList column(QTableView* view, const QString& heading)
@@ -363,14 +363,14 @@ void TestPayroll::paymentShownCorrectedDeleted()
     QCOMPARE(payment.findChild<QLineEdit*>(u"recorderEdit"_s)->text(), u"admin"_s);
     {
         conn::Session cn;
-        conn::Recordset rs = cn->read(u"SELECT count(*), 其它应发, 代扣税, 月度, fzgid, 记录人, 银行帐号 FROM 工资发放表"_s);
-        QCOMPARE(rs.integer(0), 1);
-        QCOMPARE(rs.integer(1), -10050);
-        QCOMPARE(rs.integer(2), 74699);
-        QCOMPARE(rs.text(3), u"202601"_s);
-        QCOMPARE(rs.integer(4), zgid);
-        QCOMPARE(rs.text(5), u"admin"_s);
-        QCOMPARE(rs.text(6), u"6217000011112222333"_s);
+        const TableRows rs = rowsOf(*cn, u"SELECT count(*), 其它应发, 代扣税, 月度, fzgid, 记录人, 银行帐号 FROM 工资发放表"_s);
+        QCOMPARE(rs.integer(0, 0), 1);
+        QCOMPARE(rs.integer(0, 1), -10050);
+        QCOMPARE(rs.integer(0, 2), 74699);
+        QCOMPARE(rs.text(0, 3), u"202601"_s);
+        QCOMPARE(rs.integer(0, 4), zgid);
+        QCOMPARE(rs.text(0, 5), u"admin"_s);
+        QCOMPARE(rs.text(0, 6), u"6217000011112222333"_s);
     }
 
     // 删除 names whose payment it removes; 否 keeps it.

@@ -68,7 +68,7 @@ ShownMessage lastMessage()
 qint64 count(const QString& sql, const QVariantList& params = {})
 {
     conn::Session cn;
-    return cn->read(sql, params).integer(0);
+    return cn->integer(sql, params);
 }
 
 } // namespace

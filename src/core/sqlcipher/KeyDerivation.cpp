@@ -1,4 +1,4 @@
-#include "core/KeyDerivation.h"
+#include "core/sqlcipher/KeyDerivation.h"
 
 // The SHA-1 context routines are marked deprecated in OpenSSL 3 in favour of EVP, whose
 // per-call set-up is what this file avoids; they remain part of its API.
