@@ -71,12 +71,11 @@ bool EmployeeBrowser::load()
     try {
         showTotal();
         buildOrgTree();
-        m_choice->addItems(ArchiveDb::employeeTypes());
+        refreshTypes();
     } catch (const conn::DbError& e) {
         showFailure(e.message());
         return false;
     }
-    m_choice->addItem(kAll);
     m_choice->setCurrentIndex(0);
     filterByType();
     return true;
@@ -87,10 +86,25 @@ void EmployeeBrowser::showTotal()
     m_counters.first()->setText(countText(int(ArchiveDb::employeeCount())));
 }
 
+void EmployeeBrowser::refreshTypes()
+{
+    const QString chosen = m_choice->currentText();
+    QStringList types = ArchiveDb::employeeTypes();
+    // A type taken out of the list meanwhile stays while the list shows it.
+    if (!chosen.isEmpty() && chosen != kAll && !types.contains(chosen))
+        types << chosen;
+    const QSignalBlocker quiet(m_choice);
+    m_choice->clear();
+    m_choice->addItems(types);
+    m_choice->addItem(kAll);
+    m_choice->setCurrentIndex(m_choice->findText(chosen));
+}
+
 void EmployeeBrowser::reloadEmployees()
 {
     try {
         showTotal();
+        refreshTypes();
     } catch (const conn::DbError& e) {
         showFailure(e.message());
     }

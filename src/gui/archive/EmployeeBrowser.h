@@ -14,7 +14,7 @@ public:
 
 public Q_SLOTS:
     void filterByType();
-    // After employees were added, changed or deleted: the total and the list read afresh.
+    // After employees were added, changed or deleted: the total, the types and the list read afresh.
     void reloadEmployees();
     void exportToExcel();
 
@@ -30,6 +30,9 @@ protected:
 private:
     // 共有职工: every employee, whatever the list shows. Throws conn::DbError.
     void showTotal();
+    // The type filter offers the types as they now stand, then 全部; the current choice stays.
+    // Throws conn::DbError.
+    void refreshTypes();
     void openEditor(qint64 employeeId);
     void openSubRecords(const SubRecordKind& kind);
 };

@@ -237,12 +237,19 @@ void TestArchiveBrowser::editorSaveRefreshesList()
         editor->findChild<QAction*>(u"saveAction"_s)->trigger();
         editor->findChild<QAction*>(u"closeAction"_s)->trigger();
     });
+    // A type added meanwhile (the editor's 参数设置) joins the type filter after the save.
+    conn::Session()->execute(u"INSERT INTO 参数设置表 (项目, 值) VALUES ('职工类型', '合同工')"_s);
     QVERIFY(clickTableRow(list, 1, true));
     qApp->removeEventFilter(&editors);
     QVERIFY(sawEditor);
     QCOMPARE(editors.shown, 1); // a double-click opens the record once
     QCOMPARE(browser.model()->textAt(1, 2), u"赵六"_s); // reloaded with the same filter
     QCOMPARE(numbers(browser), (QStringList{u"0001"_s, u"0004"_s, u"0005"_s}));
+    auto* types = browser.findChild<QComboBox*>(u"typeFilter"_s);
+    QCOMPARE(types->currentText(), u"正式职工"_s);
+    QVERIFY(types->findText(u"合同工"_s) >= 0);
+    QCOMPARE(types->itemText(types->count() - 1), u"全部"_s);
+    QCOMPARE(types->count(), 5);
 }
 
 void TestArchiveBrowser::editorDeleteRefreshesCounts()
