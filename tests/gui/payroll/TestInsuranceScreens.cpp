@@ -1,0 +1,384 @@
+// The social insurance screens driven as a clerk does: the scheme (typing, choosing, refusals,
+// history, a new year's scheme), the July adjustment of the bases, and the labour cost grid.
+#include "core/Connection.h"
+#include "core/payroll/InsuranceDb.h"
+#include "core/payroll/PayrollDb.h"
+#include "gui/Services.h"
+#include "gui/payroll/BaseAdjustmentDialog.h"
+#include "gui/payroll/InsuranceSchemeDialog.h"
+#include "gui/payroll/LabourCostWindow.h"
+#include "support/TestHome.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFont>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace Insurance;
+
+namespace {
+
+const QDate kToday(2026, 7, 10);
+
+Money yuan(const QString& text)
+{
+    return *Money::parse(text);
+}
+
+// Clicks the toolbar button of that name, as the clerk does.
+void clickButton(QWidget* screen, const QString& name)
+{
+    QAction* action = screen->findChild<QAction*>(name);
+    QVERIFY2(action, qPrintable(name));
+    for (QToolBar* bar : screen->findChildren<QToolBar*>())
+        if (QWidget* button = bar->widgetForAction(action)) {
+            QVERIFY2(button->isEnabled(), qPrintable(name));
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    QFAIL("no button");
+}
+
+QStringList column(const QAbstractItemModel* model, const QString& heading, int role = Qt::DisplayRole)
+{
+    QStringList out;
+    int c = 0;
+    while (c < model->columnCount() && model->headerData(c, Qt::Horizontal).toString() != heading)
+        ++c;
+    for (int r = 0; r < model->rowCount(); ++r)
+        out << model->index(r, c).data(role).toString();
+    return out;
+}
+
+void type(QWidget* screen, const QString& box, const QString& text)
+{
+    auto* edit = screen->findChild<QLineEdit*>(box);
+    QVERIFY2(edit, qPrintable(box));
+    typeInto(edit, text);
+}
+
+// Chooses an entry of a drop-down list with the arrow keys, as the clerk does.
+void chooseWithKeys(QComboBox* combo, const QString& text)
+{
+    const int target = combo->findText(text);
+    QVERIFY2(target >= 0, qPrintable(text));
+    combo->setFocus();
+    if (target == combo->currentIndex() && combo->count() > 1) // chosen again: away and back
+        QTest::keyClick(combo, target > 0 ? Qt::Key_Up : Qt::Key_Down);
+    while (combo->currentIndex() < target)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > target)
+        QTest::keyClick(combo, Qt::Key_Up);
+    QCOMPARE(combo->currentText(), text);
+}
+
+ShownMessage lastMessage()
+{
+    return Messages::shown().isEmpty() ? ShownMessage{MessageIcon::Critical, {}, u"(none)"_s} : Messages::shown().last();
+}
+
+void saveRow(const QString& item, int from, int personal, int employer, const QString& floor, const QString& ceiling)
+{
+    InsuranceDb::SchemeRow r;
+    r.item.item = item;
+    r.item.fromMonth = from;
+    r.item.personalRate = personal;
+    r.item.employerRate = employer;
+    r.item.baseFloor = yuan(floor);
+    r.item.baseCeiling = yuan(ceiling);
+    r.item.target = InsuranceDb::knownItem(item)->target;
+    r.item.base = InsuranceDb::knownItem(item)->base;
+    InsuranceDb::saveSchemeRow(r);
+}
+
+} // namespace
+
+class TestInsuranceScreens : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Messages::setTestMode(true); }
+    void addAnItemAsTyped();
+    void badInputNamedAndNothingSaved_data();
+    void badInputNamedAndNothingSaved();
+    void historyShownAndNewScheme();
+    void deleteAsksFirst();
+    void adjustmentPreviewedThenApplied();
+    void labourCostGrid();
+};
+
+// 新增, choose 养老保险 with the keyboard (it brings 养老金 and 社保基数), type the figures, 保存.
+void TestInsuranceScreens::addAnItemAsTyped()
+{
+    TestHome home;
+    InsuranceSchemeDialog dialog(kToday);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QAbstractItemModelTester tester(dialog.model());
+    clickButton(&dialog, u"newButton"_s);
+    QCOMPARE(dialog.findChild<QLineEdit*>(u"fromMonthEdit"_s)->text(), u"202607"_s);
+    auto* item = dialog.findChild<QComboBox*>(u"itemCombo"_s);
+    QVERIFY(item->hasFocus());
+    chooseWithKeys(item, u"住房公积金"_s);
+    QCOMPARE(dialog.findChild<QComboBox*>(u"targetCombo"_s)->currentText(), u"公积金"_s);
+    QCOMPARE(dialog.findChild<QComboBox*>(u"baseKindCombo"_s)->currentText(), u"公积金基数"_s);
+    type(&dialog, u"personalRateEdit"_s, u"7"_s);
+    type(&dialog, u"employerRateEdit"_s, u"7.5"_s);
+    type(&dialog, u"floorEdit"_s, u"2540"_s);
+    type(&dialog, u"ceilingEdit"_s, u"35283"_s);
+    chooseWithKeys(dialog.findChild<QComboBox*>(u"roundToCombo"_s), u"元"_s);
+    clickButton(&dialog, u"saveButton"_s);
+    QCOMPARE(lastMessage().text, u"保存成功！"_s);
+    QCOMPARE(lastMessage().icon, MessageIcon::Information);
+
+    const QAbstractItemModel* model = dialog.model();
+    QCOMPARE(column(model, u"项目"_s), QStringList{u"住房公积金"_s});
+    QCOMPARE(column(model, u"起始月度"_s), QStringList{u"202607"_s});
+    QCOMPARE(column(model, u"个人比例%"_s), QStringList{u"7"_s});
+    QCOMPARE(column(model, u"单位比例%"_s), QStringList{u"7.5"_s});
+    QCOMPARE(column(model, u"基数下限"_s), QStringList{u"2540.00"_s});
+    QCOMPARE(column(model, u"基数上限"_s), QStringList{u"35283.00"_s});
+    QCOMPARE(column(model, u"舍入"_s), QStringList{u"到元四舍五入"_s});
+    QCOMPARE(column(model, u"计入"_s), QStringList{u"公积金"_s});
+    QCOMPARE(column(model, u"缴费基数"_s), QStringList{u"公积金基数"_s});
+    // The row saved is the row shown, and stored as typed.
+    QCOMPARE(dialog.findChild<QTableView*>(u"schemeList"_s)->selectionModel()->selectedRows().size(), 1);
+    const SchemeItem stored = InsuranceDb::schemeHistory().first();
+    QCOMPARE(stored.employerRate, 750);
+    QCOMPARE(stored.roundTo, RoundTo::Yuan);
+    QCOMPARE(stored.target, Target::HousingFund);
+
+    // 修改 then Esc with a change asks before dropping it.
+    clickButton(&dialog, u"editButton"_s);
+    type(&dialog, u"personalRateEdit"_s, u"8"_s);
+    Messages::setNextAnswer(false);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(lastMessage().question);
+}
+
+void TestInsuranceScreens::badInputNamedAndNothingSaved_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("rate above 100 %") << u"personalRateEdit"_s << u"100.5"_s
+                                      << u"个人比例“100.5”应为 0 到 100 之间的百分数，至多两位小数，如 8 或 9.5。"_s;
+    QTest::newRow("rate of three decimals") << u"employerRateEdit"_s << u"9.125"_s
+                                            << u"单位比例“9.125”应为 0 到 100 之间的百分数"_s;
+    QTest::newRow("rate of letters") << u"employerRateEdit"_s << u"八"_s << u"单位比例“八”"_s;
+    QTest::newRow("month 13") << u"fromMonthEdit"_s << u"202613"_s << u"起始月度“202613”不是有效的月度"_s;
+    QTest::newRow("floor above the ceiling") << u"floorEdit"_s << u"40000"_s
+                                             << u"“养老保险”的基数下限 ¥40,000.00 高于基数上限 ¥35,283.00。"_s;
+    QTest::newRow("a second row of the item's month") << u"fromMonthEdit"_s << u"202407"_s
+                                                      << u"“养老保险”从 202407 起已有一行"_s;
+}
+
+void TestInsuranceScreens::badInputNamedAndNothingSaved()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    TestHome home;
+    saveRow(u"养老保险"_s, 202407, 800, 1600, u"6821"_s, u"35283"_s);
+    InsuranceSchemeDialog dialog(kToday);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    clickButton(&dialog, u"newButton"_s);
+    chooseWithKeys(dialog.findChild<QComboBox*>(u"itemCombo"_s), u"养老保险"_s);
+    type(&dialog, u"personalRateEdit"_s, u"8"_s);
+    type(&dialog, u"employerRateEdit"_s, u"16"_s);
+    type(&dialog, u"floorEdit"_s, u"7000"_s);
+    type(&dialog, u"ceilingEdit"_s, u"35283"_s);
+    type(&dialog, box, text);
+    clickButton(&dialog, u"saveButton"_s);
+    QCOMPARE(lastMessage().icon, MessageIcon::Warning);
+    QCOMPARE(lastMessage().title, u"提示"_s);
+    QVERIFY2(lastMessage().text.startsWith(u"保存失败："_s) && lastMessage().text.contains(message),
+             qPrintable(lastMessage().text));
+    QCOMPARE(InsuranceDb::schemeRows().size(), 1);
+    QCOMPARE(dialog.model()->rowCount(), 1);
+    // The box to correct has the focus (the whole-row problems leave it on the first box).
+    if (!message.startsWith(u"“"_s))
+        QCOMPARE(QApplication::focusWidget(), dialog.findChild<QLineEdit*>(box));
+}
+
+// Rows in force this month are bold, rows replaced are grey; 新方案 copies what is in force.
+void TestInsuranceScreens::historyShownAndNewScheme()
+{
+    TestHome home;
+    saveRow(u"养老保险"_s, 202307, 800, 1600, u"6326"_s, u"33891"_s);
+    saveRow(u"养老保险"_s, 202407, 800, 1600, u"6821"_s, u"35283"_s);
+    saveRow(u"失业保险"_s, 202407, 50, 50, u"6821"_s, u"35283"_s);
+    saveRow(u"失业保险"_s, 202701, 50, 50, u"7000"_s, u"36000"_s); // not yet in force
+    InsuranceSchemeDialog dialog(kToday);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const QAbstractItemModel* model = dialog.model();
+    QCOMPARE(column(model, u"起始月度"_s), (QStringList{u"202307"_s, u"202407"_s, u"202407"_s, u"202701"_s}));
+    QList<bool> bold, grey;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        bold << model->index(r, 0).data(Qt::FontRole).value<QFont>().bold();
+        grey << model->index(r, 0).data(Qt::ForegroundRole).isValid();
+    }
+    QCOMPARE(bold, (QList<bool>{false, true, true, false}));
+    QCOMPARE(grey, (QList<bool>{true, false, false, false}));
+    QVERIFY(dialog.findChild<QLabel*>(u"legendLabel"_s)->text().contains(u"202607"_s));
+
+    // A click shows the row read-only; arrow keys move along the list.
+    QVERIFY(clickTableRow(dialog.findChild<QTableView*>(u"schemeList"_s), 1));
+    QCOMPARE(dialog.findChild<QLineEdit*>(u"floorEdit"_s)->text(), u"6821.00"_s);
+    QVERIFY(!dialog.findChild<QLineEdit*>(u"floorEdit"_s)->isEnabled());
+    QTest::keyClick(dialog.findChild<QTableView*>(u"schemeList"_s), Qt::Key_Up);
+    QCOMPARE(dialog.findChild<QLineEdit*>(u"floorEdit"_s)->text(), u"6326.00"_s);
+
+    whenModal([](QWidget* input) {
+        auto* box = input->findChild<QLineEdit*>();
+        QCOMPARE(box->text(), u"202607"_s);
+        typeInto(box, u"202507"_s);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    clickButton(&dialog, u"newSchemeButton"_s);
+    QTRY_COMPARE(lastMessage().text, u"已自 202507 起复制 2 个项目，请逐项修改其比例、基数下限和上限。"_s);
+    QCOMPARE(column(model, u"起始月度"_s),
+             (QStringList{u"202307"_s, u"202407"_s, u"202507"_s, u"202407"_s, u"202507"_s, u"202701"_s}));
+}
+
+void TestInsuranceScreens::deleteAsksFirst()
+{
+    TestHome home;
+    saveRow(u"养老保险"_s, 202407, 800, 1600, u"6821"_s, u"35283"_s);
+    InsuranceSchemeDialog dialog(kToday);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(clickTableRow(dialog.findChild<QTableView*>(u"schemeList"_s), 0));
+    clickButton(&dialog, u"deleteButton"_s); // no answer queued: 否
+    QCOMPARE(lastMessage().text, u"确定要删除“养老保险”自 202407 起的方案吗？"_s);
+    QVERIFY(lastMessage().defaultNo);
+    QCOMPARE(dialog.model()->rowCount(), 1);
+    Messages::setNextAnswer(true);
+    clickButton(&dialog, u"deleteButton"_s);
+    QCOMPARE(dialog.model()->rowCount(), 0);
+    QVERIFY(InsuranceDb::schemeRows().isEmpty());
+}
+
+// 调整缴费基数 from the scheme screen: preview old → new with the counts, then one transaction.
+void TestInsuranceScreens::adjustmentPreviewedThenApplied()
+{
+    TestHome home;
+    saveRow(u"养老保险"_s, 202407, 800, 1600, u"6821"_s, u"35283"_s);
+    saveRow(u"住房公积金"_s, 202407, 700, 700, u"2540"_s, u"35283"_s);
+    const qint64 low = home.addEmployee(u"001"_s, u"低"_s, u"正式职工"_s, u"总厂"_s);
+    const qint64 high = home.addEmployee(u"002"_s, u"高"_s, u"正式职工"_s, u"总厂"_s);
+    for (const qint64 id : {low, high}) {
+        InsuranceDb::setBase(id, BaseKind::Social, {202401, yuan(u"8000"_s)});
+        InsuranceDb::setBase(id, BaseKind::HousingFund, {202401, yuan(u"8000"_s)});
+        for (const QString& month : {u"202511"_s, u"202512"_s}) {
+            PayrollDb::Payment p;
+            p.employeeId = id;
+            p.month = month;
+            p.name = id == low ? u"低"_s : u"高"_s;
+            p.amounts.items[0] = yuan(id == low ? u"4000"_s : u"60000"_s);
+            PayrollDb::addPayment(p);
+        }
+    }
+    InsuranceSchemeDialog scheme(kToday);
+    scheme.show();
+    whenModal([](QWidget* window) {
+        auto* dialog = qobject_cast<BaseAdjustmentDialog*>(window);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLineEdit*>(u"fromMonthEdit"_s)->text(), u"202607"_s);
+        QCOMPARE(dialog->findChild<QLineEdit*>(u"yearEdit"_s)->text(), u"2025"_s);
+        auto* apply = dialog->findChild<QPushButton*>(u"applyButton"_s);
+        QVERIFY(!apply->isEnabled());
+        QTest::keyClick(dialog->findChild<QLineEdit*>(u"yearEdit"_s), Qt::Key_Return); // Enter previews
+        QCOMPARE(column(dialog->model(), u"姓名"_s), (QStringList{u"低"_s, u"高"_s}));
+        QCOMPARE(column(dialog->model(), u"月平均应发"_s), (QStringList{u"4000.00"_s, u"60000.00"_s}));
+        QCOMPARE(column(dialog->model(), u"原社保基数"_s), (QStringList{u"8000.00"_s, u"8000.00"_s}));
+        QCOMPARE(column(dialog->model(), u"新社保基数"_s), (QStringList{u"6821.00"_s, u"35283.00"_s}));
+        QCOMPARE(column(dialog->model(), u"新公积金基数"_s), (QStringList{u"4000.00"_s, u"35283.00"_s}));
+        QCOMPARE(column(dialog->model(), u"说明"_s), (QStringList{u"社保基数按下限"_s, u"社保基数按上限，公积金基数按上限"_s}));
+        QCOMPARE(dialog->findChild<QLabel*>(u"summaryLabel"_s)->text(),
+                 u"社保基数调整 2 人（低于下限 1 人，高于上限 1 人）；公积金基数调整 2 人（低于下限 0 人，高于上限 1 人）"_s);
+        // A changed year must be previewed again before anything is applied.
+        QTest::keyClick(dialog->findChild<QLineEdit*>(u"yearEdit"_s), Qt::Key_Backspace);
+        QVERIFY(!apply->isEnabled());
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(u"yearEdit"_s), u"5"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"previewButton"_s), Qt::LeftButton);
+        Messages::setNextAnswer(true);
+        QTest::mouseClick(apply, Qt::LeftButton);
+        QCOMPARE(lastMessage().text, u"已自 202607 起调整 2 人的缴费基数。"_s);
+        // Previewed again: nothing left to change.
+        QCOMPARE(column(dialog->model(), u"新社保基数"_s), (QStringList{u"6821.00"_s, u"35283.00"_s}));
+        QVERIFY(!apply->isEnabled());
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"closeButton"_s), Qt::LeftButton);
+    });
+    clickButton(&scheme, u"adjustBasesButton"_s);
+    QCOMPARE(baseInForce(InsuranceDb::basesOf(low).social, 202607), std::optional<Money>(yuan(u"6821"_s)));
+    QCOMPARE(baseInForce(InsuranceDb::basesOf(high).housingFund, 202607), std::optional<Money>(yuan(u"35283"_s)));
+    QCOMPARE(baseInForce(InsuranceDb::basesOf(high).housingFund, 202606), std::optional<Money>(yuan(u"8000"_s)));
+}
+
+void TestInsuranceScreens::labourCostGrid()
+{
+    TestHome home;
+    saveRow(u"养老保险"_s, 202407, 800, 1600, u"6821"_s, u"35283"_s);
+    InsuranceDb::setBase(1, BaseKind::Social, {202401, yuan(u"10000"_s)});
+    QList<qint64> payments;
+    for (const auto& [month, unit, gross] : {std::tuple{u"202603"_s, u"总厂"_s, u"10000"_s},
+                                             std::tuple{u"202604"_s, u"总厂"_s, u"10000"_s},
+                                             std::tuple{u"202604"_s, u"分厂"_s, u"3000.50"_s}}) {
+        PayrollDb::Payment p;
+        p.employeeId = unit == u"总厂"_s ? 1 : 2;
+        p.month = month;
+        p.unit = unit;
+        p.amounts.items[0] = yuan(gross);
+        payments << PayrollDb::addPayment(p);
+    }
+    {
+        conn::Session cn;
+        InsuranceDb::ShareRecorder recorder(*cn);
+        const InsuranceDb::MonthContributions contributions(*cn, 202604);
+        recorder.record(payments.at(0), contributions.of(1)); // 10,000 × 16 % = 1,600 on top
+        recorder.record(payments.at(1), contributions.of(1));
+    }
+    LabourCostWindow window(kToday);
+    window.show();
+    QAbstractItemModelTester tester(window.model());
+    const QStandardItemModel* model = window.model();
+    QCOMPARE(column(model, u"单位"_s), (QStringList{u"分厂"_s, u"总厂"_s, u"合计"_s}));
+    QCOMPARE(column(model, u"202603"_s), (QStringList{QString(), u"11600.00"_s, u"11600.00"_s}));
+    QCOMPARE(column(model, u"202604"_s), (QStringList{u"3000.50"_s, u"11600.00"_s, u"14600.50"_s}));
+    QCOMPARE(column(model, u"全年合计"_s), (QStringList{u"3000.50"_s, u"23200.00"_s, u"26200.50"_s}));
+    QCOMPARE(column(model, u"202604"_s, Qt::ToolTipRole).at(1),
+             u"应发合计 ¥10,000.00\n单位缴纳社保公积金 ¥1,600.00\n人工成本 ¥11,600.00"_s);
+
+    // Another year by its box and Enter; a year that is none is refused.
+    auto* year = window.findChild<QLineEdit*>(u"yearEdit"_s);
+    typeInto(year, u"2025"_s);
+    QTest::keyClick(year, Qt::Key_Return);
+    QCOMPARE(model->rowCount(), 0);
+    typeInto(year, u"20x5"_s);
+    clickButton(&window, u"showButton"_s);
+    QCOMPARE(lastMessage().text, u"年度应为四位年份（1900～2100），如：2026"_s);
+
+    // The export writes the grid as shown into exports/.
+    Desktop::setTestMode(true, {});
+    typeInto(year, u"2026"_s);
+    QTest::keyClick(year, Qt::Key_Return);
+    clickButton(&window, u"exportButton"_s);
+    const QStringList written = QDir(home.file(u"exports"_s)).entryList({u"人工成本 2026*.xlsx"_s});
+    QCOMPARE(written.size(), 1);
+}
+
+QTEST_MAIN(TestInsuranceScreens)
+#include "TestInsuranceScreens.moc"
