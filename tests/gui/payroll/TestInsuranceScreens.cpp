@@ -5,6 +5,7 @@
 #include "core/payroll/PayrollDb.h"
 #include "gui/Services.h"
 #include "gui/payroll/BaseAdjustmentDialog.h"
+#include "gui/payroll/BaseHistoryDialog.h"
 #include "gui/payroll/InsuranceSchemeDialog.h"
 #include "gui/payroll/LabourCostWindow.h"
 #include "support/TestHome.h"
@@ -114,6 +115,7 @@ private Q_SLOTS:
     void deleteAsksFirst();
     void adjustmentPreviewedThenApplied();
     void labourCostGrid();
+    void baseHistory();
 };
 
 // 新增, choose 养老保险 with the keyboard (it brings 养老金 and 社保基数), type the figures, 保存.
@@ -378,6 +380,36 @@ void TestInsuranceScreens::labourCostGrid()
     clickButton(&window, u"exportButton"_s);
     const QStringList written = QDir(home.file(u"exports"_s)).entryList({u"人工成本 2026*.xlsx"_s});
     QCOMPARE(written.size(), 1);
+}
+
+// An employee's bases newest first, the one in force marked; a row deleted lets the one before hold.
+void TestInsuranceScreens::baseHistory()
+{
+    TestHome home;
+    const qint64 id = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s);
+    InsuranceDb::setBase(id, BaseKind::Social, {202401, yuan(u"8000"_s)});
+    InsuranceDb::setBase(id, BaseKind::Social, {202607, yuan(u"9000"_s)});
+    InsuranceDb::setBase(id, BaseKind::Social, {202701, std::nullopt});
+    InsuranceDb::setBase(id, BaseKind::HousingFund, {202401, yuan(u"6000"_s)});
+    BaseHistoryDialog dialog(id, u"甲"_s, 202607);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const QAbstractItemModel* model = dialog.model();
+    QCOMPARE(column(model, u"基数类别"_s), (QStringList{u"社保基数"_s, u"社保基数"_s, u"社保基数"_s, u"公积金基数"_s}));
+    QCOMPARE(column(model, u"起始月度"_s), (QStringList{u"202701"_s, u"202607"_s, u"202401"_s, u"202401"_s}));
+    QCOMPARE(column(model, u"基数"_s), (QStringList{u"停缴"_s, u"9000.00"_s, u"8000.00"_s, u"6000.00"_s}));
+    QCOMPARE(column(model, u"说明"_s), (QStringList{u"尚未执行"_s, u"202607 月执行中"_s, QString(), u"202607 月执行中"_s}));
+    auto* list = dialog.findChild<QTableView*>(u"historyList"_s);
+    QVERIFY(clickTableRow(list, 0));
+    QTest::keyClick(list, Qt::Key_Down); // the arrow keys choose too
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"deleteButton"_s), Qt::LeftButton);
+    QCOMPARE(lastMessage().text, u"确定要删除自 202607 起的社保基数“9000.00”吗？"_s);
+    QVERIFY(lastMessage().defaultNo);
+    QCOMPARE(model->rowCount(), 4);
+    Messages::setNextAnswer(true);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"deleteButton"_s), Qt::LeftButton);
+    QCOMPARE(column(model, u"说明"_s), (QStringList{u"尚未执行"_s, u"202607 月执行中"_s, u"202607 月执行中"_s}));
+    QCOMPARE(baseInForce(InsuranceDb::basesOf(id).social, 202607), std::optional<Money>(yuan(u"8000"_s)));
 }
 
 QTEST_MAIN(TestInsuranceScreens)
