@@ -280,9 +280,8 @@ qint64 saveSchemeRow(const SchemeRow& row)
     if (const QStringList problems = schemeRowProblems(row); !problems.isEmpty())
         throw AppError(problems.join(u'\n'));
     conn::Session cn;
-    Schema::createLaterTables(*cn);
     if (row.rowId == 0) {
-        insertSchemeItem(*cn, row.item);
+        addSchemeItem(*cn, row.item);
         return cn->lastInsertId();
     }
     if (cn->execute(u"UPDATE 社保公积金方案 SET 项目 = ?, 起始月度 = ?, 个人比例 = ?, 单位比例 = ?, 个人固定额 = ?, "
@@ -335,10 +334,7 @@ void setBase(qint64 employeeId, BaseKind kind, const BaseRow& row)
     if (const QStringList problems = baseProblems({row}, baseKindName(kind)); !problems.isEmpty())
         throw AppError(problems.join(u'\n'));
     conn::Session cn;
-    Schema::createLaterTables(*cn);
-    cn->execute(u"INSERT OR REPLACE INTO 缴费基数 (zgid, 基数类别, 起始月度, 基数, 停缴) VALUES (?, ?, ?, ?, ?)"_s,
-                {employeeId, baseKindName(kind), monthText(row.fromMonth), row.base ? row.base->cents() : qint64(0),
-                 row.base ? 0 : 1});
+    BaseWriter(*cn).write(employeeId, kind, row);
 }
 
 void deleteBase(qint64 employeeId, BaseKind kind, int fromMonth)
@@ -386,6 +382,27 @@ void ShareRecorder::record(qint64 paymentId, const Contributions& contributions)
     for (const ItemShare& s : contributions.items)
         m_insert->run({paymentId, s.item, baseKindName(s.baseKind), s.base.cents(), s.personal.cents(),
                        s.employer.cents(), s.target == Target::None ? QString(u""_s) : targetName(s.target)});
+}
+
+void addSchemeItem(conn::Connection& cn, const SchemeItem& item)
+{
+    Schema::createLaterTables(cn);
+    insertSchemeItem(cn, item);
+}
+
+BaseWriter::BaseWriter(conn::Connection& cn)
+{
+    Schema::createLaterTables(cn);
+    m_insert = std::make_unique<conn::Prepared>(
+        cn, u"INSERT OR REPLACE INTO 缴费基数 (zgid, 基数类别, 起始月度, 基数, 停缴) VALUES (?, ?, ?, ?, ?)"_s);
+}
+
+BaseWriter::~BaseWriter() = default;
+
+void BaseWriter::write(qint64 employeeId, BaseKind kind, const BaseRow& row)
+{
+    m_insert->run({employeeId, baseKindName(kind), monthText(row.fromMonth), row.base ? row.base->cents() : qint64(0),
+                   row.base ? 0 : 1});
 }
 
 void forgetPayment(conn::Connection& cn, qint64 paymentId)
@@ -515,9 +532,8 @@ int applyAdjustment(const AdjustmentPlan& plan)
 {
     int changed = 0;
     conn::Session cn;
-    Schema::createLaterTables(*cn);
     cn->inTransaction([&] {
-        conn::Prepared write(*cn, u"INSERT OR REPLACE INTO 缴费基数 (zgid, 基数类别, 起始月度, 基数, 停缴) VALUES (?, ?, ?, ?, 0)"_s);
+        BaseWriter writer(*cn);
         for (const Adjustment& a : plan.rows) {
             bool any = false;
             const std::pair<BaseKind, const std::optional<BaseChange>*> kinds[] = {{BaseKind::Social, &a.social},
@@ -525,8 +541,8 @@ int applyAdjustment(const AdjustmentPlan& plan)
             for (const auto& [kind, change] : kinds) {
                 if (!*change || (*change)->after == (*change)->before)
                     continue;
-                write.run({a.employeeId, baseKindName(kind), monthText(plan.fromMonth),
-                           Money::checkedItem((*change)->after.cents(), baseKindName(kind)).cents()});
+                writer.write(a.employeeId, kind,
+                             {plan.fromMonth, Money::checkedItem((*change)->after.cents(), baseKindName(kind))});
                 any = true;
             }
             changed += any ? 1 : 0;

@@ -108,6 +108,20 @@ private:
     std::unique_ptr<conn::Prepared> m_insert;
 };
 
+// For bulk loads on an open connection (the demo company, the benchmark): a scheme row and an
+// employee's base written as they are, the tables made when missing; the callers check the values.
+void addSchemeItem(conn::Connection& cn, const Insurance::SchemeItem& item);
+class BaseWriter final {
+    Q_DISABLE_COPY_MOVE(BaseWriter)
+public:
+    explicit BaseWriter(conn::Connection& cn);
+    ~BaseWriter();
+    void write(qint64 employeeId, Insurance::BaseKind kind, const Insurance::BaseRow& row);
+
+private:
+    std::unique_ptr<conn::Prepared> m_insert;
+};
+
 // Forgets the shares recorded with payments about to be deleted: one payment, or a month's.
 void forgetPayment(conn::Connection& cn, qint64 paymentId);
 void forgetMonth(conn::Connection& cn, const QString& month);
