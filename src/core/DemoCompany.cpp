@@ -4,6 +4,7 @@
 #include "core/Passwords.h"
 #include "core/Schema.h"
 #include "core/archive/IdentityNumber.h"
+#include "core/payroll/InsuranceDb.h"
 
 #include <QFile>
 #include <QStringList>
@@ -60,6 +61,50 @@ QString idNumber(Random& rng, const QDate& birth, bool male)
     static const char16_t* const regions[] = {u"110105", u"310104", u"440106", u"320102", u"510107", u"420102"};
     const QString region = QString::fromUtf16(regions[rng.below(6)]);
     return IdentityNumber::make(region, birth, rng.between(100, 999) / 2, male);
+}
+
+// A large city's social insurance and housing fund, changed in July 2024 (floor and ceiling of the
+// social base): an example, which the help says to replace by the city's own figures.
+QList<Insurance::SchemeItem> insuranceScheme()
+{
+    using namespace Insurance;
+    struct Item {
+        const char16_t* name;
+        int personal, employer;
+        qint64 personalFixed;
+        Target target;
+        BaseKind base;
+    };
+    const Item items[] = {
+        {u"养老保险", 800, 1600, 0, Target::Pension, BaseKind::Social},
+        {u"医疗保险", 200, 950, 0, Target::Medical, BaseKind::Social},
+        {u"大病医疗", 0, 0, 300, Target::Medical, BaseKind::Social},
+        {u"失业保险", 50, 50, 0, Target::Unemployment, BaseKind::Social},
+        {u"工伤保险", 0, 40, 0, Target::None, BaseKind::Social},
+        {u"生育保险", 0, 100, 0, Target::None, BaseKind::Social},
+        {u"住房公积金", 700, 700, 0, Target::HousingFund, BaseKind::HousingFund},
+    };
+    const struct {
+        int from;
+        qint64 floor, ceiling;
+    } periods[] = {{202307, 632600, 3389100}, {202407, 682100, 3528300}};
+    QList<SchemeItem> scheme;
+    for (const auto& period : periods)
+        for (const Item& item : items) {
+            SchemeItem s;
+            s.item = QString::fromUtf16(item.name);
+            s.fromMonth = period.from;
+            s.personalRate = item.personal;
+            s.employerRate = item.employer;
+            s.personalFixed = Money::fromCents(item.personalFixed);
+            s.baseFloor = Money::fromCents(item.base == BaseKind::HousingFund ? 254000 : period.floor);
+            s.baseCeiling = Money::fromCents(period.ceiling);
+            s.roundTo = item.base == BaseKind::HousingFund ? RoundTo::Yuan : RoundTo::Cent;
+            s.target = item.target;
+            s.base = item.base;
+            scheme << s;
+        }
+    return scheme;
 }
 
 qint64 percentOf(qint64 cents, int tenthsOfPercent)
@@ -134,6 +179,19 @@ void create(const QString& file, const QString& databasePassword, const Options&
         for (int m = 0; m < options.months; ++m)
             monthKeys << firstMonth.addMonths(m).toString(u"yyyyMM"_s);
 
+        // Most employees have contribution bases: their four deductions come from the scheme, in
+        // the standing record as this month's figures, in each payment as that month's, whose
+        // shares are recorded as a month run records them.
+        const QList<Insurance::SchemeItem> scheme = insuranceScheme();
+        for (const Insurance::SchemeItem& item : scheme)
+            InsuranceDb::addSchemeItem(*cn, item);
+        QHash<QString, QList<Insurance::SchemeItem>> schemeOfMonth;
+        for (const QString& month : monthKeys)
+            schemeOfMonth.insert(month, Insurance::schemeInForce(scheme, month.toInt()));
+        const QList<Insurance::SchemeItem> schemeNow = Insurance::schemeInForce(scheme, monthKeys.last().toInt());
+        InsuranceDb::BaseWriter bases(*cn);
+        InsuranceDb::ShareRecorder shares(*cn);
+
         const int width = qMax(4, int(QString::number(options.employees).size()));
         // The newest hires have no standing salary record yet.
         const int withoutSalary = qMin(5, options.employees / 12);
@@ -179,10 +237,22 @@ void create(const QString& file, const QString& databasePassword, const Options&
             const qint64 allowance = qint64(rng.between(2, 12)) * 5000 + 50;
             const qint64 performance = qint64(rng.between(0, 3000)) * 100;
             const qint64 gross = postPay + allowance + performance;
-            const qint64 pension = percentOf(postPay, 80);
-            const qint64 unemployment = percentOf(postPay, 5);
-            const qint64 medical = percentOf(postPay, 20);
-            const qint64 housing = percentOf(postPay, 70);
+            // Nine in ten have bases: the month's wage without overtime, to the yuan.
+            std::optional<Money> base;
+            if (i % 10 != 7) {
+                base = Money::fromCents((gross + 50) / 100 * 100);
+                for (const Insurance::BaseKind kind : {Insurance::BaseKind::Social, Insurance::BaseKind::HousingFund})
+                    bases.write(zgid, kind, {monthKeys.first().toInt(), base});
+            }
+            const std::array<std::optional<Money>, Insurance::kTargets> computed =
+                Insurance::contributions(schemeNow, base, base).deductions;
+            auto deduction = [&computed](int target, qint64 typed) {
+                return computed[std::size_t(target)] ? computed[std::size_t(target)]->cents() : typed;
+            };
+            const qint64 pension = deduction(0, percentOf(postPay, 80));
+            const qint64 unemployment = deduction(1, percentOf(postPay, 5));
+            const qint64 medical = deduction(2, percentOf(postPay, 20));
+            const qint64 housing = deduction(3, percentOf(postPay, 70));
             const qint64 utilities = qint64(rng.between(0, 3)) * 4550;
             const qint64 taxable = gross - pension - unemployment - medical - housing - 500000;
             const qint64 tax = taxable > 0 ? percentOf(taxable, 30) : 0;
@@ -193,9 +263,16 @@ void create(const QString& file, const QString& databasePassword, const Options&
                         performance, qint64(0), pension, unemployment, medical, housing, utilities, qint64(0), tax});
             for (const QString& month : monthKeys) {
                 const qint64 overtime = qint64(rng.between(0, 8)) * 12575;
+                const Insurance::Contributions paid = Insurance::contributions(schemeOfMonth.value(month), base, base);
+                auto paidDeduction = [&paid](int target, qint64 typed) {
+                    return paid.deductions[std::size_t(target)] ? paid.deductions[std::size_t(target)]->cents() : typed;
+                };
                 payment.run({zgid, month, name, duty, unit.name, department, bank, account, postPay, allowance,
-                             overtime, performance, qint64(0), pension, unemployment, medical, housing, utilities,
-                             qint64(0), tax, QString::fromLatin1(kOperator), QString()});
+                             overtime, performance, qint64(0), paidDeduction(0, pension), paidDeduction(1, unemployment),
+                             paidDeduction(2, medical), paidDeduction(3, housing), utilities, qint64(0), tax,
+                             QString::fromLatin1(kOperator), QString()});
+                if (paid.computed())
+                    shares.record(cn->lastInsertId(), paid);
             }
         }
     });

@@ -2,10 +2,13 @@
 // bases, the July adjustment of the bases, the two reports' figures, and the restore proof of the
 // three tables.
 #include "core/Connection.h"
+#include "core/DemoCompany.h"
+#include "core/ProgramHome.h"
 #include "core/Schema.h"
 #include "core/payroll/InsuranceDb.h"
 #include "core/payroll/PayrollCheck.h"
 #include "core/payroll/PayrollDb.h"
+#include "core/payroll/WageTax.h"
 #include "support/TestHome.h"
 
 #include <QtTest>
@@ -67,6 +70,28 @@ void setBoth(qint64 employeeId, int from, const QString& base)
     InsuranceDb::setBase(employeeId, BaseKind::HousingFund, {from, yuan(base)});
 }
 
+// Every standing salary record, in the order stored.
+QList<PayrollDb::SalaryRecord> salaryRecords()
+{
+    QList<qint64> keys;
+    {
+        conn::Session cn;
+        cn->stream(u"SELECT gzid FROM 工资管理表 ORDER BY gzid"_s, {},
+                   [&](const conn::StreamRow& row) { keys << row.integer(0); });
+    }
+    QList<PayrollDb::SalaryRecord> records;
+    for (const qint64 key : keys)
+        records << *PayrollDb::salaryRecord(key);
+    return records;
+}
+
+PayrollDb::PaymentSelection ofMonth(const QString& month)
+{
+    PayrollDb::PaymentSelection selection;
+    selection.month = month;
+    return selection;
+}
+
 qint64 count(const QString& table)
 {
     conn::Session cn;
@@ -98,6 +123,8 @@ private Q_SLOTS:
     void adjustmentFromLastYearsAverage();
     void adjustmentWithoutSchemeRefused();
     void reportsFromRecordedShares();
+    void monthRunDeductsTheShares();
+    void demoMonthRunAsWorked();
     void restoreProofTakesTheTables();
     void restoreProofRefusesWhatTheProgramNeverWrites_data();
     void restoreProofRefusesWhatTheProgramNeverWrites();
@@ -400,6 +427,105 @@ void TestInsuranceDb::reportsFromRecordedShares()
         InsuranceDb::forgetPayment(*cn, 4);
     }
     QCOMPARE(count(u"社保公积金缴费"_s), 0);
+}
+
+// The month run: computed shares replace the typed deductions of employees with bases, before the
+// tax, which deducts them; each item's base and shares are recorded with the payment.
+void TestInsuranceDb::monthRunDeductsTheShares()
+{
+    TestHome home;
+    saveCityScheme();
+    const qint64 both = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s);
+    const qint64 housingOnly = home.addEmployee(u"002"_s, u"乙"_s, u"正式职工"_s);
+    const qint64 none = home.addEmployee(u"003"_s, u"丙"_s, u"正式职工"_s);
+    for (const qint64 id : {both, housingOnly, none}) {
+        PayrollDb::SalaryRecord r;
+        r.employeeId = id;
+        r.name = u"职工%1"_s.arg(id);
+        r.amounts.items[0] = yuan(u"20000"_s);
+        for (const auto& [item, typed] : {std::pair{5, u"100"_s}, {6, u"10"_s}, {7, u"20"_s}, {8, u"30"_s}})
+            r.amounts.items[std::size_t(item)] = yuan(typed);
+        PayrollDb::saveSalaryRecord(r);
+    }
+    setBoth(both, 202401, u"5000"_s);
+    InsuranceDb::setBase(housingOnly, BaseKind::HousingFund, {202401, yuan(u"3000"_s)});
+    PayrollDb::runMonth(u"202607"_s, u"admin"_s, true);
+
+    QStringList paid;
+    PayrollDb::streamPayments(ofMonth(u"202607"_s), [&](const PayrollDb::Payment& p) {
+        QStringList figures;
+        for (int i = 5; i < 9; ++i)
+            figures << p.amounts.items[std::size_t(i)].toString();
+        paid << figures.join(u' ') + u" 税 "_s + p.amounts.items[11].toString();
+    });
+    // 甲: 545.68, 34.11, 136.42 from 6,821 and 350 from 5,000; taxed 20,000 − 1,066.21 − 5,000 =
+    // 13,933.79 × 3 % = 418.01. 乙: typed social, 3,000 × 7 % = 210; 14,660 × 3 % = 439.80. 丙: all typed,
+    // 14,840 × 3 % = 445.20.
+    QCOMPARE(paid, (QStringList{u"545.68 34.11 136.42 350.00 税 418.01"_s, u"100.00 10.00 20.00 210.00 税 439.80"_s,
+                                u"100.00 10.00 20.00 30.00 税 445.20"_s}));
+    QCOMPARE(count(u"社保公积金缴费"_s), 6);
+    QCOMPARE(InsuranceDb::monthDetail(u"202607"_s).rows.size(), std::size_t(2));
+    // Taking the month back forgets its shares; so does deleting one payment.
+    QCOMPARE(PayrollDb::deleteMonth(u"202607"_s), 3);
+    QCOMPARE(count(u"社保公积金缴费"_s), 0);
+    PayrollDb::runMonth(u"202607"_s, u"admin"_s, false);
+    QCOMPARE(count(u"社保公积金缴费"_s), 6);
+    PayrollDb::deletePayment(4); // 甲's payment of the second run
+    QCOMPARE(count(u"社保公积金缴费"_s), 1);
+}
+
+// On the demo company: three employees given the worked cases' bases are paid exactly the worked
+// figures in the next month's run, and their tax deducts them; everyone else with bases is paid what
+// the rule gives, and those without keep their typed amounts.
+void TestInsuranceDb::demoMonthRunAsWorked()
+{
+    TestHome home(TestHome::Empty);
+    QVERIFY(ProgramHome::ensureFolders(nullptr));
+    DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {60, 3, QDate(2026, 12, 13)});
+    QVERIFY(!InsuranceDb::monthDetail(u"202612"_s).rows.empty()); // the demo's months have figures
+    QVERIFY(InsuranceDb::labourCost(u"2026"_s).total.employer > Money());
+    QList<qint64> withBases, withoutBases;
+    for (const PayrollDb::SalaryRecord& r : salaryRecords())
+        (InsuranceDb::basesOf(r.employeeId).social.isEmpty() ? withoutBases : withBases) << r.employeeId;
+    QVERIFY(withBases.size() > 40 && withoutBases.size() >= 3);
+    // The worked cases: under the floor, over the ceiling, housing rounded to the yuan.
+    const QList<std::tuple<QString, QString, QStringList>> worked{
+        {u"5000"_s, u"5000"_s, {u"545.68"_s, u"34.11"_s, u"139.42"_s, u"350.00"_s}},
+        {u"50000"_s, u"50000"_s, {u"2822.64"_s, u"176.42"_s, u"708.66"_s, u"2470.00"_s}},
+        {u"10000"_s, u"12345.67"_s, {u"800.00"_s, u"50.00"_s, u"203.00"_s, u"864.00"_s}}};
+    for (int i = 0; i < worked.size(); ++i) {
+        InsuranceDb::setBase(withBases.at(i), BaseKind::Social, {202701, yuan(std::get<0>(worked.at(i)))});
+        InsuranceDb::setBase(withBases.at(i), BaseKind::HousingFund, {202701, yuan(std::get<1>(worked.at(i)))});
+    }
+    QHash<qint64, PayrollDb::Amounts> standing;
+    for (const PayrollDb::SalaryRecord& r : salaryRecords())
+        standing.insert(r.employeeId, r.amounts);
+    PayrollDb::runMonth(u"202701"_s, u"admin"_s, true);
+    int checked = 0;
+    PayrollDb::streamPayments(ofMonth(u"202701"_s), [&](const PayrollDb::Payment& p) {
+        QStringList deductions;
+        for (int i = 5; i < 9; ++i)
+            deductions << p.amounts.items[std::size_t(i)].toString();
+        const qsizetype at = withBases.indexOf(p.employeeId);
+        if (at >= 0 && at < worked.size()) {
+            QCOMPARE(deductions, std::get<2>(worked.at(at)));
+            ++checked;
+        } else if (at >= 0) {
+            const Contributions rule = InsuranceDb::contributionsOf(p.employeeId, 202701);
+            for (int t = 0; t < kTargets; ++t)
+                QCOMPARE(p.amounts.items[std::size_t(5 + t)], *rule.deductions[std::size_t(t)]);
+        } else {
+            for (int i = 5; i < 9; ++i)
+                QCOMPARE(p.amounts.items[std::size_t(i)], standing.value(p.employeeId).items[std::size_t(i)]);
+        }
+        // January: the first month of the year; the tax is on earnings less the four deductions.
+        Money income = p.amounts.earnings();
+        for (int i = 5; i < 9; ++i)
+            income -= p.amounts.items[std::size_t(i)];
+        QCOMPARE(p.amounts.items[11], WageTax::monthTax({income, 1, Money()}, Money()));
+    });
+    QCOMPARE(checked, 3);
+    QCOMPARE(InsuranceDb::monthDetail(u"202701"_s).rows.size(), std::size_t(withBases.size()));
 }
 
 void TestInsuranceDb::restoreProofTakesTheTables()

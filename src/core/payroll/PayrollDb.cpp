@@ -1,6 +1,7 @@
 #include "core/payroll/PayrollDb.h"
 
 #include "core/Schema.h"
+#include "core/payroll/InsuranceDb.h"
 #include "core/payroll/WageTax.h"
 
 #include <QHash>
@@ -230,7 +231,10 @@ void updatePayment(const Payment& p)
 void deletePayment(qint64 ffid)
 {
     conn::Session cn;
-    cn->execute(u"DELETE FROM 工资发放表 WHERE ffid = ?"_s, {ffid});
+    cn->inTransaction([&] {
+        InsuranceDb::forgetPayment(*cn, ffid);
+        cn->execute(u"DELETE FROM 工资发放表 WHERE ffid = ?"_s, {ffid});
+    });
 }
 
 void streamPaymentRows(const QString& month, const std::function<void(const PaymentRow&)>& each)
@@ -337,7 +341,10 @@ int deleteMonth(const QString& month)
 {
     int deleted = 0;
     conn::Session cn;
-    cn->inTransaction([&] { deleted = int(cn->execute(u"DELETE FROM 工资发放表 WHERE 月度 = ?"_s, {month})); });
+    cn->inTransaction([&] {
+        InsuranceDb::forgetMonth(*cn, month);
+        deleted = int(cn->execute(u"DELETE FROM 工资发放表 WHERE 月度 = ?"_s, {month}));
+    });
     return deleted;
 }
 
@@ -529,6 +536,19 @@ QHash<qint64, EarlierInYear> earlierInYear(conn::Connection& cn, const QString& 
     return result;
 }
 
+// The deductions of a payment that are computed before its tax, all in one place: the social
+// insurance and housing fund shares from the employee's bases replace the standing record's typed
+// 养老金, 失业金, 医保金 and 公积金 where the scheme computes them. Returns the shares to record.
+Insurance::Contributions deductBeforeTax(Amounts& amounts, qint64 employeeId,
+                                         const InsuranceDb::MonthContributions& insurance)
+{
+    Insurance::Contributions shares = insurance.of(employeeId);
+    for (int t = 0; t < Insurance::kTargets; ++t)
+        if (const std::optional<Money>& computed = shares.deductions[std::size_t(t)])
+            amounts.items[std::size_t(kEarnings + t)] = *computed;
+    return shares;
+}
+
 Money taxOf(const EarlierInYear& earlier, const QString& month, const Amounts& amounts, Money special)
 {
     const QString first = earlier.firstMonth.isEmpty() ? month : earlier.firstMonth;
@@ -614,12 +634,20 @@ RunResult runMonth(const QString& month, const QString& recorder, bool computeTa
         conn::Prepared insert(*cn, u"INSERT INTO 工资发放表 (fzgid, 月度, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, 记录人, "
                                    u"备注, "_s + kItemColumns +
                                        u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        const InsuranceDb::MonthContributions insurance(*cn, month.toInt());
+        std::optional<InsuranceDb::ShareRecorder> shareRecorder; // its table is made once a share is computed
         const int total = int(records.size());
         for (SalaryRecord& r : records) {
+            const Insurance::Contributions shares = deductBeforeTax(r.amounts, r.employeeId, insurance);
             if (computeTax)
                 r.amounts.items[kItems - 1] = taxOf(earlier.value(r.employeeId), month, r.amounts, special.value(r.employeeId));
             insert.run(QVariantList{r.employeeId, month, r.name, r.duty, r.unit, r.department, r.bank, r.account, recorder} +
                        centsOf(r.amounts));
+            if (shares.computed()) {
+                if (!shareRecorder)
+                    shareRecorder.emplace(*cn);
+                shareRecorder->record(cn->lastInsertId(), shares);
+            }
             ++result.payments;
             result.totalNet += r.amounts.net();
             if (r.amounts.net() < Money())

@@ -37,7 +37,7 @@ SalaryBrowser::SalaryBrowser(const Operator& who, const QDate& today, QWidget* p
 {
     m_toolbar->addSeparator();
     addCommand(u"salarySettingsAction"_s, QStyle::SP_FileDialogDetailedView, u"工资设置"_s, [this] {
-        SalarySettingsDialog settings(this);
+        SalarySettingsDialog settings(this, m_today);
         settings.exec();
     });
     addCommand(u"newPaymentAction"_s, QStyle::SP_FileDialogNewFolder, u"工资发放"_s, [this] { openPayment(0); });

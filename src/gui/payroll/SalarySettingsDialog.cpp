@@ -11,6 +11,7 @@
 #include "gui/payroll/AmountBoxes.h"
 #include "gui/payroll/BanksDialog.h"
 #include "gui/payroll/DeleteQuestion.h"
+#include "gui/payroll/InsuranceBasesBox.h"
 #include "gui/payroll/RecordPicker.h"
 
 #include <QAction>
@@ -25,7 +26,7 @@
 
 using namespace Qt::StringLiterals;
 
-SalarySettingsDialog::SalarySettingsDialog(QWidget* parent)
+SalarySettingsDialog::SalarySettingsDialog(QWidget* parent, const QDate& today)
     : FormDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::SalarySettingsDialog)
 {
     m_ui->setupUi(this);
@@ -106,6 +107,18 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent)
     FormParts::labelFor(specialLabel, m_special);
     m_ui->editGrid->addWidget(specialLabel, 11, 0);
     m_ui->editGrid->addWidget(m_special, 11, 1);
+    // The contribution bases below it; what they come to this month beside the four deductions.
+    m_bases = new InsuranceBasesBox(today.isValid() ? today : QDate::currentDate(), m_ui->editGroup);
+    m_ui->editGrid->addWidget(m_bases, 12, 0, 1, 4);
+    m_bases->showComputedBeside(m_ui->editGrid, {m_ui->pensionEdit, m_ui->unemploymentEdit, m_ui->medicalEdit,
+                                                 m_ui->housingFundEdit});
+    connect(m_bases, &InsuranceBasesBox::fillRequested, this, [this](const auto& deductions) {
+        PayrollDb::Amounts amounts = m_amounts->amounts();
+        for (std::size_t t = 0; t < deductions.size(); ++t)
+            if (deductions[t])
+                amounts.items[PayrollDb::kEarnings + t] = *deductions[t];
+        m_amounts->setAmounts(amounts);
+    });
     connect(m_ui->nameEdit, &QLineEdit::textChanged, this, &SalarySettingsDialog::nameChanged);
     connect(m_ui->pickButton, &QPushButton::clicked, this, &SalarySettingsDialog::pickEmployee);
     connect(list, &QTableView::clicked, this, &SalarySettingsDialog::showChosenRecord);
@@ -121,7 +134,8 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent)
     setButtons(true, false, false, false);
     m_query = PayrollDb::allSalaryRecords();
     reloadList();
-    QList<QWidget*> inputs{m_ui->nameEdit, m_ui->bankCombo, m_ui->accountEdit, m_special};
+    QList<QWidget*> inputs = QList<QWidget*>{m_ui->nameEdit, m_ui->bankCombo, m_ui->accountEdit, m_special} +
+                             m_bases->inputs();
     for (QLineEdit* box : m_ui->editGroup->findChildren<QLineEdit*>())
         if (!inputs.contains(box) && !box->isReadOnly())
             inputs << box;
@@ -258,6 +272,7 @@ void SalarySettingsDialog::showRecord(qint64 gzid)
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
     }
+    m_bases->showEmployee(record->employeeId, record->name);
     markClean();
 }
 
@@ -296,6 +311,8 @@ void SalarySettingsDialog::pickEmployee()
     m_ui->dutyEdit->setText(texts.value(2));
     m_ui->unitEdit->setText(texts.value(3));
     m_ui->departmentEdit->setText(texts.value(4));
+    if (m_gzid == 0)
+        m_bases->showEmployee(m_pickedEmployee, texts.value(0));
 }
 
 void SalarySettingsDialog::clearBoxes()
@@ -306,6 +323,7 @@ void SalarySettingsDialog::clearBoxes()
     m_ui->bankCombo->clearEditText();
     m_amounts->setAllZero();
     m_special->setText(u"0"_s);
+    m_bases->clear();
 }
 
 void SalarySettingsDialog::startAdding()
@@ -345,6 +363,10 @@ void SalarySettingsDialog::save()
     PayrollDb::SalaryRecord record;
     record.gzid = m_gzid;
     record.employeeId = m_gzid != 0 ? m_recordEmployee : m_pickedEmployee;
+    if (const QString problem = m_bases->problem(record.employeeId); !problem.isEmpty()) {
+        Messages::warn(this, u"提示"_s, u"保存失败，"_s + problem);
+        return;
+    }
     record.name = m_ui->nameEdit->text();
     record.duty = m_ui->dutyEdit->text();
     record.unit = m_ui->unitEdit->text();
@@ -356,6 +378,7 @@ void SalarySettingsDialog::save()
         m_gzid = PayrollDb::saveSalaryRecord(record);
         if (record.employeeId != 0)
             PayrollDb::setSpecialDeduction(record.employeeId, Money::parse(m_special->text()).value_or(Money()));
+        m_bases->save(record.employeeId);
     } catch (const AppError& e) {
         Messages::warn(this, u"提示"_s, u"保存失败，"_s + e.message());
         return;

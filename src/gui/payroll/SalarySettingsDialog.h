@@ -3,9 +3,11 @@
 #include "core/Connection.h"
 #include "gui/FormDialog.h"
 
+#include <QDate>
 #include <QScopedPointer>
 
 class AmountBoxes;
+class InsuranceBasesBox;
 class QAction;
 class QComboBox;
 class QHBoxLayout;
@@ -22,7 +24,8 @@ class SalarySettingsDialog;
 class SalarySettingsDialog final : public FormDialog {
     Q_OBJECT
 public:
-    explicit SalarySettingsDialog(QWidget* parent = nullptr);
+    // `today` decides the month whose contributions are shown (invalid: the system date).
+    explicit SalarySettingsDialog(QWidget* parent = nullptr, const QDate& today = {});
     ~SalarySettingsDialog() override;
     void reloadList();
     TextTableModel* model() const { return m_model; }
@@ -61,6 +64,7 @@ private:
     QLineEdit* m_searchEdit;
     AmountBoxes* m_amounts;
     QLineEdit* m_special;
+    InsuranceBasesBox* m_bases;
     TextTableModel* m_model;
     conn::Query m_query;
     qint64 m_gzid = 0;             // the record shown; 0: a save adds a new one

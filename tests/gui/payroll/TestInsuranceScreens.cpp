@@ -8,6 +8,7 @@
 #include "gui/payroll/BaseHistoryDialog.h"
 #include "gui/payroll/InsuranceSchemeDialog.h"
 #include "gui/payroll/LabourCostWindow.h"
+#include "gui/payroll/SalarySettingsDialog.h"
 #include "support/TestHome.h"
 
 #include <QAbstractItemModelTester>
@@ -83,6 +84,20 @@ void chooseWithKeys(QComboBox* combo, const QString& text)
     QCOMPARE(combo->currentText(), text);
 }
 
+// Clicks the toolbar button showing that caption.
+void clickCaption(QWidget* screen, const QString& caption)
+{
+    for (QToolBar* bar : screen->findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+            if (action->text() == caption) {
+                QWidget* button = bar->widgetForAction(action);
+                QVERIFY2(button && button->isEnabled(), qPrintable(caption));
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+    QFAIL(qPrintable(caption));
+}
+
 ShownMessage lastMessage()
 {
     return Messages::shown().isEmpty() ? ShownMessage{MessageIcon::Critical, {}, u"(none)"_s} : Messages::shown().last();
@@ -116,6 +131,7 @@ private Q_SLOTS:
     void adjustmentPreviewedThenApplied();
     void labourCostGrid();
     void baseHistory();
+    void basesInSalarySettings();
 };
 
 // 新增, choose 养老保险 with the keyboard (it brings 养老金 and 社保基数), type the figures, 保存.
@@ -410,6 +426,75 @@ void TestInsuranceScreens::baseHistory()
     QTest::mouseClick(dialog.findChild<QPushButton*>(u"deleteButton"_s), Qt::LeftButton);
     QCOMPARE(column(model, u"说明"_s), (QStringList{u"尚未执行"_s, u"202607 月执行中"_s, u"202607 月执行中"_s}));
     QCOMPARE(baseInForce(InsuranceDb::basesOf(id).social, 202607), std::optional<Money>(yuan(u"8000"_s)));
+}
+
+// 工资设置: the bases beside the special deduction, what they come to this month beside the four
+// deductions, 按基数填入, and the bases saved from their month with the record.
+void TestInsuranceScreens::basesInSalarySettings()
+{
+    TestHome home;
+    saveRow(u"养老保险"_s, 202407, 800, 1600, u"6821"_s, u"35283"_s);
+    saveRow(u"住房公积金"_s, 202407, 700, 700, u"2540"_s, u"35283"_s);
+    const qint64 id = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
+    PayrollDb::SalaryRecord record;
+    record.employeeId = id;
+    record.name = u"甲"_s;
+    record.unit = u"总厂"_s;
+    record.department = u"一车间"_s;
+    record.amounts.items[0] = yuan(u"9000"_s);
+    for (int i = 5; i < 9; ++i)
+        record.amounts.items[std::size_t(i)] = yuan(u"10"_s);
+    PayrollDb::saveSalaryRecord(record);
+    InsuranceDb::setBase(id, BaseKind::Social, {202401, yuan(u"5000"_s)});
+
+    SalarySettingsDialog settings(nullptr, kToday);
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowActive(&settings));
+    QVERIFY(clickTableRow(settings.findChild<QTableView*>(u"salaryList"_s), 0));
+    auto box = [&](const QString& name) { return settings.findChild<QLineEdit*>(name); };
+    auto computed = [&](const QString& item) { return settings.findChild<QLabel*>(u"computed"_s + item)->text(); };
+    QCOMPARE(box(u"socialBaseEdit"_s)->text(), u"5000.00"_s);
+    QCOMPARE(box(u"housingBaseEdit"_s)->text(), u"0"_s);
+    QCOMPARE(box(u"basesFromEdit"_s)->text(), u"202607"_s);
+    QCOMPARE(computed(u"养老金"_s), u"按基数 545.68"_s); // 5,000 held at the floor 6,821 × 8 %
+    QCOMPARE(computed(u"公积金"_s), QString());
+    QCOMPARE(computed(u"失业金"_s), QString()); // no item feeds it: the typed amount stays
+
+    clickCaption(&settings, u"修改"_s);
+    typeInto(box(u"housingBaseEdit"_s), u"3000"_s);
+    QCOMPARE(computed(u"公积金"_s), u"按基数 210.00"_s);
+    QTest::mouseClick(settings.findChild<QPushButton*>(u"fillButton"_s), Qt::LeftButton);
+    QCOMPARE(box(u"pensionEdit"_s)->text(), u"545.68"_s);
+    QCOMPARE(box(u"housingFundEdit"_s)->text(), u"210.00"_s);
+    QCOMPARE(box(u"unemploymentEdit"_s)->text(), u"10.00"_s);
+    // A month that is no month is named, and nothing is saved.
+    typeInto(box(u"basesFromEdit"_s), u"202613"_s);
+    clickCaption(&settings, u"保存"_s);
+    QCOMPARE(lastMessage().text, u"保存失败，基数起始月度“202613”不是有效的月度（应为四位年份加两位月份，如 202607）。"_s);
+    QCOMPARE(lastMessage().icon, MessageIcon::Warning);
+    QVERIFY(InsuranceDb::basesOf(id).housingFund.isEmpty());
+    QCOMPARE(PayrollDb::salaryRecord(1)->amounts.items[5], yuan(u"10"_s));
+    typeInto(box(u"basesFromEdit"_s), u"202608"_s);
+    clickCaption(&settings, u"保存"_s);
+    QCOMPARE(lastMessage().text, u"保存成功！"_s);
+    QCOMPARE(PayrollDb::salaryRecord(1)->amounts.items[5], yuan(u"545.68"_s));
+    const EmployeeBases bases = InsuranceDb::basesOf(id);
+    QCOMPARE(bases.social.size(), 1); // unchanged: no row written
+    QCOMPARE(bases.housingFund.size(), 1);
+    QCOMPARE(bases.housingFund.first().fromMonth, 202608);
+    QCOMPARE(bases.housingFund.first().base, std::optional<Money>(yuan(u"3000"_s)));
+
+    // A base emptied stops from its month (the record shown again starts from this month).
+    QCOMPARE(box(u"basesFromEdit"_s)->text(), u"202607"_s);
+    clickCaption(&settings, u"修改"_s);
+    typeInto(box(u"socialBaseEdit"_s), QString());
+    QTest::keyClick(box(u"socialBaseEdit"_s), Qt::Key_Tab);
+    QCOMPARE(box(u"socialBaseEdit"_s)->text(), u"0"_s);
+    QCOMPARE(computed(u"养老金"_s), QString());
+    clickCaption(&settings, u"保存"_s);
+    QCOMPARE(lastMessage().text, u"保存成功！"_s);
+    QCOMPARE(baseInForce(InsuranceDb::basesOf(id).social, 202606), std::optional<Money>(yuan(u"5000"_s)));
+    QCOMPARE(baseInForce(InsuranceDb::basesOf(id).social, 202607), std::nullopt);
 }
 
 QTEST_MAIN(TestInsuranceScreens)
