@@ -17,6 +17,7 @@
 #include "gui/organisation/CompanyDialog.h"
 #include "gui/organisation/LookupListsDialog.h"
 #include "gui/organisation/UnitsDialog.h"
+#include "gui/payroll/InsuranceSchemeDialog.h"
 #include "gui/payroll/SalaryBrowser.h"
 #include "gui/users/OperatorsDialog.h"
 #include "gui/users/PasswordDialog.h"
@@ -126,6 +127,11 @@ void MainWindow::buildMenus()
         LookupListsDialog dialog(this);
         dialog.exec();
     });
+    connect(namedAction(settingsMenu, u"insuranceSchemeAction", u"社保公积金方案"_s), &QAction::triggered, this,
+            [this] {
+                InsuranceSchemeDialog dialog(QDate::currentDate(), this);
+                dialog.exec();
+            });
     settingsMenu->addSeparator()->setObjectName(u"toolsSeparator"_s);
     QAction* toolbarAction = namedAction(settingsMenu, u"toolbarAction", u"工具栏"_s);
     QAction* statusBarAction = namedAction(settingsMenu, u"statusBarAction", u"状态栏"_s);
@@ -239,7 +245,7 @@ void MainWindow::applyRights()
                 action->setVisible(false);
     };
     hideUnless(Right::Archive, {u"archiveAction"_s, u"archiveButton"_s});
-    hideUnless(Right::Payroll, {u"payrollAction"_s, u"payrollButton"_s});
+    hideUnless(Right::Payroll, {u"payrollAction"_s, u"payrollButton"_s, u"insuranceSchemeAction"_s});
     hideUnless(Right::Units, {u"unitsAction"_s});
     hideUnless(Right::LookupLists, {u"lookupListsAction"_s});
     hideUnless(Right::Operators, {u"operatorsAction"_s});

@@ -51,17 +51,20 @@ InsuranceSchemeDialog::InsuranceSchemeDialog(const QDate& today, QWidget* parent
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(u"toolbar"_s);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    addButton(u"newButton"_s, QStyle::SP_FileDialogNewFolder, u"新增"_s, &InsuranceSchemeDialog::startAdding);
-    addButton(u"editButton"_s, QStyle::SP_FileDialogDetailedView, u"修改"_s, &InsuranceSchemeDialog::startEditing);
-    addButton(u"saveButton"_s, QStyle::SP_DialogSaveButton, u"保存"_s, &InsuranceSchemeDialog::save);
-    addButton(u"deleteButton"_s, QStyle::SP_TrashIcon, u"删除"_s, &InsuranceSchemeDialog::remove);
+    QStyle* s = style();
+    auto add = [&](const QString& name, QStyle::StandardPixmap icon, const QString& caption,
+                   const std::function<void()>& run) {
+        FormParts::addToolButton(m_toolbar, name, s->standardIcon(icon), caption, run);
+    };
+    add(u"newAction"_s, QStyle::SP_FileDialogNewFolder, u"新增"_s, [this] { startAdding(); });
+    add(u"editAction"_s, QStyle::SP_FileDialogDetailedView, u"修改"_s, [this] { startEditing(); });
+    add(u"saveAction"_s, QStyle::SP_DialogSaveButton, u"保存"_s, [this] { save(); });
+    add(u"deleteAction"_s, QStyle::SP_TrashIcon, u"删除"_s, [this] { remove(); });
     m_toolbar->addSeparator();
-    addButton(u"newSchemeButton"_s, QStyle::SP_FileDialogContentsView, u"新方案"_s, &InsuranceSchemeDialog::startNewScheme);
-    addButton(u"adjustBasesButton"_s, QStyle::SP_BrowserReload, u"调整缴费基数"_s, &InsuranceSchemeDialog::adjustBases);
+    add(u"newSchemeAction"_s, QStyle::SP_FileDialogContentsView, u"新方案"_s, [this] { startNewScheme(); });
+    add(u"adjustBasesAction"_s, QStyle::SP_BrowserReload, u"调整缴费基数"_s, [this] { adjustBases(); });
     m_toolbar->addSeparator();
-    QAction* exit = m_toolbar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), u"退出"_s);
-    exit->setObjectName(u"exitButton"_s);
-    connect(exit, &QAction::triggered, this, &QDialog::close);
+    add(u"closeAction"_s, QStyle::SP_DialogCloseButton, u"退出"_s, [this] { close(); });
     m_ui->layout->insertWidget(0, m_toolbar);
 
     m_model = new TextTableModel(kHeaders, this);
@@ -109,20 +112,12 @@ InsuranceSchemeDialog::InsuranceSchemeDialog(const QDate& today, QWidget* parent
 
 InsuranceSchemeDialog::~InsuranceSchemeDialog() = default;
 
-void InsuranceSchemeDialog::addButton(const QString& objectName, int icon, const QString& caption,
-                                      void (InsuranceSchemeDialog::*run)())
-{
-    QAction* action = m_toolbar->addAction(style()->standardIcon(QStyle::StandardPixmap(icon)), caption);
-    action->setObjectName(objectName);
-    connect(action, &QAction::triggered, this, run);
-}
-
 void InsuranceSchemeDialog::setButtons(bool add, bool edit, bool save, bool remove)
 {
-    findChild<QAction*>(u"newButton"_s)->setEnabled(add);
-    findChild<QAction*>(u"editButton"_s)->setEnabled(edit);
-    findChild<QAction*>(u"saveButton"_s)->setEnabled(save);
-    findChild<QAction*>(u"deleteButton"_s)->setEnabled(remove);
+    findChild<QAction*>(u"newAction"_s)->setEnabled(add);
+    findChild<QAction*>(u"editAction"_s)->setEnabled(edit);
+    findChild<QAction*>(u"saveAction"_s)->setEnabled(save);
+    findChild<QAction*>(u"deleteAction"_s)->setEnabled(remove);
 }
 
 void InsuranceSchemeDialog::reloadList()

@@ -30,7 +30,6 @@ Q_SIGNALS:
     void schemeChanged();
 
 private:
-    void addButton(const QString& objectName, int icon, const QString& caption, void (InsuranceSchemeDialog::*run)());
     void reloadList();
     void showChosenRow();
     void showRow(const InsuranceDb::SchemeRow& row);

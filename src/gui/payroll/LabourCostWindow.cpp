@@ -2,6 +2,7 @@
 
 #include "core/payroll/PayrollDb.h"
 #include "export/InsuranceExport.h"
+#include "gui/FormParts.h"
 #include "gui/Services.h"
 #include "gui/Twips.h"
 #include "gui/WorkbookViewer.h"
@@ -44,12 +45,10 @@ LabourCostWindow::LabourCostWindow(const QDate& today, QWidget* mainWindow) : QW
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(u"toolbar"_s);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    QAction* show = m_toolbar->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), u"统计"_s);
-    show->setObjectName(u"showButton"_s);
-    connect(show, &QAction::triggered, this, &LabourCostWindow::showYear);
-    QAction* exportButton = m_toolbar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), u"导出Excel"_s);
-    exportButton->setObjectName(u"exportButton"_s);
-    connect(exportButton, &QAction::triggered, this, &LabourCostWindow::exportGrid);
+    FormParts::addToolButton(m_toolbar, u"showAction"_s, style()->standardIcon(QStyle::SP_FileDialogListView), u"统计"_s,
+                             [this] { showYear(); });
+    FormParts::addToolButton(m_toolbar, u"exportAction"_s, style()->standardIcon(QStyle::SP_DialogSaveButton),
+                             u"导出Excel"_s, [this] { exportGrid(); });
 
     auto* yearLabel = new QLabel(u"年度"_s, this);
     m_yearEdit = new QLineEdit(today.toString(u"yyyy"_s), this);

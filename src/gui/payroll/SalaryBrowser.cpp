@@ -1,8 +1,10 @@
 #include "gui/payroll/SalaryBrowser.h"
 
 #include "core/Backup.h"
+#include "core/payroll/InsuranceDb.h"
 #include "core/payroll/PayrollDb.h"
 #include "export/BankListExport.h"
+#include "export/InsuranceExport.h"
 #include "export/PayrollExport.h"
 #include "export/WorkbookTemplate.h"
 #include "gui/FormParts.h"
@@ -10,6 +12,7 @@
 #include "print/Payslips.h"
 #include "gui/WorkbookViewer.h"
 #include "gui/organisation/OrgTree.h"
+#include "gui/payroll/LabourCostWindow.h"
 #include "gui/payroll/MonthRunDialog.h"
 #include "gui/payroll/PaymentDialog.h"
 #include "gui/payroll/SalarySettingsDialog.h"
@@ -49,6 +52,11 @@ SalaryBrowser::SalaryBrowser(const Operator& who, const QDate& today, QWidget* p
     QAction* payslips = addCommand(u"payslipsAction"_s, QStyle::SP_FileDialogInfoView, u"工资条"_s,
                                    [this] { printPayslips(SlipChoice::Month); });
     addCommand(u"undoMonthAction"_s, QStyle::SP_DialogDiscardButton, u"撤销本月发放"_s, [this] { undoMonth(); });
+    // Social insurance and housing fund reports, after the browser's own commands.
+    m_toolbar->addSeparator();
+    addCommand(u"insuranceDetailAction"_s, QStyle::SP_FileDialogContentsView, u"社保明细"_s,
+               [this] { exportInsuranceDetail(); });
+    addCommand(u"labourCostAction"_s, QStyle::SP_FileDialogListView, u"人工成本"_s, [this] { showLabourCost(); });
     // 工资条 prints the month; its menu prints the chosen rows or the chosen unit or department.
     auto* payslipMenu = new QMenu(this);
     payslipMenu->setObjectName(u"payslipMenu"_s);
@@ -172,6 +180,17 @@ void SalaryBrowser::showYearSummary()
     m_summary->activateWindow();
 }
 
+void SalaryBrowser::showLabourCost()
+{
+    if (!m_labourCost) {
+        m_labourCost = new LabourCostWindow(m_today, window());
+        m_labourCost->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_labourCost->showMaximized();
+    m_labourCost->raise();
+    m_labourCost->activateWindow();
+}
+
 void SalaryBrowser::runMonth()
 {
     MonthRunDialog run(m_operator, m_today, this);
@@ -288,6 +307,17 @@ void SalaryBrowser::exportBankList()
         m_busyPanel);
     if (const QString notice = BankListExport::setAsideNotice(result); !notice.isEmpty())
         Messages::warn(this, u"提示"_s, notice);
+}
+
+void SalaryBrowser::exportInsuranceDetail()
+{
+    const QString month = m_choice->currentText();
+    exportAndShow(
+        this, InsuranceExport::monthDetailBaseName(month),
+        [&month](const QString& path, const QDateTime& now) {
+            InsuranceExport::writeMonthDetail(InsuranceDb::monthDetail(month), month, path, now);
+        },
+        m_busyPanel);
 }
 
 void SalaryBrowser::exportMonth()

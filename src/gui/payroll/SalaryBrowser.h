@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QPointer>
 
+class LabourCostWindow;
 class YearSummaryWindow;
 
 // The payroll workspace: the payments of a month (or of a unit, a department, a name) with their
@@ -26,6 +27,8 @@ public Q_SLOTS:
     void exportMonth();
     // 代发清单: the month's bank list; says how many accounts were set aside as unpayable.
     void exportBankList();
+    // 社保明细: the month's 社保公积金明细 as a workbook.
+    void exportInsuranceDetail();
     void runMonth();
     // Payslips saved as a PDF in exports/ and shown in a print preview: the month's, those of the
     // rows chosen in the list, or those of the unit or department chosen in the tree.
@@ -46,9 +49,11 @@ protected:
 private:
     void openPayment(qint64 paymentId);
     void showYearSummary();
+    void showLabourCost();
     // Adds months first used since the browser opened, keeping the one chosen.
     void refreshMonths();
 
     QDate m_today;
     QPointer<YearSummaryWindow> m_summary;
+    QPointer<LabourCostWindow> m_labourCost;
 };

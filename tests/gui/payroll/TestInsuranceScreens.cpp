@@ -1,13 +1,16 @@
 // The social insurance screens driven as a clerk does: the scheme (typing, choosing, refusals,
 // history, a new year's scheme), the July adjustment of the bases, and the labour cost grid.
 #include "core/Connection.h"
+#include "core/ProgramHome.h"
 #include "core/payroll/InsuranceDb.h"
 #include "core/payroll/PayrollDb.h"
+#include "export/WorkbookTemplate.h"
 #include "gui/Services.h"
 #include "gui/payroll/BaseAdjustmentDialog.h"
 #include "gui/payroll/BaseHistoryDialog.h"
 #include "gui/payroll/InsuranceSchemeDialog.h"
 #include "gui/payroll/LabourCostWindow.h"
+#include "gui/payroll/SalaryBrowser.h"
 #include "gui/payroll/SalarySettingsDialog.h"
 #include "support/TestHome.h"
 
@@ -37,18 +40,12 @@ Money yuan(const QString& text)
     return *Money::parse(text);
 }
 
-// Clicks the toolbar button of that name, as the clerk does.
+// Clicks the toolbar button of that name, which must be enabled, as the clerk does.
 void clickButton(QWidget* screen, const QString& name)
 {
-    QAction* action = screen->findChild<QAction*>(name);
-    QVERIFY2(action, qPrintable(name));
-    for (QToolBar* bar : screen->findChildren<QToolBar*>())
-        if (QWidget* button = bar->widgetForAction(action)) {
-            QVERIFY2(button->isEnabled(), qPrintable(name));
-            QTest::mouseClick(button, Qt::LeftButton);
-            return;
-        }
-    QFAIL("no button");
+    auto* action = screen->findChild<QAction*>(name);
+    QVERIFY2(action && action->isEnabled(), qPrintable(name));
+    QVERIFY(clickToolButton(screen, name));
 }
 
 QStringList column(const QAbstractItemModel* model, const QString& heading, int role = Qt::DisplayRole)
@@ -67,35 +64,6 @@ void type(QWidget* screen, const QString& box, const QString& text)
     auto* edit = screen->findChild<QLineEdit*>(box);
     QVERIFY2(edit, qPrintable(box));
     typeInto(edit, text);
-}
-
-// Chooses an entry of a drop-down list with the arrow keys, as the clerk does.
-void chooseWithKeys(QComboBox* combo, const QString& text)
-{
-    const int target = combo->findText(text);
-    QVERIFY2(target >= 0, qPrintable(text));
-    combo->setFocus();
-    if (target == combo->currentIndex() && combo->count() > 1) // chosen again: away and back
-        QTest::keyClick(combo, target > 0 ? Qt::Key_Up : Qt::Key_Down);
-    while (combo->currentIndex() < target)
-        QTest::keyClick(combo, Qt::Key_Down);
-    while (combo->currentIndex() > target)
-        QTest::keyClick(combo, Qt::Key_Up);
-    QCOMPARE(combo->currentText(), text);
-}
-
-// Clicks the toolbar button showing that caption.
-void clickCaption(QWidget* screen, const QString& caption)
-{
-    for (QToolBar* bar : screen->findChildren<QToolBar*>())
-        for (QAction* action : bar->actions())
-            if (action->text() == caption) {
-                QWidget* button = bar->widgetForAction(action);
-                QVERIFY2(button && button->isEnabled(), qPrintable(caption));
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-    QFAIL(qPrintable(caption));
 }
 
 ShownMessage lastMessage()
@@ -132,6 +100,7 @@ private Q_SLOTS:
     void labourCostGrid();
     void baseHistory();
     void basesInSalarySettings();
+    void reportsFromTheBrowser();
 };
 
 // 新增, choose 养老保险 with the keyboard (it brings 养老金 and 社保基数), type the figures, 保存.
@@ -142,19 +111,19 @@ void TestInsuranceScreens::addAnItemAsTyped()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QAbstractItemModelTester tester(dialog.model());
-    clickButton(&dialog, u"newButton"_s);
+    clickButton(&dialog, u"newAction"_s);
     QCOMPARE(dialog.findChild<QLineEdit*>(u"fromMonthEdit"_s)->text(), u"202607"_s);
     auto* item = dialog.findChild<QComboBox*>(u"itemCombo"_s);
     QVERIFY(item->hasFocus());
-    chooseWithKeys(item, u"住房公积金"_s);
+    QVERIFY(chooseInCombo(item, u"住房公积金"_s));
     QCOMPARE(dialog.findChild<QComboBox*>(u"targetCombo"_s)->currentText(), u"公积金"_s);
     QCOMPARE(dialog.findChild<QComboBox*>(u"baseKindCombo"_s)->currentText(), u"公积金基数"_s);
     type(&dialog, u"personalRateEdit"_s, u"7"_s);
     type(&dialog, u"employerRateEdit"_s, u"7.5"_s);
     type(&dialog, u"floorEdit"_s, u"2540"_s);
     type(&dialog, u"ceilingEdit"_s, u"35283"_s);
-    chooseWithKeys(dialog.findChild<QComboBox*>(u"roundToCombo"_s), u"元"_s);
-    clickButton(&dialog, u"saveButton"_s);
+    QVERIFY(chooseInCombo(dialog.findChild<QComboBox*>(u"roundToCombo"_s), u"元"_s));
+    clickButton(&dialog, u"saveAction"_s);
     QCOMPARE(lastMessage().text, u"保存成功！"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Information);
 
@@ -176,7 +145,7 @@ void TestInsuranceScreens::addAnItemAsTyped()
     QCOMPARE(stored.target, Target::HousingFund);
 
     // 修改 then Esc with a change asks before dropping it.
-    clickButton(&dialog, u"editButton"_s);
+    clickButton(&dialog, u"editAction"_s);
     type(&dialog, u"personalRateEdit"_s, u"8"_s);
     Messages::setNextAnswer(false);
     QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -211,14 +180,14 @@ void TestInsuranceScreens::badInputNamedAndNothingSaved()
     InsuranceSchemeDialog dialog(kToday);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    clickButton(&dialog, u"newButton"_s);
-    chooseWithKeys(dialog.findChild<QComboBox*>(u"itemCombo"_s), u"养老保险"_s);
+    clickButton(&dialog, u"newAction"_s);
+    QVERIFY(chooseInCombo(dialog.findChild<QComboBox*>(u"itemCombo"_s), u"养老保险"_s));
     type(&dialog, u"personalRateEdit"_s, u"8"_s);
     type(&dialog, u"employerRateEdit"_s, u"16"_s);
     type(&dialog, u"floorEdit"_s, u"7000"_s);
     type(&dialog, u"ceilingEdit"_s, u"35283"_s);
     type(&dialog, box, text);
-    clickButton(&dialog, u"saveButton"_s);
+    clickButton(&dialog, u"saveAction"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Warning);
     QCOMPARE(lastMessage().title, u"提示"_s);
     QVERIFY2(lastMessage().text.startsWith(u"保存失败："_s) && lastMessage().text.contains(message),
@@ -265,7 +234,7 @@ void TestInsuranceScreens::historyShownAndNewScheme()
         typeInto(box, u"202507"_s);
         QTest::keyClick(box, Qt::Key_Return);
     });
-    clickButton(&dialog, u"newSchemeButton"_s);
+    clickButton(&dialog, u"newSchemeAction"_s);
     QTRY_COMPARE(lastMessage().text, u"已自 202507 起复制 2 个项目，请逐项修改其比例、基数下限和上限。"_s);
     QCOMPARE(column(model, u"起始月度"_s),
              (QStringList{u"202307"_s, u"202407"_s, u"202507"_s, u"202407"_s, u"202507"_s, u"202701"_s}));
@@ -279,12 +248,12 @@ void TestInsuranceScreens::deleteAsksFirst()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QVERIFY(clickTableRow(dialog.findChild<QTableView*>(u"schemeList"_s), 0));
-    clickButton(&dialog, u"deleteButton"_s); // no answer queued: 否
+    clickButton(&dialog, u"deleteAction"_s); // no answer queued: 否
     QCOMPARE(lastMessage().text, u"确定要删除“养老保险”自 202407 起的方案吗？"_s);
     QVERIFY(lastMessage().defaultNo);
     QCOMPARE(dialog.model()->rowCount(), 1);
     Messages::setNextAnswer(true);
-    clickButton(&dialog, u"deleteButton"_s);
+    clickButton(&dialog, u"deleteAction"_s);
     QCOMPARE(dialog.model()->rowCount(), 0);
     QVERIFY(InsuranceDb::schemeRows().isEmpty());
 }
@@ -340,7 +309,7 @@ void TestInsuranceScreens::adjustmentPreviewedThenApplied()
         QVERIFY(!apply->isEnabled());
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"closeButton"_s), Qt::LeftButton);
     });
-    clickButton(&scheme, u"adjustBasesButton"_s);
+    clickButton(&scheme, u"adjustBasesAction"_s);
     QCOMPARE(baseInForce(InsuranceDb::basesOf(low).social, 202607), std::optional<Money>(yuan(u"6821"_s)));
     QCOMPARE(baseInForce(InsuranceDb::basesOf(high).housingFund, 202607), std::optional<Money>(yuan(u"35283"_s)));
     QCOMPARE(baseInForce(InsuranceDb::basesOf(high).housingFund, 202606), std::optional<Money>(yuan(u"8000"_s)));
@@ -386,14 +355,14 @@ void TestInsuranceScreens::labourCostGrid()
     QTest::keyClick(year, Qt::Key_Return);
     QCOMPARE(model->rowCount(), 0);
     typeInto(year, u"20x5"_s);
-    clickButton(&window, u"showButton"_s);
+    clickButton(&window, u"showAction"_s);
     QCOMPARE(lastMessage().text, u"年度应为四位年份（1900～2100），如：2026"_s);
 
     // The export writes the grid as shown into exports/.
     Desktop::setTestMode(true, {});
     typeInto(year, u"2026"_s);
     QTest::keyClick(year, Qt::Key_Return);
-    clickButton(&window, u"exportButton"_s);
+    clickButton(&window, u"exportAction"_s);
     const QStringList written = QDir(home.file(u"exports"_s)).entryList({u"人工成本 2026*.xlsx"_s});
     QCOMPARE(written.size(), 1);
 }
@@ -460,7 +429,7 @@ void TestInsuranceScreens::basesInSalarySettings()
     QCOMPARE(computed(u"公积金"_s), QString());
     QCOMPARE(computed(u"失业金"_s), QString()); // no item feeds it: the typed amount stays
 
-    clickCaption(&settings, u"修改"_s);
+    clickButton(&settings, u"editAction"_s);
     typeInto(box(u"housingBaseEdit"_s), u"3000"_s);
     QCOMPARE(computed(u"公积金"_s), u"按基数 210.00"_s);
     QTest::mouseClick(settings.findChild<QPushButton*>(u"fillButton"_s), Qt::LeftButton);
@@ -469,13 +438,13 @@ void TestInsuranceScreens::basesInSalarySettings()
     QCOMPARE(box(u"unemploymentEdit"_s)->text(), u"10.00"_s);
     // A month that is no month is named, and nothing is saved.
     typeInto(box(u"basesFromEdit"_s), u"202613"_s);
-    clickCaption(&settings, u"保存"_s);
+    clickButton(&settings, u"saveAction"_s);
     QCOMPARE(lastMessage().text, u"保存失败，基数起始月度“202613”不是有效的月度（应为四位年份加两位月份，如 202607）。"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Warning);
     QVERIFY(InsuranceDb::basesOf(id).housingFund.isEmpty());
     QCOMPARE(PayrollDb::salaryRecord(1)->amounts.items[5], yuan(u"10"_s));
     typeInto(box(u"basesFromEdit"_s), u"202608"_s);
-    clickCaption(&settings, u"保存"_s);
+    clickButton(&settings, u"saveAction"_s);
     QCOMPARE(lastMessage().text, u"保存成功！"_s);
     QCOMPARE(PayrollDb::salaryRecord(1)->amounts.items[5], yuan(u"545.68"_s));
     const EmployeeBases bases = InsuranceDb::basesOf(id);
@@ -486,15 +455,51 @@ void TestInsuranceScreens::basesInSalarySettings()
 
     // A base emptied stops from its month (the record shown again starts from this month).
     QCOMPARE(box(u"basesFromEdit"_s)->text(), u"202607"_s);
-    clickCaption(&settings, u"修改"_s);
+    clickButton(&settings, u"editAction"_s);
     typeInto(box(u"socialBaseEdit"_s), QString());
     QTest::keyClick(box(u"socialBaseEdit"_s), Qt::Key_Tab);
     QCOMPARE(box(u"socialBaseEdit"_s)->text(), u"0"_s);
     QCOMPARE(computed(u"养老金"_s), QString());
-    clickCaption(&settings, u"保存"_s);
+    clickButton(&settings, u"saveAction"_s);
     QCOMPARE(lastMessage().text, u"保存成功！"_s);
     QCOMPARE(baseInForce(InsuranceDb::basesOf(id).social, 202606), std::optional<Money>(yuan(u"5000"_s)));
     QCOMPARE(baseInForce(InsuranceDb::basesOf(id).social, 202607), std::nullopt);
+}
+
+// The browser's 社保明细 writes the month shown; 人工成本 opens its window beside the main window.
+void TestInsuranceScreens::reportsFromTheBrowser()
+{
+    TestHome home;
+    saveRow(u"养老保险"_s, 202407, 800, 1600, u"6821"_s, u"35283"_s);
+    const qint64 id = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
+    PayrollDb::SalaryRecord record;
+    record.employeeId = id;
+    record.name = u"甲"_s;
+    record.unit = u"总厂"_s;
+    record.amounts.items[0] = yuan(u"9000"_s);
+    PayrollDb::saveSalaryRecord(record);
+    InsuranceDb::setBase(id, BaseKind::Social, {202401, yuan(u"9000"_s)});
+    PayrollDb::runMonth(u"202607"_s, u"admin"_s, false);
+    Desktop::setTestMode(true, {u"libreoffice"_s});
+    SalaryBrowser browser({u"admin"_s, u"111111"_s}, kToday);
+    QVERIFY(browser.load());
+    browser.showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    QVERIFY(clickToolButton(&browser, u"insuranceDetailAction"_s));
+    const QStringList written = QDir(ProgramHome::exportsDir()).entryList({u"社保公积金明细 202607 *.xlsx"_s});
+    QCOMPARE(written.size(), 1);
+    const Workbook::ReadSheet sheet = Workbook::readFirstSheet(ProgramHome::exportsDir() + u'/' + written.first());
+    QCOMPARE(sheet.value(4).value(1).text, u"甲"_s);
+    QCOMPARE(sheet.value(4).value(6).text, u"720.00"_s); // 9,000 × 8 %
+    QCOMPARE(sheet.value(5).value(1).text, u"合计"_s);
+    QVERIFY(clickToolButton(&browser, u"labourCostAction"_s));
+    LabourCostWindow* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<LabourCostWindow*>(top); found && found->isVisible())
+            window = found;
+    QVERIFY(window);
+    QCOMPARE(column(window->model(), u"202607"_s), (QStringList{u"10440.00"_s, u"10440.00"_s})); // 9,000 + 1,440
+    window->close();
 }
 
 QTEST_MAIN(TestInsuranceScreens)
