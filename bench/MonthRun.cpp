@@ -1,12 +1,16 @@
-// The month's payroll run with the tax, on a copy of the home whose newest month is taken out:
-// the program's run against the engine doing the same work (in one transaction: the year's
-// earlier payments grouped per employee, the special deductions, one prepared insert per standing
-// record with its tax). The month is taken out again after every run, so each starts alike.
+// The month's payroll run with the tax and the social insurance, on a copy of the home whose newest
+// month is taken out: the program's run against the engine doing the same work (in one
+// transaction: the year's earlier payments grouped per employee, the special deductions, the scheme
+// and every employee's bases in force that month, one prepared insert per standing record with its
+// computed deductions and tax, and one per recorded share). The month is taken out again after
+// every run, so each starts alike.
 #include "Checksum.h"
 #include "Engine.h"
 #include "Operations.h"
 #include "core/DemoCompany.h"
 #include "core/ProgramHome.h"
+#include "core/payroll/Insurance.h"
+#include "core/payroll/InsuranceDb.h"
 #include "core/payroll/PayrollDb.h"
 #include "core/payroll/WageTax.h"
 
@@ -31,7 +35,72 @@ const QString kRecorder = QString::fromLatin1(DemoCompany::kOperator);
 struct RunTotals {
     qint64 payments = 0;
     qint64 netCents = 0;
+    qint64 shares = 0; // rows of recorded social insurance and housing fund shares
 };
+
+bool hasTable(sqlite3* db, const QString& name)
+{
+    return Engine::integer(db, u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {name}) > 0;
+}
+
+QString columnText(sqlite3_stmt* row, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                             sqlite3_column_bytes(row, column));
+}
+
+// The scheme items in force in `month`, read from the scheme's table in the order stored.
+QList<Insurance::SchemeItem> schemeInForce(sqlite3* db, int month)
+{
+    QList<Insurance::SchemeItem> history;
+    if (!hasTable(db, u"社保公积金方案"_s))
+        return history;
+    Engine::Statement scheme(db, u"SELECT 项目, 起始月度, 个人比例, 单位比例, 个人固定额, 单位固定额, 基数下限, 基数上限, "
+                                 u"舍入单位, 舍入方式, 计入项目, 缴费基数 FROM 社保公积金方案 ORDER BY faid"_s);
+    while (scheme.step()) {
+        sqlite3_stmt* row = scheme.handle();
+        Insurance::SchemeItem item;
+        item.item = columnText(row, 0);
+        item.fromMonth = sqlite3_column_int(row, 1);
+        item.personalRate = sqlite3_column_int(row, 2);
+        item.employerRate = sqlite3_column_int(row, 3);
+        item.personalFixed = Money::fromCents(sqlite3_column_int64(row, 4));
+        item.employerFixed = Money::fromCents(sqlite3_column_int64(row, 5));
+        item.baseFloor = Money::fromCents(sqlite3_column_int64(row, 6));
+        if (const qint64 ceiling = sqlite3_column_int64(row, 7))
+            item.baseCeiling = Money::fromCents(ceiling);
+        item.roundTo = InsuranceDb::roundToFrom(columnText(row, 8)).value_or(Insurance::RoundTo::Cent);
+        item.roundMode = InsuranceDb::roundModeFrom(columnText(row, 9)).value_or(Insurance::RoundMode::HalfUp);
+        item.target = InsuranceDb::targetFrom(columnText(row, 10)).value_or(Insurance::Target::None);
+        item.base = InsuranceDb::baseKindFrom(columnText(row, 11)).value_or(Insurance::BaseKind::Social);
+        history << item;
+    }
+    return Insurance::schemeInForce(history, month);
+}
+
+// Every employee's social and housing fund base in force in `month` (the latest row of each kind
+// not after it; none where it stopped).
+using Bases = std::pair<std::optional<Money>, std::optional<Money>>;
+std::unordered_map<qint64, Bases> basesInForce(sqlite3* db, const QString& month)
+{
+    std::unordered_map<qint64, Bases> bases;
+    if (!hasTable(db, u"缴费基数"_s))
+        return bases;
+    const QString housingFund = InsuranceDb::baseKindName(Insurance::BaseKind::HousingFund);
+    const QByteArray housingFund8 = housingFund.toUtf8();
+    Engine::Statement rows(db, u"SELECT zgid, 基数类别, 基数, 停缴 FROM 缴费基数 WHERE 起始月度 <= ? "
+                               u"ORDER BY zgid, 基数类别, 起始月度"_s);
+    rows.bind({month});
+    while (rows.step()) {
+        sqlite3_stmt* row = rows.handle();
+        Bases& of = bases[sqlite3_column_int64(row, 0)];
+        const QByteArrayView kind(reinterpret_cast<const char*>(sqlite3_column_text(row, 1)), sqlite3_column_bytes(row, 1));
+        std::optional<Money>& base = kind == QByteArrayView(housingFund8) ? of.second : of.first;
+        base = sqlite3_column_int64(row, 3) != 0 ? std::nullopt
+                                                 : std::optional<Money>(Money::fromCents(sqlite3_column_int64(row, 2)));
+    }
+    return bases;
+}
 
 // The year so far of one employee: taxed income and tax of the year's earlier payments, and the
 // month of the first.
@@ -69,6 +138,10 @@ RunTotals engineRun(const QString& month)
         while (deductions.step())
             special[sqlite3_column_int64(deductions.handle(), 0)] = sqlite3_column_int64(deductions.handle(), 1);
     }
+    const QList<Insurance::SchemeItem> scheme = schemeInForce(db, month.toInt());
+    const std::unordered_map<qint64, Bases> bases =
+        scheme.isEmpty() ? std::unordered_map<qint64, Bases>{} : basesInForce(db, month);
+    std::optional<Engine::Statement> recordShare;
     Engine::Statement records(db, u"SELECT gzgid, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, "_s + kItems +
                                       u" FROM 工资管理表 ORDER BY gzid"_s);
     Engine::Statement insert(db, u"INSERT INTO 工资发放表 (fzgid, 月度, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, 记录人, 备注, "_s +
@@ -89,6 +162,13 @@ RunTotals engineRun(const QString& month)
         qint64 items[12];
         for (int i = 0; i < 12; ++i)
             items[i] = sqlite3_column_int64(record, 7 + i);
+        Insurance::Contributions shares;
+        if (const auto found = bases.find(employee); found != bases.end()) {
+            shares = Insurance::contributions(scheme, found->second.first, found->second.second);
+            for (int t = 0; t < Insurance::kTargets; ++t)
+                if (const std::optional<Money>& computed = shares.deductions[std::size_t(t)])
+                    items[5 + t] = computed->cents();
+        }
         const YearSoFar soFar = year.count(employee) ? year.at(employee) : YearSoFar{0, 0, thisMonth};
         const qint64 earnings = items[0] + items[1] + items[2] + items[3] + items[4];
         const qint64 taxed = earnings - items[5] - items[6] - items[7] - items[8];
@@ -100,6 +180,34 @@ RunTotals engineRun(const QString& month)
             sqlite3_bind_int64(in, 10 + i, items[i]);
         insert.step();
         insert.reset();
+        if (shares.computed()) {
+            if (!recordShare) {
+                Engine::exec(db, "CREATE TABLE IF NOT EXISTS 社保公积金缴费 (ffid INTEGER NOT NULL DEFAULT 0, 项目 TEXT NOT NULL "
+                                 "DEFAULT '', 缴费基数 TEXT NOT NULL DEFAULT '', 基数 INTEGER NOT NULL DEFAULT 0, 个人缴纳 "
+                                 "INTEGER NOT NULL DEFAULT 0, 单位缴纳 INTEGER NOT NULL DEFAULT 0, 计入项目 TEXT NOT NULL "
+                                 "DEFAULT '')");
+                recordShare.emplace(db, u"INSERT INTO 社保公积金缴费 (ffid, 项目, 缴费基数, 基数, 个人缴纳, 单位缴纳, 计入项目) "
+                                        u"VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
+            }
+            const qint64 paymentId = sqlite3_last_insert_rowid(db);
+            sqlite3_stmt* out = recordShare->handle();
+            for (const Insurance::ItemShare& share : shares.items) {
+                const QByteArray item = share.item.toUtf8();
+                const QByteArray kind = InsuranceDb::baseKindName(share.baseKind).toUtf8();
+                const QByteArray target =
+                    share.target == Insurance::Target::None ? QByteArray() : Insurance::targetName(share.target).toUtf8();
+                sqlite3_bind_int64(out, 1, paymentId);
+                sqlite3_bind_text(out, 2, item.constData(), int(item.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(out, 3, kind.constData(), int(kind.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(out, 4, share.base.cents());
+                sqlite3_bind_int64(out, 5, share.personal.cents());
+                sqlite3_bind_int64(out, 6, share.employer.cents());
+                sqlite3_bind_text(out, 7, target.constData(), int(target.size()), SQLITE_TRANSIENT);
+                recordShare->step();
+                recordShare->reset();
+                ++totals.shares;
+            }
+        }
         ++totals.payments;
         totals.netCents += earnings - items[5] - items[6] - items[7] - items[8] - items[9] - items[10] - items[11];
     }
@@ -108,7 +216,8 @@ RunTotals engineRun(const QString& month)
     return totals;
 }
 
-// Everything a run wrote for the month, in the order it was written.
+// Everything a run wrote for the month, in the order it was written: the payments, then the shares
+// recorded with them (by employee, since the payments' keys differ from run to run).
 Checksum monthRows(const QString& month)
 {
     Checksum sum;
@@ -116,12 +225,25 @@ Checksum monthRows(const QString& month)
                       u" FROM 工资发放表 WHERE 月度 = ? ORDER BY ffid"_s,
                   {month}, "i" + QByteArray(9, 't') + QByteArray(12, 'm')},
                  &sum);
+    sqlite3* db = Engine::open();
+    const bool shares = hasTable(db, u"社保公积金缴费"_s);
+    Engine::close(db);
+    if (shares)
+        Engine::read({u"SELECT p.fzgid, c.项目, c.缴费基数, c.基数, c.个人缴纳, c.单位缴纳, c.计入项目 FROM 社保公积金缴费 c "
+                      u"JOIN 工资发放表 p ON p.ffid = c.ffid WHERE p.月度 = ? ORDER BY p.ffid, c.rowid"_s,
+                      {month}, "ittmmmt"},
+                     &sum);
     return sum;
 }
 
 void takeOut(const QString& month)
 {
     sqlite3* db = Engine::open();
+    if (hasTable(db, u"社保公积金缴费"_s)) {
+        Engine::Statement forget(db, u"DELETE FROM 社保公积金缴费 WHERE ffid IN (SELECT ffid FROM 工资发放表 WHERE 月度 = ?)"_s);
+        forget.bind({month});
+        forget.step();
+    }
     Engine::Statement remove(db, u"DELETE FROM 工资发放表 WHERE 月度 = ?"_s);
     remove.bind({month});
     remove.step();
@@ -134,6 +256,7 @@ struct MonthRunState {
     std::optional<Checksum> projectRows, engineRows;
     RunTotals projectTotals, engineTotals;
     qint64 taxCents = 0;
+    qint64 projectShares = -1; // rows recorded by the program's run
 };
 
 } // namespace
@@ -142,7 +265,7 @@ std::vector<Operation> monthRunOperations(const BenchContext& context)
 {
     auto state = std::make_shared<MonthRunState>();
     Operation op;
-    op.name = u"month run (tax)"_s;
+    op.name = u"month run (tax, insurance)"_s;
     op.target = 1.5;
     op.prepare = [=] {
         // The newest month, taken out of a copy of the home; its year's earlier months stay.
@@ -164,7 +287,7 @@ std::vector<Operation> monthRunOperations(const BenchContext& context)
     };
     op.project = [=] {
         const PayrollDb::RunResult result = PayrollDb::runMonth(state->month, kRecorder, true);
-        state->projectTotals = {result.payments, result.totalNet.cents()};
+        state->projectTotals = {result.payments, result.totalNet.cents(), 0};
     };
     op.engine = [=] { state->engineTotals = engineRun(state->month); };
     op.afterEach = [=](bool projectRan) {
@@ -173,6 +296,13 @@ std::vector<Operation> monthRunOperations(const BenchContext& context)
             rows = monthRows(state->month);
             sqlite3* db = Engine::open();
             state->taxCents = Engine::integer(db, u"SELECT SUM(代扣税) FROM 工资发放表 WHERE 月度 = ?"_s, {state->month});
+            if (projectRan)
+                state->projectShares =
+                    hasTable(db, u"社保公积金缴费"_s)
+                        ? Engine::integer(db, u"SELECT count(*) FROM 社保公积金缴费 c JOIN 工资发放表 p ON p.ffid = c.ffid "
+                                              u"WHERE p.月度 = ?"_s,
+                                          {state->month})
+                        : 0;
             Engine::close(db);
         }
         takeOut(state->month);
@@ -189,6 +319,10 @@ std::vector<Operation> monthRunOperations(const BenchContext& context)
             differs << u"payments: "_s + rows;
         if (state->taxCents <= 0)
             differs << u"no tax was withheld"_s;
+        if (state->projectShares >= 0 && state->projectShares != state->engineTotals.shares)
+            differs << u"%1 shares recorded against %2"_s.arg(state->projectShares).arg(state->engineTotals.shares);
+        if (state->engineTotals.shares == 0)
+            differs << u"no social insurance share was recorded"_s;
         return differs.join(u"; "_s);
     };
     op.processPeak = [=] {
