@@ -42,11 +42,13 @@ void writeMonth(const QString& month, const QString& path, const QDateTime& now)
         const QByteArrayView texts[] = {p.name, p.duty, p.month, p.unit, p.department, p.bank, p.account};
         for (int c = 0; c < 7; ++c)
             sheet->setUtf8Text(row, c + 1, texts[c]);
-        for (int i = 0; i < PayrollDb::kEarnings; ++i)
-            sheet->setNumber(row, 8 + i, p.amounts.items[std::size_t(i)]);
-        sheet->setNumber(row, 13, p.amounts.earnings());
-        for (int i = PayrollDb::kEarnings; i < PayrollDb::kItems; ++i)
-            sheet->setNumber(row, 9 + i, p.amounts.items[std::size_t(i)]);
+        // The earnings and their total, then the deductions and theirs.
+        int column = 8;
+        for (const PayrollDb::Item& item : PayrollDb::items()) {
+            if (!item.earning && column == 13)
+                sheet->setNumber(row, column++, p.amounts.earnings());
+            sheet->setNumber(row, column++, p.amounts.*item.amount);
+        }
         sheet->setNumber(row, 21, p.amounts.deductions());
         sheet->setNumber(row, 22, p.amounts.net());
         sheet->setUtf8Text(row, 23, p.recorder);
@@ -64,8 +66,9 @@ void writeSalaryRecords(const QString& path, const QDateTime& now)
         const QByteArrayView texts[] = {r.name, r.duty, r.unit, r.department, r.bank, r.account};
         for (int c = 0; c < 6; ++c)
             sheet->setUtf8Text(row, c + 1, texts[c]);
-        for (int i = 0; i < PayrollDb::kItems; ++i)
-            sheet->setNumber(row, 7 + i, r.amounts.items[std::size_t(i)]);
+        int column = 7;
+        for (const PayrollDb::Item& item : PayrollDb::items())
+            sheet->setNumber(row, column++, r.amounts.*item.amount);
         ++row;
     });
     sheet->saveAs(path);

@@ -45,17 +45,17 @@ void paintSlip(QPainter& painter, const QRectF& box, const QString& company, con
                      u"姓名：%1　　单位：%2　　部门：%3"_s.arg(p.name, p.unit, p.department));
 
     // Two rows of six items, each a caption over its amount.
-    const QStringList& items = PayrollDb::itemNames();
     const double cell = width / 6.0;
     for (int i = 0; i < PayrollDb::kItems; ++i) {
+        const PayrollDb::Item& item = PayrollDb::items().at(std::size_t(i));
         const double top = box.top() + line * (2 + (i / 6) * 2);
         const QRectF caption(left + cell * (i % 6), top, cell, line);
         const QRectF amount(left + cell * (i % 6), top + line, cell, line);
         painter.drawRect(caption);
         painter.drawRect(amount);
-        painter.drawText(caption, Qt::AlignCenter, items.at(i));
+        painter.drawText(caption, Qt::AlignCenter, item.name);
         painter.drawText(amount.adjusted(0, 0, -cell * 0.06, 0), Qt::AlignRight | Qt::AlignVCenter,
-                         p.amounts.items[std::size_t(i)].toString());
+                         (p.amounts.*item.amount).toString());
     }
     painter.setFont(slipFont(10, true));
     painter.drawText(QRectF(left, box.top() + line * 6.2, width, line), Qt::AlignLeft | Qt::AlignVCenter,

@@ -346,7 +346,7 @@ void TestCommandLine::payrollExports()
     payment.month = u"202603"_s;
     payment.name = u"甲"_s;
     payment.unit = u"总厂"_s;
-    payment.amounts.items[0] = Money::fromCents(123456);
+    payment.amounts.postPay = Money::fromCents(123456);
     PayrollDb::addPayment(payment);
     PayrollDb::SalaryRecord record;
     record.name = u"乙"_s;
@@ -371,7 +371,7 @@ void TestCommandLine::payrollRun()
     PayrollDb::SalaryRecord record;
     record.employeeId = 5;
     record.name = u"甲"_s;
-    record.amounts.items[0] = Money::fromCents(1500000);
+    record.amounts.postPay = Money::fromCents(1500000);
     PayrollDb::saveSalaryRecord(record);
     const QStringList pay{u"--user"_s, u"admin"_s, u"--payroll"_s, u"--month"_s, u"202601"_s, u"--income-tax"_s};
     QCOMPARE(run({u"--user"_s, u"录入员"_s, u"--payroll"_s, u"--month"_s, u"202601"_s}, u"pw"_s).status, 2);
@@ -415,7 +415,7 @@ void TestCommandLine::insuranceBases()
     payment.name = u"甲"_s;
     for (const QString& month : {u"202505"_s, u"202506"_s}) {
         payment.month = month;
-        payment.amounts.items[0] = Money::fromCents(month == u"202505"_s ? 900000 : 1000000);
+        payment.amounts.postPay = Money::fromCents(month == u"202505"_s ? 900000 : 1000000);
         PayrollDb::addPayment(payment);
     }
     const QStringList adjust{u"--insurance-bases"_s, u"--from"_s, u"202607"_s, u"--year"_s, u"2025"_s};

@@ -118,15 +118,15 @@ void TestAmounts::sumsRefuseToWrap()
 void TestAmounts::recordTotalsRefuseToWrap()
 {
     PayrollDb::Amounts amounts;
-    amounts.items[0] = Money::fromCents(kMax);
-    amounts.items[1] = Money::fromCents(1);
+    amounts.postPay = Money::fromCents(kMax);
+    amounts.allowance = Money::fromCents(1);
     QVERIFY_THROWS_EXCEPTION(AmountOutOfRange, amounts.earnings());
     QVERIFY_THROWS_EXCEPTION(AmountOutOfRange, amounts.net());
-    amounts.items[1] = Money();
-    amounts.items[11] = Money::fromCents(-1); // a negative deduction adds to the net
+    amounts.allowance = Money();
+    amounts.tax = Money::fromCents(-1); // a negative deduction adds to the net
     QVERIFY_THROWS_EXCEPTION(AmountOutOfRange, amounts.net());
-    amounts.items[0] = Money::fromCents(kMin);
-    amounts.items[11] = Money::fromCents(1);
+    amounts.postPay = Money::fromCents(kMin);
+    amounts.tax = Money::fromCents(1);
     QVERIFY_THROWS_EXCEPTION(AmountOutOfRange, amounts.net());
 }
 
@@ -164,13 +164,13 @@ void TestAmounts::amountsEnterWithinTheCeiling()
         } else if (what == u"record"_s) {
             PayrollDb::SalaryRecord record;
             record.name = u"甲"_s;
-            record.amounts.items[11] = amount;
+            record.amounts.tax = amount;
             PayrollDb::saveSalaryRecord(record);
         } else {
             PayrollDb::Payment payment;
             payment.month = u"202601"_s;
             payment.name = u"甲"_s;
-            payment.amounts.items[3] = amount;
+            payment.amounts.bonus = amount;
             PayrollDb::addPayment(payment);
         }
     };

@@ -60,7 +60,7 @@ void pay(qint64 employeeId, const QString& month, const QString& gross, const QS
     p.month = month;
     p.name = u"职工%1"_s.arg(employeeId);
     p.unit = unit;
-    p.amounts.items[0] = yuan(gross);
+    p.amounts.postPay = yuan(gross);
     PayrollDb::addPayment(p);
 }
 
@@ -442,9 +442,11 @@ void TestInsuranceDb::monthRunDeductsTheShares()
         PayrollDb::SalaryRecord r;
         r.employeeId = id;
         r.name = u"职工%1"_s.arg(id);
-        r.amounts.items[0] = yuan(u"20000"_s);
-        for (const auto& [item, typed] : {std::pair{5, u"100"_s}, {6, u"10"_s}, {7, u"20"_s}, {8, u"30"_s}})
-            r.amounts.items[std::size_t(item)] = yuan(typed);
+        r.amounts.postPay = yuan(u"20000"_s);
+        r.amounts.pension = yuan(u"100"_s);
+        r.amounts.unemployment = yuan(u"10"_s);
+        r.amounts.medical = yuan(u"20"_s);
+        r.amounts.housingFund = yuan(u"30"_s);
         PayrollDb::saveSalaryRecord(r);
     }
     setBoth(both, 202401, u"5000"_s);
@@ -454,9 +456,9 @@ void TestInsuranceDb::monthRunDeductsTheShares()
     QStringList paid;
     PayrollDb::streamPayments(ofMonth(u"202607"_s), [&](const PayrollDb::Payment& p) {
         QStringList figures;
-        for (int i = 5; i < 9; ++i)
-            figures << p.amounts.items[std::size_t(i)].toString();
-        paid << figures.join(u' ') + u" 税 "_s + p.amounts.items[11].toString();
+        for (Money PayrollDb::Amounts::*deduction : PayrollDb::kInsuredDeductions)
+            figures << (p.amounts.*deduction).toString();
+        paid << figures.join(u' ') + u" 税 "_s + p.amounts.tax.toString();
     });
     // 甲: 545.68, 34.11, 136.42 from 6,821 and 350 from 5,000; taxed 20,000 − 1,066.21 − 5,000 =
     // 13,933.79 × 3 % = 418.01. 乙: typed social, 3,000 × 7 % = 210; 14,660 × 3 % = 439.80. 丙: all typed,
@@ -504,8 +506,8 @@ void TestInsuranceDb::demoMonthRunAsWorked()
     int checked = 0;
     PayrollDb::streamPayments(ofMonth(u"202701"_s), [&](const PayrollDb::Payment& p) {
         QStringList deductions;
-        for (int i = 5; i < 9; ++i)
-            deductions << p.amounts.items[std::size_t(i)].toString();
+        for (Money PayrollDb::Amounts::*deduction : PayrollDb::kInsuredDeductions)
+            deductions << (p.amounts.*deduction).toString();
         const qsizetype at = withBases.indexOf(p.employeeId);
         if (at >= 0 && at < worked.size()) {
             QCOMPARE(deductions, std::get<2>(worked.at(at)));
@@ -513,16 +515,16 @@ void TestInsuranceDb::demoMonthRunAsWorked()
         } else if (at >= 0) {
             const Contributions rule = InsuranceDb::contributionsOf(p.employeeId, 202701);
             for (int t = 0; t < kTargets; ++t)
-                QCOMPARE(p.amounts.items[std::size_t(5 + t)], *rule.deductions[std::size_t(t)]);
+                QCOMPARE(p.amounts.*PayrollDb::kInsuredDeductions.at(std::size_t(t)), *rule.deductions[std::size_t(t)]);
         } else {
-            for (int i = 5; i < 9; ++i)
-                QCOMPARE(p.amounts.items[std::size_t(i)], standing.value(p.employeeId).items[std::size_t(i)]);
+            for (Money PayrollDb::Amounts::*deduction : PayrollDb::kInsuredDeductions)
+                QCOMPARE(p.amounts.*deduction, standing.value(p.employeeId).*deduction);
         }
         // January: the first month of the year; the tax is on earnings less the four deductions.
         Money income = p.amounts.earnings();
-        for (int i = 5; i < 9; ++i)
-            income -= p.amounts.items[std::size_t(i)];
-        QCOMPARE(p.amounts.items[11], WageTax::monthTax({income, 1, Money()}, Money()));
+        for (Money PayrollDb::Amounts::*deduction : PayrollDb::kInsuredDeductions)
+            income -= p.amounts.*deduction;
+        QCOMPARE(p.amounts.tax, WageTax::monthTax({income, 1, Money()}, Money()));
     });
     QCOMPARE(checked, 3);
     QCOMPARE(InsuranceDb::monthDetail(u"202701"_s).rows.size(), std::size_t(withBases.size()));

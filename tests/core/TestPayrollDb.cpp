@@ -21,8 +21,8 @@ PayrollDb::Payment paymentOf(const QString& month, const QString& name, const QS
     p.name = name;
     p.unit = unit;
     p.department = department;
-    p.amounts.items[0] = *Money::parse(postPay);
-    p.amounts.items[11] = *Money::parse(tax);
+    p.amounts.postPay = *Money::parse(postPay);
+    p.amounts.tax = *Money::parse(tax);
     return p;
 }
 
@@ -229,26 +229,28 @@ void TestPayrollDb::standingRecordRoundTrip()
     record.unit = u"总厂"_s;
     record.department = u"一车间"_s;
     record.account = u"6222000011112222333"_s;
-    for (int i = 0; i < PayrollDb::kItems; ++i)
-        record.amounts.items[std::size_t(i)] = Money::fromCents(101 * (i + 1));
-    record.gzid = PayrollDb::saveSalaryRecord(record);
-    QVERIFY(record.gzid > 0);
-    auto read = PayrollDb::salaryRecord(record.gzid);
+    qint64 cents = 0;
+    for (const PayrollDb::Item& item : PayrollDb::items())
+        record.amounts.*item.amount = Money::fromCents(cents += 101);
+    record.salaryRecordId = PayrollDb::saveSalaryRecord(record);
+    QVERIFY(record.salaryRecordId > 0);
+    auto read = PayrollDb::salaryRecord(record.salaryRecordId);
     QVERIFY(read);
     QCOMPARE(read->name, record.name);
     QCOMPARE(read->account, record.account);
     QCOMPARE(read->employeeId, 7);
-    for (int i = 0; i < PayrollDb::kItems; ++i)
-        QCOMPARE(read->amounts.items[std::size_t(i)].cents(), 101 * (i + 1));
+    cents = 0;
+    for (const PayrollDb::Item& item : PayrollDb::items())
+        QCOMPARE((read->amounts.*item.amount).cents(), cents += 101);
     record.duty = u"主管"_s;
-    QCOMPARE(PayrollDb::saveSalaryRecord(record), record.gzid); // changed in place
-    QCOMPARE(PayrollDb::salaryRecord(record.gzid)->duty, u"主管"_s);
+    QCOMPARE(PayrollDb::saveSalaryRecord(record), record.salaryRecordId); // changed in place
+    QCOMPARE(PayrollDb::salaryRecord(record.salaryRecordId)->duty, u"主管"_s);
     const QStringList& h = PayrollDb::salaryHeaders();
     QCOMPARE(column(PayrollDb::loadSalaryRecords(PayrollDb::salaryRecordsWhere(u"姓名"_s, u"'N"_s)), h, u"姓名"_s),
              QStringList{u"O'Neil"_s});
     QVERIFY(PayrollDb::loadSalaryRecords(PayrollDb::salaryRecordsWhere(u"单位"_s, u"分"_s)).empty());
-    PayrollDb::deleteSalaryRecord(record.gzid);
-    QVERIFY(!PayrollDb::salaryRecord(record.gzid));
+    PayrollDb::deleteSalaryRecord(record.salaryRecordId);
+    QVERIFY(!PayrollDb::salaryRecord(record.salaryRecordId));
 }
 
 void TestPayrollDb::banksDeleteOneRowAtATime()
@@ -318,8 +320,8 @@ void TestPayrollDb::monthRunPaysEveryRecordOnce()
         r.name = u"职工%1"_s.arg(i);
         r.unit = u"总厂"_s;
         r.account = u"62%1"_s.arg(i);
-        r.amounts.items[0] = Money::fromCents(i * 100000);
-        r.amounts.items[10] = Money::fromCents(i == 3 ? 400000 : 0); // the third ends up below zero
+        r.amounts.postPay = Money::fromCents(i * 100000);
+        r.amounts.otherDeductions = Money::fromCents(i == 3 ? 400000 : 0); // the third ends up below zero
         PayrollDb::saveSalaryRecord(r);
     }
     const PayrollDb::RunPreview preview = PayrollDb::previewRun(u"202605"_s);
@@ -351,10 +353,10 @@ void TestPayrollDb::monthRunComputesTheTax()
     PayrollDb::SalaryRecord r;
     r.employeeId = 7;
     r.name = u"高薪"_s;
-    r.amounts.items[0] = Money::fromCents(3200000); // 32,000 earned
-    r.amounts.items[5] = Money::fromCents(200000);  // 2,000 pension: 30,000 taxed a month
-    r.amounts.items[9] = Money::fromCents(50000);   // 房水电 does not lower the tax
-    r.amounts.items[11] = Money::fromCents(99);     // the standing 代扣税 is replaced
+    r.amounts.postPay = Money::fromCents(3200000); // 32,000 earned
+    r.amounts.pension = Money::fromCents(200000);  // 2,000 pension: 30,000 taxed a month
+    r.amounts.utilities = Money::fromCents(50000);   // 房水电 does not lower the tax
+    r.amounts.tax = Money::fromCents(99);     // the standing 代扣税 is replaced
     PayrollDb::saveSalaryRecord(r);
     PayrollDb::setSpecialDeduction(7, Money::fromCents(0));
     QVERIFY(PayrollDb::taxByDefault()); // a new database computes the tax
@@ -422,13 +424,13 @@ void TestPayrollDb::taxCountsEveryPaymentOfTheYearSoFar()
         Money tax;
         if (parts.first() == u"redo"_s) {
             const PayrollDb::Payment& p = entered.at(std::size_t(parts.at(1).toInt() - 1));
-            tax = PayrollDb::taxFor(employee, p.month, p.amounts, p.ffid);
+            tax = PayrollDb::taxFor(employee, p.month, p.amounts, p.paymentId);
         } else {
             PayrollDb::Payment p = paymentOf(parts.at(0), u"黄明"_s, u"总厂"_s, u"一车间"_s, parts.at(1));
             p.employeeId = employee;
             tax = PayrollDb::taxFor(employee, p.month, p.amounts);
-            p.amounts.items[11] = tax;
-            p.ffid = PayrollDb::addPayment(p);
+            p.amounts.tax = tax;
+            p.paymentId = PayrollDb::addPayment(p);
             entered.push_back(p);
         }
         QCOMPARE(tax.toString(), taxes.at(i));

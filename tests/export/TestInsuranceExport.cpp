@@ -89,7 +89,7 @@ qint64 pay(qint64 employeeId, const QString& month, const QString& name, const Q
     p.name = name;
     p.unit = unit;
     p.department = u"一车间"_s;
-    p.amounts.items[0] = yuan(gross);
+    p.amounts.postPay = yuan(gross);
     return PayrollDb::addPayment(p);
 }
 

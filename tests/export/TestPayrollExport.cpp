@@ -19,9 +19,9 @@ namespace {
 PayrollDb::Amounts amounts(std::initializer_list<qint64> cents)
 {
     PayrollDb::Amounts a;
-    int i = 0;
+    auto item = PayrollDb::items().begin();
     for (qint64 c : cents)
-        a.items[std::size_t(i++)] = Money::fromCents(c);
+        a.*(item++)->amount = Money::fromCents(c);
     return a;
 }
 
@@ -166,8 +166,8 @@ void pay(const QString& name, const QString& bank, const QString& account, qint6
     p.name = name;
     p.bank = bank;
     p.account = account;
-    p.amounts.items[0] = Money::fromCents(std::max<qint64>(cents, 0));
-    p.amounts.items[10] = Money::fromCents(std::max<qint64>(-cents, 0));
+    p.amounts.postPay = Money::fromCents(std::max<qint64>(cents, 0));
+    p.amounts.otherDeductions = Money::fromCents(std::max<qint64>(-cents, 0));
     PayrollDb::addPayment(p);
 }
 

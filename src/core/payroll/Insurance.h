@@ -22,7 +22,7 @@ enum class RoundTo { Cent, Jiao, Yuan };
 enum class RoundMode { HalfUp, Up }; // 四舍五入, or 进位: any remainder goes up
 
 // The salary item that receives an item's personal share. The first four are the salary items
-// 养老金, 失业金, 医保金, 公积金 in their fixed order: item index PayrollDb::kEarnings + int(target).
+// 养老金, 失业金, 医保金, 公积金 in their fixed order: PayrollDb::kInsuredDeductions[int(target)].
 enum class Target { Pension, Unemployment, Medical, HousingFund, None };
 constexpr int kTargets = 4;
 // 养老金, 失业金, 医保金, 公积金, or empty for None.

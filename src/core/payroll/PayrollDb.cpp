@@ -18,13 +18,20 @@ namespace PayrollDb {
 namespace {
 
 const QString kEscape = u" ESCAPE '\\'"_s;
-const QString kNet = u"((岗位工资 + 补贴 + 加班工资 + 效益工资 + 其它应发) - "
-                     u"(养老金 + 失业金 + 医保金 + 公积金 + 房水电 + 其它应扣 + 代扣税))"_s;
+// The items' columns are named as the operator reads the items.
+QString itemsJoined(const QString& separator, bool earning)
+{
+    QStringList names;
+    for (const Item& item : items())
+        if (item.earning == earning)
+            names << item.name;
+    return names.join(separator);
+}
+const QString kNet = u"(("_s + itemsJoined(u" + "_s, true) + u") - ("_s + itemsJoined(u" + "_s, false) + u"))"_s;
 const QString kPaymentListHead =
     u"SELECT ffid, 月度, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, "_s + kNet + u" FROM 工资发放表"_s;
 const QString kSalaryListHead = u"SELECT gzid, gzgid, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号 FROM 工资管理表"_s;
-const QString kItemColumns = u"岗位工资, 补贴, 加班工资, 效益工资, 其它应发, 养老金, 失业金, 医保金, 公积金, 房水电, "
-                             u"其它应扣, 代扣税"_s;
+const QString kItemColumns = itemNames().join(u", "_s);
 const QString kPaymentColumns =
     u"ffid, fzgid, 月度, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, 记录人, 备注, "_s + kItemColumns;
 const QString kSalaryColumns = u"gzid, gzgid, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, "_s + kItemColumns;
@@ -36,8 +43,8 @@ template <typename Row>
 Amounts amountsFrom(const Row& row, int first)
 {
     Amounts amounts;
-    for (int i = 0; i < kItems; ++i)
-        amounts.items[std::size_t(i)] = Money::fromCents(row.integer(first + i));
+    for (const Item& item : items())
+        amounts.*item.amount = Money::fromCents(row.integer(first++));
     return amounts;
 }
 
@@ -45,8 +52,8 @@ Amounts amountsFrom(const Row& row, int first)
 QVariantList centsOf(const Amounts& amounts)
 {
     QVariantList cents;
-    for (int i = 0; i < kItems; ++i)
-        cents << Money::checkedItem(amounts.items[std::size_t(i)].cents(), itemNames().at(i)).cents();
+    for (const Item& item : items())
+        cents << Money::checkedItem((amounts.*item.amount).cents(), item.name).cents();
     return cents;
 }
 
@@ -59,7 +66,7 @@ void refuseUnlessMonth(const QString& month)
 Payment paymentFrom(const conn::StreamRow& row)
 {
     Payment p;
-    p.ffid = row.integer(0);
+    p.paymentId = row.integer(0);
     p.employeeId = row.integer(1);
     p.month = row.text(2);
     p.name = row.text(3);
@@ -77,7 +84,7 @@ Payment paymentFrom(const conn::StreamRow& row)
 SalaryRecord salaryFrom(const conn::StreamRow& row)
 {
     SalaryRecord r;
-    r.gzid = row.integer(0);
+    r.salaryRecordId = row.integer(0);
     r.employeeId = row.integer(1);
     r.name = row.text(2);
     r.duty = row.text(3);
@@ -97,26 +104,55 @@ TextTableModel::Rows pickerRows(const QString& sql, const QString& name)
 
 } // namespace
 
+const std::array<Item, kItems>& items()
+{
+    static const std::array<Item, kItems> all{{
+        {u"岗位工资"_s, &Amounts::postPay, true},
+        {u"补贴"_s, &Amounts::allowance, true},
+        {u"加班工资"_s, &Amounts::overtime, true},
+        {u"效益工资"_s, &Amounts::bonus, true},
+        {u"其它应发"_s, &Amounts::otherEarnings, true},
+        {u"养老金"_s, &Amounts::pension, false},
+        {u"失业金"_s, &Amounts::unemployment, false},
+        {u"医保金"_s, &Amounts::medical, false},
+        {u"公积金"_s, &Amounts::housingFund, false},
+        {u"房水电"_s, &Amounts::utilities, false},
+        {u"其它应扣"_s, &Amounts::otherDeductions, false},
+        {u"代扣税"_s, &Amounts::tax, false},
+    }};
+    return all;
+}
+
 const QStringList& itemNames()
 {
-    static const QStringList names = kItemColumns.split(u", "_s);
+    static const QStringList names = [] {
+        QStringList all;
+        for (const Item& item : items())
+            all << item.name;
+        return all;
+    }();
     return names;
 }
 
-Money Amounts::earnings() const
+namespace {
+Money sumOf(const Amounts& amounts, bool earnings)
 {
     Money sum;
-    for (int i = 0; i < kEarnings; ++i)
-        sum += items[std::size_t(i)];
+    for (const Item& item : items())
+        if (item.earning == earnings)
+            sum += amounts.*item.amount;
     return sum;
+}
+} // namespace
+
+Money Amounts::earnings() const
+{
+    return sumOf(*this, true);
 }
 
 Money Amounts::deductions() const
 {
-    Money sum;
-    for (int i = kEarnings; i < kItems; ++i)
-        sum += items[std::size_t(i)];
-    return sum;
+    return sumOf(*this, false);
 }
 
 // ---- Payments ----
@@ -196,11 +232,11 @@ TextTableModel::Rows loadPayments(const conn::Query& query)
     return TextTableModel::read(query, {1, 0, 2, 3, 4, 5, 6, 7, 8}, 0);
 }
 
-std::optional<Payment> payment(qint64 ffid)
+std::optional<Payment> payment(qint64 paymentId)
 {
     std::optional<Payment> found;
     conn::Session cn;
-    cn->stream(u"SELECT "_s + kPaymentColumns + u" FROM 工资发放表 WHERE ffid = ?"_s, {ffid},
+    cn->stream(u"SELECT "_s + kPaymentColumns + u" FROM 工资发放表 WHERE ffid = ?"_s, {paymentId},
                [&](const conn::StreamRow& row) { found = paymentFrom(row); });
     return found;
 }
@@ -224,16 +260,16 @@ void updatePayment(const Payment& p)
         assignments += u", "_s + item + u" = ?"_s;
     conn::Session cn;
     if (cn->execute(u"UPDATE 工资发放表 SET "_s + assignments + u" WHERE ffid = ?"_s,
-                    QVariantList{p.recorder, p.remark} + centsOf(p.amounts) + QVariantList{p.ffid}) == 0)
+                    QVariantList{p.recorder, p.remark} + centsOf(p.amounts) + QVariantList{p.paymentId}) == 0)
         throw conn::DbError(u"该发放记录已不存在，可能已被删除。"_s);
 }
 
-void deletePayment(qint64 ffid)
+void deletePayment(qint64 paymentId)
 {
     conn::Session cn;
     cn->inTransaction([&] {
-        InsuranceDb::forgetPayment(*cn, ffid);
-        cn->execute(u"DELETE FROM 工资发放表 WHERE ffid = ?"_s, {ffid});
+        InsuranceDb::forgetPayment(*cn, paymentId);
+        cn->execute(u"DELETE FROM 工资发放表 WHERE ffid = ?"_s, {paymentId});
     });
 }
 
@@ -376,11 +412,11 @@ TextTableModel::Rows loadSalaryRecords(const conn::Query& query)
     return TextTableModel::read(query, {TextTableModel::kRowNumber, 0, 1, 2, 3, 4, 5, 6, 7}, 0);
 }
 
-std::optional<SalaryRecord> salaryRecord(qint64 gzid)
+std::optional<SalaryRecord> salaryRecord(qint64 salaryRecordId)
 {
     std::optional<SalaryRecord> found;
     conn::Session cn;
-    cn->stream(u"SELECT "_s + kSalaryColumns + u" FROM 工资管理表 WHERE gzid = ?"_s, {gzid},
+    cn->stream(u"SELECT "_s + kSalaryColumns + u" FROM 工资管理表 WHERE gzid = ?"_s, {salaryRecordId},
                [&](const conn::StreamRow& row) { found = salaryFrom(row); });
     return found;
 }
@@ -389,7 +425,7 @@ qint64 saveSalaryRecord(const SalaryRecord& r)
 {
     const QVariantList texts{r.employeeId, r.name, r.duty, r.unit, r.department, r.bank, r.account};
     conn::Session cn;
-    if (r.gzid == 0) {
+    if (r.salaryRecordId == 0) {
         cn->execute(u"INSERT INTO 工资管理表 (gzgid, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, "_s + kItemColumns +
                         u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                     texts + centsOf(r.amounts));
@@ -399,14 +435,14 @@ qint64 saveSalaryRecord(const SalaryRecord& r)
     for (const QString& item : itemNames())
         assignments += u", "_s + item + u" = ?"_s;
     cn->execute(u"UPDATE 工资管理表 SET "_s + assignments + u" WHERE gzid = ?"_s,
-                texts + centsOf(r.amounts) + QVariantList{r.gzid});
-    return r.gzid;
+                texts + centsOf(r.amounts) + QVariantList{r.salaryRecordId});
+    return r.salaryRecordId;
 }
 
-void deleteSalaryRecord(qint64 gzid)
+void deleteSalaryRecord(qint64 salaryRecordId)
 {
     conn::Session cn;
-    cn->execute(u"DELETE FROM 工资管理表 WHERE gzid = ?"_s, {gzid});
+    cn->execute(u"DELETE FROM 工资管理表 WHERE gzid = ?"_s, {salaryRecordId});
 }
 
 void streamSalaryRecordRows(const std::function<void(const SalaryRecordRow&)>& each)
@@ -501,8 +537,8 @@ int monthsBetween(const QString& first, const QString& month)
 Money taxedIncome(const Amounts& a)
 {
     Money income = a.earnings();
-    for (int i = kEarnings; i < kEarnings + 4; ++i)
-        income -= a.items[std::size_t(i)];
+    for (Money Amounts::*deduction : kInsuredDeductions)
+        income -= a.*deduction;
     return income;
 }
 
@@ -545,7 +581,7 @@ Insurance::Contributions deductBeforeTax(Amounts& amounts, qint64 employeeId,
     Insurance::Contributions shares = insurance.of(employeeId);
     for (int t = 0; t < Insurance::kTargets; ++t)
         if (const std::optional<Money>& computed = shares.deductions[std::size_t(t)])
-            amounts.items[std::size_t(kEarnings + t)] = *computed;
+            amounts.*kInsuredDeductions.at(std::size_t(t)) = *computed;
     return shares;
 }
 
@@ -640,7 +676,7 @@ RunResult runMonth(const QString& month, const QString& recorder, bool computeTa
         for (SalaryRecord& r : records) {
             const Insurance::Contributions shares = deductBeforeTax(r.amounts, r.employeeId, insurance);
             if (computeTax)
-                r.amounts.items[kItems - 1] = taxOf(earlier.value(r.employeeId), month, r.amounts, special.value(r.employeeId));
+                r.amounts.tax = taxOf(earlier.value(r.employeeId), month, r.amounts, special.value(r.employeeId));
             insert.run(QVariantList{r.employeeId, month, r.name, r.duty, r.unit, r.department, r.bank, r.account, recorder} +
                        centsOf(r.amounts));
             if (shares.computed()) {

@@ -17,20 +17,43 @@
 // the banks and the yearly summary. Amounts are whole cents.
 namespace PayrollDb {
 
-// The twelve salary items in their fixed order: five earnings, then seven deductions.
-constexpr int kItems = 12;
-constexpr int kEarnings = 5;
-const QStringList& itemNames();
-
+// A payment's or a standing record's twelve amounts: five earnings (应发), then seven deductions (应扣).
 struct Amounts {
-    std::array<Money, kItems> items{};
-    Money earnings() const;
-    Money deductions() const;
-    Money net() const { return earnings() - deductions(); }
+    Money postPay;         // 岗位工资
+    Money allowance;       // 补贴
+    Money overtime;        // 加班工资
+    Money bonus;           // 效益工资
+    Money otherEarnings;   // 其它应发
+    Money pension;         // 养老金
+    Money unemployment;    // 失业金
+    Money medical;         // 医保金
+    Money housingFund;     // 公积金
+    Money utilities;       // 房水电
+    Money otherDeductions; // 其它应扣
+    Money tax;             // 代扣税
+
+    Money earnings() const;   // 应发合计
+    Money deductions() const; // 应扣合计
+    Money net() const { return earnings() - deductions(); } // 实发工资
 };
 
+// One of the twelve: its name as the operator reads it, and where it is kept.
+struct Item {
+    QString name;
+    Money Amounts::*amount;
+    bool earning;
+};
+constexpr int kItems = 12;
+// In the fixed order of the lists, the workbooks and the payslips.
+const std::array<Item, kItems>& items();
+const QStringList& itemNames();
+// 养老金, 失业金, 医保金 and 公积金: they lower the taxed income, and the social insurance scheme may
+// compute them.
+inline constexpr std::array<Money Amounts::*, 4> kInsuredDeductions{&Amounts::pension, &Amounts::unemployment,
+                                                                    &Amounts::medical, &Amounts::housingFund};
+
 // ---- Payments ----
-// The browser's list: 月度, the hidden ffid, 姓名 … 银行帐号, 实发工资 (whole cents as text).
+// The browser's list: 月度, the hidden payment key, 姓名 … 银行帐号, 实发工资 (whole cents as text).
 const QStringList& paymentHeaders();
 constexpr int kPaymentKeyColumn = 1;
 constexpr int kPaymentNetColumn = 8;
@@ -54,17 +77,17 @@ conn::Query paymentsByNode(const OrgFilter& node, const QString& month);
 TextTableModel::Rows loadPayments(const conn::Query& query);
 
 struct Payment {
-    qint64 ffid = 0;
-    qint64 employeeId = 0; // fzgid
+    qint64 paymentId = 0;  // 0: not stored yet
+    qint64 employeeId = 0;
     QString month, name, duty, unit, department, bank, account, recorder, remark;
     Amounts amounts;
 };
-std::optional<Payment> payment(qint64 ffid);
+std::optional<Payment> payment(qint64 paymentId);
 qint64 addPayment(const Payment& payment);
-// Corrects the stored payment `payment.ffid`: its amounts, 备注 and 记录人; the month, the employee and
+// Corrects the stored payment `payment.paymentId`: its amounts, 备注 and 记录人; the month, the employee and
 // the texts copied from the standing record stay. Throws conn::DbError, also when it no longer exists.
 void updatePayment(const Payment& payment);
-void deletePayment(qint64 ffid);
+void deletePayment(qint64 paymentId);
 // A payment as the engine hands it over, for long lists written out as they are read (the
 // exports): its texts are the engine's UTF-8, valid only during the call.
 struct PaymentRow {
@@ -75,7 +98,7 @@ struct PaymentRow {
 void streamPaymentRows(const QString& month, const std::function<void(const PaymentRow&)>& each);
 
 // Some payments of a month: all, those of a unit (and department), of one employee (by 编号), or
-// the chosen ones (by ffid); conditions given together all hold.
+// the chosen ones (by key); conditions given together all hold.
 struct PaymentSelection {
     QString month; // may be empty only with chosen payments: then of any month
     QString unit;
@@ -97,7 +120,7 @@ MonthTotal monthTotal(const QString& month);
 int deleteMonth(const QString& month);
 
 // ---- Standing salary records ----
-// The settings' list: 序号, the hidden gzid and gzgid, 姓名 … 银行帐号.
+// The settings' list: 序号, the hidden record and employee keys, 姓名 … 银行帐号.
 const QStringList& salaryHeaders();
 constexpr int kSalaryKeyColumn = 1;
 conn::Query allSalaryRecords();
@@ -106,15 +129,15 @@ conn::Query salaryRecordsWhere(const QString& column, const QString& text);
 TextTableModel::Rows loadSalaryRecords(const conn::Query& query);
 
 struct SalaryRecord {
-    qint64 gzid = 0;       // 0: not stored yet
-    qint64 employeeId = 0; // gzgid
+    qint64 salaryRecordId = 0; // 0: not stored yet
+    qint64 employeeId = 0;
     QString name, duty, unit, department, bank, account;
     Amounts amounts;
 };
-std::optional<SalaryRecord> salaryRecord(qint64 gzid);
-// Adds the record (gzid 0) or changes the stored one; returns its gzid.
+std::optional<SalaryRecord> salaryRecord(qint64 salaryRecordId);
+// Adds the record (key 0) or changes the stored one; returns its key.
 qint64 saveSalaryRecord(const SalaryRecord& record);
-void deleteSalaryRecord(qint64 gzid);
+void deleteSalaryRecord(qint64 salaryRecordId);
 // A standing record as the engine hands it over (see PaymentRow), in the order of the list.
 struct SalaryRecordRow {
     QByteArrayView name, duty, unit, department, bank, account;
@@ -123,11 +146,11 @@ struct SalaryRecordRow {
 void streamSalaryRecordRows(const std::function<void(const SalaryRecordRow&)>& each);
 
 // ---- Pickers ----
-// Employees of the archive whose name contains the text: 姓名, the hidden zgid, 职务, 单位, 部门.
+// Employees of the archive whose name contains the text: 姓名, the hidden employee key, 职务, 单位, 部门.
 const QStringList& employeePickerHeaders();
 TextTableModel::Rows employeesNamed(const QString& text);
-// Standing records whose name contains the text: 姓名, the hidden gzid, 职务, 单位, 部门; the key of
-// a row is its gzid.
+// Standing records whose name contains the text: 姓名, the hidden record key, 职务, 单位, 部门; the key of
+// a row is the record's.
 const QStringList& salaryPickerHeaders();
 TextTableModel::Rows salaryRecordsNamed(const QString& text);
 // 编号 of the employee in the archive; empty when there is none.
@@ -172,7 +195,7 @@ RunResult runMonth(const QString& month, const QString& recorder, bool computeTa
 // The tax of one employee's payment for `month` with the given amounts, by the same rule. The year
 // so far is every payment of the employee in the month's year up to and including `month` (other
 // payments of the same month too; the month counts once for the allowance), except
-// `excludedPayment` (the ffid of a saved payment being recomputed; 0: none).
+// `excludedPayment` (the key of a saved payment being recomputed; 0: none).
 Money taxFor(qint64 employeeId, const QString& month, const Amounts& amounts, qint64 excludedPayment = 0);
 
 // ---- The yearly summary ----

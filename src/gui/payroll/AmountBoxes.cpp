@@ -83,10 +83,27 @@ bool AmountBox::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-AmountBoxes::AmountBoxes(const QList<QLineEdit*>& boxes, QObject* parent) : QObject(parent), m_boxes(boxes)
+AmountBoxes::AmountBoxes(QWidget* form, QObject* parent) : QObject(parent)
 {
-    Q_ASSERT(m_boxes.size() == PayrollDb::kItems);
-    for (QLineEdit* box : std::as_const(m_boxes)) {
+    using PayrollDb::Amounts;
+    const std::pair<const char*, Money Amounts::*> boxes[] = {
+        {"postPayEdit", &Amounts::postPay},
+        {"allowanceEdit", &Amounts::allowance},
+        {"overtimeEdit", &Amounts::overtime},
+        {"bonusEdit", &Amounts::bonus},
+        {"otherEarningsEdit", &Amounts::otherEarnings},
+        {"pensionEdit", &Amounts::pension},
+        {"unemploymentEdit", &Amounts::unemployment},
+        {"medicalEdit", &Amounts::medical},
+        {"housingFundEdit", &Amounts::housingFund},
+        {"utilitiesEdit", &Amounts::utilities},
+        {"otherDeductionsEdit", &Amounts::otherDeductions},
+        {"taxEdit", &Amounts::tax},
+    };
+    for (const auto& [name, amount] : boxes) {
+        QLineEdit* box = form->findChild<QLineEdit*>(QLatin1StringView(name));
+        Q_ASSERT(box);
+        m_boxes.append({box, amount});
         AmountBox::attach(box, true);
         connect(box, &QLineEdit::textChanged, this, [this] { Q_EMIT changed(amounts()); });
     }
@@ -95,25 +112,25 @@ AmountBoxes::AmountBoxes(const QList<QLineEdit*>& boxes, QObject* parent) : QObj
 PayrollDb::Amounts AmountBoxes::amounts() const
 {
     PayrollDb::Amounts result;
-    for (int i = 0; i < PayrollDb::kItems; ++i)
-        result.items[std::size_t(i)] = Money::parse(m_boxes.at(i)->text()).value_or(Money());
+    for (const auto& [box, amount] : m_boxes)
+        result.*amount = Money::parse(box->text()).value_or(Money());
     return result;
 }
 
 void AmountBoxes::setAmounts(const PayrollDb::Amounts& amounts)
 {
-    for (int i = 0; i < PayrollDb::kItems; ++i)
-        m_boxes.at(i)->setText(amounts.items[std::size_t(i)].toString());
+    for (const auto& [box, amount] : m_boxes)
+        box->setText((amounts.*amount).toString());
 }
 
 void AmountBoxes::setAllZero()
 {
-    for (QLineEdit* box : std::as_const(m_boxes))
+    for (const auto& [box, amount] : m_boxes)
         box->setText(u"0"_s);
 }
 
 void AmountBoxes::setReadOnly(bool on)
 {
-    for (QLineEdit* box : std::as_const(m_boxes))
+    for (const auto& [box, amount] : m_boxes)
         box->setReadOnly(on);
 }

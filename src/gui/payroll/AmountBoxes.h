@@ -5,6 +5,8 @@
 #include <QList>
 #include <QObject>
 
+#include <utility>
+
 class QLineEdit;
 
 // How a box for an amount of money behaves as the clerk types: it takes plain decimals with at most
@@ -33,8 +35,8 @@ private:
 class AmountBoxes final : public QObject {
     Q_OBJECT
 public:
-    // The boxes in the fixed order of the salary items.
-    AmountBoxes(const QList<QLineEdit*>& boxes, QObject* parent);
+    // The form's boxes named after the items (postPayEdit … taxEdit).
+    AmountBoxes(QWidget* form, QObject* parent);
 
     PayrollDb::Amounts amounts() const;
     void setAmounts(const PayrollDb::Amounts& amounts);
@@ -45,5 +47,5 @@ Q_SIGNALS:
     void changed(const PayrollDb::Amounts& amounts);
 
 private:
-    QList<QLineEdit*> m_boxes;
+    QList<std::pair<QLineEdit*, Money PayrollDb::Amounts::*>> m_boxes;
 };

@@ -19,9 +19,9 @@
 
 using namespace Qt::StringLiterals;
 
-PaymentDialog::PaymentDialog(const Operator& who, qint64 ffid, const QDate& today, QWidget* parent)
+PaymentDialog::PaymentDialog(const Operator& who, qint64 paymentId, const QDate& today, QWidget* parent)
     : FormDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_ui(new Ui::PaymentDialog),
-      m_operator(who), m_ffid(ffid), m_forNewPayments(ffid == 0)
+      m_operator(who), m_paymentId(paymentId), m_forNewPayments(paymentId == 0)
 {
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"PaymentDialog"_s, u"工资发放"_s, twipsSize(5895, 7230).expandedTo(QSize(440, 560)));
@@ -42,11 +42,7 @@ PaymentDialog::PaymentDialog(const Operator& who, qint64 ffid, const QDate& toda
     add(u"closeAction"_s, QStyle::SP_DialogCloseButton, u"退出"_s, [this] { close(); });
     m_ui->layout->insertWidget(0, m_toolbar);
 
-    m_amounts = new AmountBoxes({m_ui->postPayEdit, m_ui->allowanceEdit, m_ui->overtimeEdit, m_ui->bonusEdit,
-                                 m_ui->otherEarningsEdit, m_ui->pensionEdit, m_ui->unemploymentEdit,
-                                 m_ui->medicalEdit, m_ui->housingFundEdit, m_ui->utilitiesEdit,
-                                 m_ui->otherDeductionsEdit, m_ui->taxEdit},
-                                this);
+    m_amounts = new AmountBoxes(this, this);
     connect(m_amounts, &AmountBoxes::changed, this, &PaymentDialog::showTotals);
     // The month is checked once it is left, never while it is being typed.
     m_ui->monthEdit->installEventFilter(this);
@@ -93,11 +89,11 @@ QString PaymentDialog::messageTitle() const
 
 bool PaymentDialog::load()
 {
-    if (m_ffid == 0)
+    if (m_paymentId == 0)
         return true;
     std::optional<PayrollDb::Payment> payment;
     try {
-        payment = PayrollDb::payment(m_ffid);
+        payment = PayrollDb::payment(m_paymentId);
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
         return false;
@@ -180,7 +176,7 @@ void PaymentDialog::showTotals()
 
 void PaymentDialog::startEntering()
 {
-    m_ffid = 0;
+    m_paymentId = 0;
     setState(State::Entering);
     m_ui->recorderEdit->setText(m_operator.name);
     m_ui->nameEdit->clear();
@@ -240,8 +236,8 @@ void PaymentDialog::computeTax()
     try {
         PayrollDb::Amounts amounts = m_amounts->amounts();
         // A saved payment being corrected is no part of its own year so far.
-        const qint64 recomputed = m_state == State::Correcting ? m_ffid : 0;
-        amounts.items[PayrollDb::kItems - 1] = PayrollDb::taxFor(m_employeeId, m_ui->monthEdit->text(), amounts, recomputed);
+        const qint64 recomputed = m_state == State::Correcting ? m_paymentId : 0;
+        amounts.tax = PayrollDb::taxFor(m_employeeId, m_ui->monthEdit->text(), amounts, recomputed);
         m_amounts->setAmounts(amounts);
     } catch (const AppError& e) {
         Messages::warn(this, u"提示"_s, e.message());
@@ -259,7 +255,7 @@ void PaymentDialog::save()
         return;
     }
     PayrollDb::Payment payment;
-    payment.ffid = m_state == State::Correcting ? m_ffid : 0;
+    payment.paymentId = m_state == State::Correcting ? m_paymentId : 0;
     payment.employeeId = m_employeeId;
     payment.month = m_ui->monthEdit->text();
     payment.name = m_ui->nameEdit->text();
@@ -272,10 +268,10 @@ void PaymentDialog::save()
     payment.remark = m_ui->remarkEdit->text();
     payment.amounts = m_amounts->amounts();
     try {
-        if (payment.ffid != 0)
+        if (payment.paymentId != 0)
             PayrollDb::updatePayment(payment);
         else
-            m_ffid = PayrollDb::addPayment(payment);
+            m_paymentId = PayrollDb::addPayment(payment);
     } catch (const AppError& e) {
         Messages::warn(this, u"提示"_s, u"保存失败，"_s + e.message());
         return;
@@ -285,7 +281,7 @@ void PaymentDialog::save()
     m_amounts->setAmounts(payment.amounts);
     setState(State::Showing);
     markClean();
-    Messages::info(this, u"提示"_s, payment.ffid != 0 ? u"记录更新成功！"_s : u"记录添加成功！"_s);
+    Messages::info(this, u"提示"_s, payment.paymentId != 0 ? u"记录更新成功！"_s : u"记录添加成功！"_s);
     Q_EMIT paymentsChanged();
 }
 
@@ -294,14 +290,14 @@ void PaymentDialog::remove()
     if (!confirmPayrollDelete(this, u"提示"_s, m_ui->nameEdit->text(), m_employeeId, m_ui->monthEdit->text()))
         return;
     try {
-        PayrollDb::deletePayment(m_ffid);
+        PayrollDb::deletePayment(m_paymentId);
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
         return;
     }
     if (m_forNewPayments) {
         // Deleting the payment just entered: ready for the next one.
-        m_ffid = 0;
+        m_paymentId = 0;
         m_ui->nameEdit->clear();
         nameChanged();
         setState(State::Ready);

@@ -19,9 +19,9 @@ class PaymentDialog;
 class PaymentDialog final : public FormDialog {
     Q_OBJECT
 public:
-    // Shows the payment `ffid`, or enters new payments when it is 0; `today` decides the month
+    // Shows the payment `paymentId`, or enters new payments when it is 0; `today` decides the month
     // offered.
-    PaymentDialog(const Operator& who, qint64 ffid, const QDate& today, QWidget* parent = nullptr);
+    PaymentDialog(const Operator& who, qint64 paymentId, const QDate& today, QWidget* parent = nullptr);
     ~PaymentDialog() override;
     // Reads the payment; false (after a message) when it cannot be read.
     bool load();
@@ -41,7 +41,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Ready: nothing to act on but 新增; Entering: a new payment; Showing: the saved payment m_ffid;
+    // Ready: nothing to act on but 新增; Entering: a new payment; Showing: the saved payment m_paymentId;
     // Correcting: its amounts and remark open for change.
     enum class State { Ready, Entering, Showing, Correcting };
     void setState(State state);
@@ -63,8 +63,8 @@ private:
     QPushButton* m_taxButton;
     AmountBoxes* m_amounts;
     Operator m_operator;
-    qint64 m_ffid;
+    qint64 m_paymentId;
     const bool m_forNewPayments; // opened from 工资发放 rather than on one payment
     State m_state = State::Ready;
-    qint64 m_employeeId = 0; // fzgid of the picked standing record
+    qint64 m_employeeId = 0; // the employee of the picked standing record
 };

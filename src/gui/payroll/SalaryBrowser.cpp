@@ -158,9 +158,9 @@ void SalaryBrowser::openChosenRow()
         openPayment(key);
 }
 
-void SalaryBrowser::openPayment(qint64 ffid)
+void SalaryBrowser::openPayment(qint64 paymentId)
 {
-    PaymentDialog payment(m_operator, ffid, m_today, this);
+    PaymentDialog payment(m_operator, paymentId, m_today, this);
     connect(&payment, &PaymentDialog::paymentsChanged, this, [this] {
         reloadList();
         refreshMonths();

@@ -92,11 +92,7 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent, const QDate& today)
     list->setColumnHidden(2, true);
     list->setColumnWidth(8, std::max(twips(2500), list->fontMetrics().horizontalAdvance(u"0000000000000000000"_s) + 16));
 
-    m_amounts = new AmountBoxes({m_ui->postPayEdit, m_ui->allowanceEdit, m_ui->overtimeEdit, m_ui->bonusEdit,
-                                 m_ui->otherEarningsEdit, m_ui->pensionEdit, m_ui->unemploymentEdit,
-                                 m_ui->medicalEdit, m_ui->housingFundEdit, m_ui->utilitiesEdit,
-                                 m_ui->otherDeductionsEdit, m_ui->taxEdit},
-                                this);
+    m_amounts = new AmountBoxes(this, this);
     connect(m_amounts, &AmountBoxes::changed, this, &SalarySettingsDialog::showTotals);
     // The employee's special additional deduction a month, used when the wage tax is computed.
     auto* specialLabel = new QLabel(u"专项附加扣除"_s, m_ui->editGroup);
@@ -116,7 +112,7 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent, const QDate& today)
         PayrollDb::Amounts amounts = m_amounts->amounts();
         for (std::size_t t = 0; t < deductions.size(); ++t)
             if (deductions[t])
-                amounts.items[PayrollDb::kEarnings + t] = *deductions[t];
+                amounts.*PayrollDb::kInsuredDeductions.at(t) = *deductions[t];
         m_amounts->setAmounts(amounts);
     });
     connect(m_ui->nameEdit, &QLineEdit::textChanged, this, &SalarySettingsDialog::nameChanged);
@@ -225,10 +221,10 @@ void SalarySettingsDialog::showChosenRecord()
     showRecord(m_model->keyAt(rows.first().row()));
 }
 
-bool SalarySettingsDialog::highlightRecord(qint64 gzid)
+bool SalarySettingsDialog::highlightRecord(qint64 salaryRecordId)
 {
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->keyAt(row) != gzid)
+        if (m_model->keyAt(row) != salaryRecordId)
             continue;
         const QModelIndex index = m_model->index(row, PayrollDb::kSalaryKeyColumn + 2);
         m_ui->salaryList->selectionModel()->setCurrentIndex(
@@ -239,11 +235,11 @@ bool SalarySettingsDialog::highlightRecord(qint64 gzid)
     return false;
 }
 
-void SalarySettingsDialog::showRecord(qint64 gzid)
+void SalarySettingsDialog::showRecord(qint64 salaryRecordId)
 {
     std::optional<PayrollDb::SalaryRecord> record;
     try {
-        record = PayrollDb::salaryRecord(gzid);
+        record = PayrollDb::salaryRecord(salaryRecordId);
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
         return;
@@ -252,12 +248,12 @@ void SalarySettingsDialog::showRecord(qint64 gzid)
     if (!record) {
         Messages::warn(this, u"提示"_s, u"该记录已不存在，可能已被删除。"_s);
         clearBoxes();
-        m_gzid = 0;
+        m_salaryRecordId = 0;
         setButtons(true, false, false, false);
         markClean();
         return;
     }
-    m_gzid = gzid;
+    m_salaryRecordId = salaryRecordId;
     setButtons(true, true, false, true);
     m_recordEmployee = record->employeeId;
     m_ui->nameEdit->setText(record->name);
@@ -311,7 +307,7 @@ void SalarySettingsDialog::pickEmployee()
     m_ui->dutyEdit->setText(texts.value(2));
     m_ui->unitEdit->setText(texts.value(3));
     m_ui->departmentEdit->setText(texts.value(4));
-    if (m_gzid == 0)
+    if (m_salaryRecordId == 0)
         m_bases->showEmployee(m_pickedEmployee, texts.value(0));
 }
 
@@ -328,7 +324,7 @@ void SalarySettingsDialog::clearBoxes()
 
 void SalarySettingsDialog::startAdding()
 {
-    m_gzid = 0;
+    m_salaryRecordId = 0;
     m_ui->salaryList->selectionModel()->clearSelection(); // the row shown before is no longer the form's
     clearBoxes();
     m_ui->editGroup->setEnabled(true);
@@ -361,8 +357,8 @@ void SalarySettingsDialog::save()
         return;
     }
     PayrollDb::SalaryRecord record;
-    record.gzid = m_gzid;
-    record.employeeId = m_gzid != 0 ? m_recordEmployee : m_pickedEmployee;
+    record.salaryRecordId = m_salaryRecordId;
+    record.employeeId = m_salaryRecordId != 0 ? m_recordEmployee : m_pickedEmployee;
     if (const QString problem = m_bases->problem(record.employeeId); !problem.isEmpty()) {
         Messages::warn(this, u"提示"_s, u"保存失败，"_s + problem);
         return;
@@ -375,7 +371,7 @@ void SalarySettingsDialog::save()
     record.account = m_ui->accountEdit->text();
     record.amounts = m_amounts->amounts();
     try {
-        m_gzid = PayrollDb::saveSalaryRecord(record);
+        m_salaryRecordId = PayrollDb::saveSalaryRecord(record);
         if (record.employeeId != 0)
             PayrollDb::setSpecialDeduction(record.employeeId, Money::parse(m_special->text()).value_or(Money()));
         m_bases->save(record.employeeId);
@@ -387,20 +383,20 @@ void SalarySettingsDialog::save()
     // The form shows the record saved, highlighted in the list when the search lists it.
     markClean();
     search();
-    if (!highlightRecord(m_gzid))
-        showRecord(m_gzid);
+    if (!highlightRecord(m_salaryRecordId))
+        showRecord(m_salaryRecordId);
 }
 
 void SalarySettingsDialog::remove()
 {
-    if (m_gzid == 0) {
+    if (m_salaryRecordId == 0) {
         Messages::warn(this, u"提示"_s, u"请选择要删除的记录！"_s);
         return;
     }
     if (!confirmPayrollDelete(this, u"询问"_s, m_ui->nameEdit->text(), m_recordEmployee))
         return;
     try {
-        PayrollDb::deleteSalaryRecord(m_gzid);
+        PayrollDb::deleteSalaryRecord(m_salaryRecordId);
     } catch (const conn::DbError& e) {
         Messages::warn(this, u"提示"_s, e.message());
         return;
@@ -409,7 +405,7 @@ void SalarySettingsDialog::remove()
     clearBoxes();
     markClean();
     setButtons(true, false, false, false);
-    m_gzid = 0;
+    m_salaryRecordId = 0;
 }
 
 void SalarySettingsDialog::openBanks()

@@ -41,9 +41,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showRecord(qint64 gzid);
+    void showRecord(qint64 salaryRecordId);
     // Highlights the record's row; false when the list does not show it.
-    bool highlightRecord(qint64 gzid);
+    bool highlightRecord(qint64 salaryRecordId);
     void startAdding();
     void startEditing();
     void save();
@@ -67,7 +67,7 @@ private:
     InsuranceBasesBox* m_bases;
     TextTableModel* m_model;
     conn::Query m_query;
-    qint64 m_gzid = 0;             // the record shown; 0: a save adds a new one
-    qint64 m_recordEmployee = 0;   // gzgid of the record shown
-    qint64 m_pickedEmployee = 0;   // zgid chosen in the picker; 0 after any change of the name
+    qint64 m_salaryRecordId = 0; // the record shown; 0: a save adds a new one
+    qint64 m_recordEmployee = 0; // the employee of the record shown
+    qint64 m_pickedEmployee = 0; // the employee chosen in the picker; 0 after any change of the name
 };

@@ -274,7 +274,7 @@ void TestInsuranceScreens::adjustmentPreviewedThenApplied()
             p.employeeId = id;
             p.month = month;
             p.name = id == low ? u"低"_s : u"高"_s;
-            p.amounts.items[0] = yuan(id == low ? u"4000"_s : u"60000"_s);
+            p.amounts.postPay = yuan(id == low ? u"4000"_s : u"60000"_s);
             PayrollDb::addPayment(p);
         }
     }
@@ -328,7 +328,7 @@ void TestInsuranceScreens::labourCostGrid()
         p.employeeId = unit == u"总厂"_s ? 1 : 2;
         p.month = month;
         p.unit = unit;
-        p.amounts.items[0] = yuan(gross);
+        p.amounts.postPay = yuan(gross);
         payments << PayrollDb::addPayment(p);
     }
     {
@@ -410,9 +410,9 @@ void TestInsuranceScreens::basesInSalarySettings()
     record.name = u"甲"_s;
     record.unit = u"总厂"_s;
     record.department = u"一车间"_s;
-    record.amounts.items[0] = yuan(u"9000"_s);
-    for (int i = 5; i < 9; ++i)
-        record.amounts.items[std::size_t(i)] = yuan(u"10"_s);
+    record.amounts.postPay = yuan(u"9000"_s);
+    for (Money PayrollDb::Amounts::*deduction : PayrollDb::kInsuredDeductions)
+        record.amounts.*deduction = yuan(u"10"_s);
     PayrollDb::saveSalaryRecord(record);
     InsuranceDb::setBase(id, BaseKind::Social, {202401, yuan(u"5000"_s)});
 
@@ -442,11 +442,11 @@ void TestInsuranceScreens::basesInSalarySettings()
     QCOMPARE(lastMessage().text, u"保存失败，基数起始月度“202613”不是有效的月度（应为四位年份加两位月份，如 202607）。"_s);
     QCOMPARE(lastMessage().icon, MessageIcon::Warning);
     QVERIFY(InsuranceDb::basesOf(id).housingFund.isEmpty());
-    QCOMPARE(PayrollDb::salaryRecord(1)->amounts.items[5], yuan(u"10"_s));
+    QCOMPARE(PayrollDb::salaryRecord(1)->amounts.pension, yuan(u"10"_s));
     typeInto(box(u"basesFromEdit"_s), u"202608"_s);
     clickButton(&settings, u"saveAction"_s);
     QCOMPARE(lastMessage().text, u"保存成功！"_s);
-    QCOMPARE(PayrollDb::salaryRecord(1)->amounts.items[5], yuan(u"545.68"_s));
+    QCOMPARE(PayrollDb::salaryRecord(1)->amounts.pension, yuan(u"545.68"_s));
     const EmployeeBases bases = InsuranceDb::basesOf(id);
     QCOMPARE(bases.social.size(), 1); // unchanged: no row written
     QCOMPARE(bases.housingFund.size(), 1);
@@ -476,7 +476,7 @@ void TestInsuranceScreens::reportsFromTheBrowser()
     record.employeeId = id;
     record.name = u"甲"_s;
     record.unit = u"总厂"_s;
-    record.amounts.items[0] = yuan(u"9000"_s);
+    record.amounts.postPay = yuan(u"9000"_s);
     PayrollDb::saveSalaryRecord(record);
     InsuranceDb::setBase(id, BaseKind::Social, {202401, yuan(u"9000"_s)});
     PayrollDb::runMonth(u"202607"_s, u"admin"_s, false);

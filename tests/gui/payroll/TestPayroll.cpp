@@ -47,8 +47,8 @@ void addPayment(const QString& month, const QString& name, const QString& unit, 
     p.name = name;
     p.unit = unit;
     p.department = department;
-    p.amounts.items[0] = Money::fromCents(postPay);
-    p.amounts.items[11] = Money::fromCents(tax);
+    p.amounts.postPay = Money::fromCents(postPay);
+    p.amounts.tax = Money::fromCents(tax);
     PayrollDb::addPayment(p);
 }
 
@@ -62,8 +62,8 @@ qint64 addStandingRecord(const QString& name, qint64 employeeId, qint64 postPay)
     r.department = u"一车间"_s;
     r.bank = u"中国银行"_s;
     r.account = u"6217000011112222333"_s;
-    r.amounts.items[0] = Money::fromCents(postPay);
-    r.amounts.items[5] = Money::fromCents(12345);
+    r.amounts.postPay = Money::fromCents(postPay);
+    r.amounts.pension = Money::fromCents(12345);
     return PayrollDb::saveSalaryRecord(r);
 }
 
@@ -317,7 +317,7 @@ void TestPayroll::paymentShownCorrectedDeleted()
     saved.department = u"一车间"_s;
     saved.account = u"6217000011112222333"_s;
     saved.recorder = u"张会计"_s;
-    saved.amounts.items[0] = Money::fromCents(3000000);
+    saved.amounts.postPay = Money::fromCents(3000000);
     const qint64 ffid = PayrollDb::addPayment(saved);
     PaymentDialog payment(kAdmin, ffid, kToday);
     QSignalSpy changed(&payment, &PaymentDialog::paymentsChanged);

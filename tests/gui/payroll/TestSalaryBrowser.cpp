@@ -44,8 +44,8 @@ qint64 addPayment(const QString& month, const QString& name, const QString& unit
     p.name = name;
     p.unit = unit;
     p.department = department;
-    p.amounts.items[0] = Money::fromCents(postPay);
-    p.amounts.items[10] = Money::fromCents(otherDeductions);
+    p.amounts.postPay = Money::fromCents(postPay);
+    p.amounts.otherDeductions = Money::fromCents(otherDeductions);
     return PayrollDb::addPayment(p);
 }
 
@@ -333,8 +333,8 @@ void TestSalaryBrowser::bankListSaysWhatWasSetAside()
         p.name = name;
         p.bank = u"中国银行"_s;
         p.account = account;
-        p.amounts.items[0] = Money::fromCents(earned);
-        p.amounts.items[10] = Money::fromCents(deducted);
+        p.amounts.postPay = Money::fromCents(earned);
+        p.amounts.otherDeductions = Money::fromCents(deducted);
         PayrollDb::addPayment(p);
     };
     pay(u"甲"_s, u"6001"_s, 500000, 0);
