@@ -51,13 +51,11 @@ void FirstStartDialog::createDatabase()
         m_ui->passwordEdit->setFocus();
         return;
     }
-    try {
+    if (!Messages::attempt(this, [&] {
         Schema::createDatabase(ProgramHome::dataFile(), conn::programPassword(),
                                {company, name, m_ui->passwordEdit->text()});
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, u"数据库创建失败："_s + e.message());
+    }, u"数据库创建失败："_s))
         return;
-    }
     m_operatorName = name;
     accept();
 }

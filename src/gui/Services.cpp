@@ -1,5 +1,6 @@
 #include "gui/Services.h"
 
+#include "core/AppError.h"
 #include "core/ProgramHome.h"
 #include "gui/FormParts.h"
 #include "gui/HelpWindow.h"
@@ -95,6 +96,17 @@ bool ask(QWidget* parent, const QString& title, const QString& text)
 bool confirmDelete(QWidget* parent, const QString& title, const QString& text)
 {
     return askYesNo(parent, title, text, true);
+}
+
+bool attempt(QWidget* parent, const std::function<void()>& action, const QString& prefix)
+{
+    try {
+        action();
+        return true;
+    } catch (const AppError& e) {
+        warn(parent, u"提示"_s, prefix + e.message());
+        return false;
+    }
 }
 
 void setTestMode(bool on)

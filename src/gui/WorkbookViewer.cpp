@@ -27,15 +27,13 @@ void exportAndShow(QWidget* parent, const QString& baseName,
 {
     const QDateTime now = QDateTime::currentDateTime();
     QString path;
-    try {
+    if (!Messages::attempt(parent, [&] {
         std::optional<FormParts::BusyNotice> busy;
         if (busyPanel)
             busy.emplace(busyPanel);
         path = Workbook::newExportPath(baseName, now);
         write(path, now);
-    } catch (const AppError& e) {
-        Messages::warn(parent, u"提示"_s, u"导出失败："_s + e.message());
+    }, u"导出失败："_s))
         return;
-    }
     showWorkbook(parent, path);
 }

@@ -364,11 +364,7 @@ void EmployeeEditor::offerLookup(int index)
     if (!list || !m_editing)
         return;
     QStringList values;
-    try {
-        values = lookupValues(index);
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    Messages::attempt(this, [&] { values = lookupValues(index); });
     static_cast<QStringListModel*>(list->model())->setStringList(values);
 }
 
@@ -444,11 +440,7 @@ bool EmployeeEditor::confirmNumber()
     const QString number = m_ui->numberEdit->text();
     m_checkingNumber = true;
     bool duplicate = false;
-    try {
-        duplicate = ArchiveDb::numberExists(number);
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    Messages::attempt(this, [&] { duplicate = ArchiveDb::numberExists(number); });
     bool accepted = true;
     if (duplicate && !Messages::ask(this, u"提示"_s, u"该编号已经存在，是否继续？"_s)) {
         m_ui->numberEdit->clear();
@@ -565,12 +557,8 @@ void EmployeeEditor::remove()
 {
     if (!Messages::confirmDelete(this, u"提示"_s, u"是否要删除该记录？"_s))
         return;
-    try {
-        ArchiveDb::deleteEmployee(m_employeeId);
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { ArchiveDb::deleteEmployee(m_employeeId); }))
         return;
-    }
     m_changed = true;
     Messages::info(this, u"提示"_s, u"记录删除成功！"_s);
     close();

@@ -29,7 +29,7 @@ CompanyDialog::CompanyDialog(QWidget* parent)
     connect(m_ui->editButton, &QPushButton::clicked, this, &CompanyDialog::startEditing);
     connect(m_ui->saveButton, &QPushButton::clicked, this, &CompanyDialog::saveDetails);
 
-    try {
+    Messages::attempt(this, [&] {
         if (const auto details = OrganisationDb::company()) {
             m_ui->companyNameEdit->setText(details->name);
             m_ui->addressEdit->setText(details->address);
@@ -39,9 +39,7 @@ CompanyDialog::CompanyDialog(QWidget* parent)
             m_ui->mobileEdit->setText(details->mobile);
             m_ui->editButton->setText(kEditCaption);
         }
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    });
     lock();
     watchInputs({m_ui->companyNameEdit, m_ui->addressEdit, m_ui->postcodeEdit, m_ui->managerEdit, m_ui->phoneEdit,
                  m_ui->mobileEdit});
@@ -74,13 +72,11 @@ void CompanyDialog::saveDetails()
                                           m_ui->postcodeEdit->text(),    m_ui->managerEdit->text(),
                                           m_ui->phoneEdit->text(),       m_ui->mobileEdit->text()};
     QString nameNow;
-    try {
+    if (!Messages::attempt(this, [&] {
         OrganisationDb::saveCompany(details, m_ui->editButton->text() == kNewCaption);
         nameNow = OrganisationDb::companyName();
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    }))
         return;
-    }
     markClean();
     Q_EMIT companyRenamed(nameNow);
     Messages::info(this, u"提示"_s, u"公司信息已保存！"_s);

@@ -48,11 +48,7 @@ LookupListsDialog::~LookupListsDialog() = default;
 void LookupListsDialog::loadValues(const QString& item)
 {
     m_ui->valueList->clear();
-    try {
-        m_ui->valueList->addItems(OrganisationDb::lookupValues(item));
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    Messages::attempt(this, [&] { m_ui->valueList->addItems(OrganisationDb::lookupValues(item)); });
 }
 
 void LookupListsDialog::showChosenList()
@@ -78,12 +74,10 @@ void LookupListsDialog::addValue()
         Messages::warn(this, u"提示"_s, u"该项数据已经存在！"_s);
         return;
     }
-    try {
+    if (!Messages::attempt(this, [&] {
         OrganisationDb::addLookupValue(m_ui->listNameEdit->text(), m_ui->valueEdit->text());
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    }))
         return;
-    }
     showValuesAfresh();
 }
 
@@ -94,12 +88,10 @@ void LookupListsDialog::deleteValue()
         Messages::warn(this, u"提示"_s, u"请选择要删除的项目！"_s);
         return;
     }
-    try {
+    if (!Messages::attempt(this, [&] {
         OrganisationDb::deleteLookupValue(m_ui->listNameEdit->text(), chosen->text());
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    }))
         return;
-    }
     showValuesAfresh();
 }
 

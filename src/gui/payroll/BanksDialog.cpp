@@ -27,11 +27,7 @@ BanksDialog::~BanksDialog() = default;
 void BanksDialog::loadBanks()
 {
     m_ui->bankList->clear();
-    try {
-        m_ui->bankList->addItems(PayrollDb::bankNames());
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    Messages::attempt(this, [&] { m_ui->bankList->addItems(PayrollDb::bankNames()); });
 }
 
 void BanksDialog::takeChosenName()
@@ -48,12 +44,8 @@ void BanksDialog::addBank()
         Messages::warn(this, u"提示"_s, u"银行名称不能为空！"_s);
         return;
     }
-    try {
-        PayrollDb::addBank(name);
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { PayrollDb::addBank(name); }))
         return;
-    }
     Q_EMIT bankAdded(name);
     m_ui->nameEdit->clear();
     markClean();
@@ -67,15 +59,13 @@ void BanksDialog::deleteBank()
         Messages::warn(this, u"提示"_s, u"请先选择记录！"_s);
         return;
     }
-    try {
+    Messages::attempt(this, [&] {
         if (PayrollDb::deleteBank(name)) {
             m_ui->nameEdit->clear();
             markClean();
         } else {
             Messages::warn(this, u"提示"_s, u"没有找到有以删除的记录！"_s);
         }
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    });
     loadBanks();
 }

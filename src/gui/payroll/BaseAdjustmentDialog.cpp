@@ -97,12 +97,8 @@ void BaseAdjustmentDialog::preview()
         m_ui->yearEdit->setFocus();
         return;
     }
-    try {
-        m_plan = InsuranceDb::planAdjustment(month.toInt(), year.toInt());
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { m_plan = InsuranceDb::planAdjustment(month.toInt(), year.toInt()); }))
         return;
-    }
     TextTableModel::Rows rows;
     for (const InsuranceDb::Adjustment& a : m_plan->rows)
         rows.append(a.employeeId, textsOf(a, m_plan->year));
@@ -120,12 +116,8 @@ void BaseAdjustmentDialog::apply()
     if (!Messages::ask(this, u"提示"_s, question))
         return;
     int changed = 0;
-    try {
-        changed = InsuranceDb::applyAdjustment(*m_plan);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, u"调整失败，未做任何改动："_s + e.message());
+    if (!Messages::attempt(this, [&] { changed = InsuranceDb::applyAdjustment(*m_plan); }, u"调整失败，未做任何改动："_s))
         return;
-    }
     Messages::info(this, u"提示"_s, u"已自 %1 起调整 %2 人的缴费基数。"_s.arg(m_plan->fromMonth).arg(changed));
     Q_EMIT basesChanged();
     preview();

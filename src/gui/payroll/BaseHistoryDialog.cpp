@@ -67,11 +67,7 @@ BaseHistoryDialog::BaseHistoryDialog(qint64 employeeId, const QString& name, int
 void BaseHistoryDialog::reload()
 {
     EmployeeBases bases;
-    try {
-        bases = InsuranceDb::basesOf(m_employeeId);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    Messages::attempt(this, [&] { bases = InsuranceDb::basesOf(m_employeeId); });
     TextTableModel::Rows rows;
     const std::pair<BaseKind, const QList<BaseRow>*> kinds[] = {{BaseKind::Social, &bases.social},
                                                                {BaseKind::HousingFund, &bases.housingFund}};
@@ -105,12 +101,8 @@ void BaseHistoryDialog::deleteChosen()
                                  u"确定要删除自 %1 起的%2“%3”吗？"_s.arg(month).arg(InsuranceDb::baseKindName(kind),
                                                                             m_model->textAt(row, 2))))
         return;
-    try {
-        InsuranceDb::deleteBase(m_employeeId, kind, month);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { InsuranceDb::deleteBase(m_employeeId, kind, month); }))
         return;
-    }
     reload();
     Q_EMIT basesChanged();
 }

@@ -25,11 +25,7 @@ InsuranceBasesBox::InsuranceBasesBox(const QDate& today, QWidget* parent)
     connect(m_ui->historyButton, &QPushButton::clicked, this, &InsuranceBasesBox::openHistory);
     connect(m_ui->fillButton, &QPushButton::clicked, this,
             [this] { Q_EMIT fillRequested(m_contributions.deductions); });
-    try {
-        m_scheme = schemeInForce(InsuranceDb::schemeHistory(), m_currentMonth);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    Messages::attempt(this, [&] { m_scheme = schemeInForce(InsuranceDb::schemeHistory(), m_currentMonth); });
     clear();
 }
 
@@ -71,12 +67,8 @@ void InsuranceBasesBox::showEmployee(qint64 employeeId, const QString& name)
     clear();
     if (employeeId == 0)
         return;
-    try {
-        m_history = InsuranceDb::basesOf(employeeId);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { m_history = InsuranceDb::basesOf(employeeId); }))
         return;
-    }
     m_employeeId = employeeId;
     m_name = name;
     m_ui->historyButton->setEnabled(true);

@@ -287,12 +287,8 @@ void InsuranceSchemeDialog::save()
     const std::optional<InsuranceDb::SchemeRow> row = typedRow();
     if (!row)
         return;
-    try {
-        m_rowId = InsuranceDb::saveSchemeRow(*row);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, u"保存失败："_s + e.message());
+    if (!Messages::attempt(this, [&] { m_rowId = InsuranceDb::saveSchemeRow(*row); }, u"保存失败："_s))
         return;
-    }
     Messages::info(this, u"提示"_s, u"保存成功！"_s);
     markClean();
     reloadList();
@@ -309,12 +305,8 @@ void InsuranceSchemeDialog::remove()
                                                                   m_ui->fromMonthEdit->text());
     if (!Messages::confirmDelete(this, u"提示"_s, question))
         return;
-    try {
-        InsuranceDb::deleteSchemeRow(m_rowId);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { InsuranceDb::deleteSchemeRow(m_rowId); }))
         return;
-    }
     m_rowId = 0;
     reloadList();
     m_ui->editGroup->setEnabled(false);
@@ -337,12 +329,8 @@ void InsuranceSchemeDialog::startNewScheme()
         return;
     }
     int added = 0;
-    try {
-        added = InsuranceDb::startSchemeFrom(month.toInt());
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { added = InsuranceDb::startSchemeFrom(month.toInt()); }))
         return;
-    }
     reloadList();
     if (added == 0) {
         Messages::warn(this, u"提示"_s,

@@ -91,12 +91,8 @@ void LabourCostWindow::showYear()
         m_yearEdit->setFocus();
         return;
     }
-    try {
-        m_cost = InsuranceDb::labourCost(m_yearEdit->text());
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { m_cost = InsuranceDb::labourCost(m_yearEdit->text()); }))
         return;
-    }
     m_year = m_yearEdit->text();
     m_model->clear();
     m_model->setHorizontalHeaderLabels(InsuranceExport::labourCostHeadings(m_cost));

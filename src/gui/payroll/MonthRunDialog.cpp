@@ -15,11 +15,7 @@ MonthRunDialog::MonthRunDialog(const Operator& who, const QDate& today, QWidget*
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"MonthRunDialog"_s, u"发放本月工资"_s, {});
     m_ui->monthEdit->setText(PayrollDb::monthOf(today));
-    try {
-        m_ui->taxBox->setChecked(PayrollDb::taxByDefault());
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    Messages::attempt(this, [&] { m_ui->taxBox->setChecked(PayrollDb::taxByDefault()); });
     connect(m_ui->okButton, &QPushButton::clicked, this, &MonthRunDialog::runPayroll);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     watchInputs({m_ui->monthEdit});

@@ -194,23 +194,15 @@ void PaymentDialog::startCorrecting()
 void PaymentDialog::pickEmployee()
 {
     TextTableModel::Rows rows;
-    try {
-        rows = PayrollDb::salaryRecordsNamed(m_ui->nameEdit->text());
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { rows = PayrollDb::salaryRecordsNamed(m_ui->nameEdit->text()); }))
         return;
-    }
     RecordPicker picker({{u"姓名"_s, -1}, {u"GZID"_s, 0}, {u"职务"_s, -1}, {u"单位"_s, 1900}, {u"部门"_s, 1900}},
                         std::move(rows), {7440, 5415}, this);
     if (picker.exec() != QDialog::Accepted)
         return;
     std::optional<PayrollDb::SalaryRecord> record;
-    try {
-        record = PayrollDb::salaryRecord(picker.chosenKey());
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { record = PayrollDb::salaryRecord(picker.chosenKey()); }))
         return;
-    }
     if (!record)
         return;
     m_ui->nameEdit->setText(record->name);
@@ -233,15 +225,13 @@ void PaymentDialog::computeTax()
         Messages::show(this, MessageIcon::None, messageTitle(), u"格式为四位年份加两位月份，如：200701"_s);
         return;
     }
-    try {
+    Messages::attempt(this, [&] {
         PayrollDb::Amounts amounts = m_amounts->amounts();
         // A saved payment being corrected is no part of its own year so far.
         const qint64 recomputed = m_state == State::Correcting ? m_paymentId : 0;
         amounts.tax = PayrollDb::taxFor(m_employeeId, m_ui->monthEdit->text(), amounts, recomputed);
         m_amounts->setAmounts(amounts);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    });
 }
 
 void PaymentDialog::save()
@@ -267,15 +257,13 @@ void PaymentDialog::save()
     payment.recorder = m_operator.name; // who last wrote the payment
     payment.remark = m_ui->remarkEdit->text();
     payment.amounts = m_amounts->amounts();
-    try {
+    if (!Messages::attempt(this, [&] {
         if (payment.paymentId != 0)
             PayrollDb::updatePayment(payment);
         else
             m_paymentId = PayrollDb::addPayment(payment);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, u"保存失败，"_s + e.message());
+    }, u"保存失败，"_s))
         return;
-    }
     // The form goes on showing the payment saved; 修改 and 删除 act on it.
     m_ui->recorderEdit->setText(payment.recorder);
     m_amounts->setAmounts(payment.amounts);
@@ -289,12 +277,8 @@ void PaymentDialog::remove()
 {
     if (!confirmPayrollDelete(this, u"提示"_s, m_ui->nameEdit->text(), m_employeeId, m_ui->monthEdit->text()))
         return;
-    try {
-        PayrollDb::deletePayment(m_paymentId);
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { PayrollDb::deletePayment(m_paymentId); }))
         return;
-    }
     if (m_forNewPayments) {
         // Deleting the payment just entered: ready for the next one.
         m_paymentId = 0;

@@ -188,11 +188,7 @@ void SalarySettingsDialog::setButtons(bool add, bool edit, bool save, bool remov
 
 void SalarySettingsDialog::loadBanks()
 {
-    try {
-        m_ui->bankCombo->addItems(PayrollDb::bankNames());
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    Messages::attempt(this, [&] { m_ui->bankCombo->addItems(PayrollDb::bankNames()); });
     m_ui->bankCombo->setCurrentIndex(-1);
 }
 
@@ -238,12 +234,8 @@ bool SalarySettingsDialog::highlightRecord(qint64 salaryRecordId)
 void SalarySettingsDialog::showRecord(qint64 salaryRecordId)
 {
     std::optional<PayrollDb::SalaryRecord> record;
-    try {
-        record = PayrollDb::salaryRecord(salaryRecordId);
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { record = PayrollDb::salaryRecord(salaryRecordId); }))
         return;
-    }
     m_ui->editGroup->setEnabled(false);
     if (!record) {
         Messages::warn(this, u"提示"_s, u"该记录已不存在，可能已被删除。"_s);
@@ -263,11 +255,9 @@ void SalarySettingsDialog::showRecord(qint64 salaryRecordId)
     m_ui->bankCombo->setEditText(record->bank);
     m_ui->accountEdit->setText(record->account);
     m_amounts->setAmounts(record->amounts);
-    try {
+    Messages::attempt(this, [&] {
         m_special->setText(PayrollDb::specialDeduction(record->employeeId).toString());
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    });
     m_bases->showEmployee(record->employeeId, record->name);
     markClean();
 }
@@ -291,12 +281,8 @@ void SalarySettingsDialog::showTotals()
 void SalarySettingsDialog::pickEmployee()
 {
     TextTableModel::Rows rows;
-    try {
-        rows = PayrollDb::employeesNamed(m_ui->nameEdit->text());
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { rows = PayrollDb::employeesNamed(m_ui->nameEdit->text()); }))
         return;
-    }
     RecordPicker picker({{u"姓名"_s, -1}, {u"ZGID"_s, 0}, {u"职务"_s, -1}, {u"单位"_s, 1900}, {u"部门"_s, 1900}},
                         std::move(rows), {7455, 5460}, this);
     if (picker.exec() != QDialog::Accepted)
@@ -370,15 +356,13 @@ void SalarySettingsDialog::save()
     record.bank = m_ui->bankCombo->currentText();
     record.account = m_ui->accountEdit->text();
     record.amounts = m_amounts->amounts();
-    try {
+    if (!Messages::attempt(this, [&] {
         m_salaryRecordId = PayrollDb::saveSalaryRecord(record);
         if (record.employeeId != 0)
             PayrollDb::setSpecialDeduction(record.employeeId, Money::parse(m_special->text()).value_or(Money()));
         m_bases->save(record.employeeId);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, u"保存失败，"_s + e.message());
+    }, u"保存失败，"_s))
         return;
-    }
     Messages::info(this, u"提示"_s, u"保存成功！"_s);
     // The form shows the record saved, highlighted in the list when the search lists it.
     markClean();
@@ -395,12 +379,8 @@ void SalarySettingsDialog::remove()
     }
     if (!confirmPayrollDelete(this, u"询问"_s, m_ui->nameEdit->text(), m_recordEmployee))
         return;
-    try {
-        PayrollDb::deleteSalaryRecord(m_salaryRecordId);
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { PayrollDb::deleteSalaryRecord(m_salaryRecordId); }))
         return;
-    }
     search();
     clearBoxes();
     markClean();

@@ -137,12 +137,8 @@ void YearSummaryWindow::summarise(bool byEmployee)
         m_yearEdit->setFocus();
         return;
     }
-    try {
-        m_summary = PayrollDb::summarise(m_yearEdit->text(), byEmployee);
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { m_summary = PayrollDb::summarise(m_yearEdit->text(), byEmployee); }))
         return;
-    }
     m_year = m_yearEdit->text();
     m_shown = true;
     m_model->clear();

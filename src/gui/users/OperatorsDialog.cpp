@@ -58,11 +58,7 @@ bool OperatorsDialog::isEditMode() const
 void OperatorsDialog::loadOperators()
 {
     m_ui->operatorList->clear();
-    try {
-        m_ui->operatorList->addItems(OperatorsDb::operatorNames());
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    Messages::attempt(this, [&] { m_ui->operatorList->addItems(OperatorsDb::operatorNames()); });
 }
 
 QString OperatorsDialog::rightsFromBoxes() const
@@ -80,12 +76,8 @@ void OperatorsDialog::showChosenOperator()
     if (!item)
         return;
     Operator chosen{item->text(), {}};
-    try {
-        chosen.rights = OperatorsDb::operatorRights(chosen.name);
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { chosen.rights = OperatorsDb::operatorRights(chosen.name); }))
         return;
-    }
     m_ui->nameEdit->setText(item->text());
     for (const auto& [right, box] : std::as_const(m_rightBoxes))
         box->setChecked(chosen.has(right));
@@ -132,13 +124,11 @@ void OperatorsDialog::deleteOperator()
         Messages::warn(this, u"提示"_s, u"只有一个操作员了，不能再删除！"_s);
         return;
     }
-    try {
+    if (!Messages::attempt(this, [&] {
         // The operator the form shows, however the list's highlight has moved since.
         OperatorsDb::deleteOperator(m_ui->nameEdit->text());
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    }))
         return;
-    }
     backToAddMode();
 }
 

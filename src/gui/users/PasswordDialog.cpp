@@ -23,11 +23,9 @@ PasswordDialog::PasswordDialog(const QString& operatorName, QWidget* parent)
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &PasswordDialog::reject);
     watchInputs({m_ui->oldPasswordEdit, m_ui->newPasswordEdit, m_ui->confirmEdit});
 
-    try {
+    Messages::attempt(this, [&] {
         m_storedPassword = OperatorsDb::storedPassword(m_operatorName).value_or(QString());
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    });
 }
 
 PasswordDialog::~PasswordDialog() = default;
