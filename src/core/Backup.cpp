@@ -81,7 +81,7 @@ QString backupFileName(const QDate& day)
     return ProgramHome::backupDir() + u'/' + day.toString(u"yyyy-MM-dd"_s) + u" 备份卡.bak"_s;
 }
 
-QString whyNotRestorable(const QString& file)
+std::optional<QString> whyNotRestorable(const QString& file)
 {
     if (!QFileInfo(file).isFile())
         return u"找不到所选文件。"_s;
@@ -97,8 +97,8 @@ QString whyNotRestorable(const QString& file)
         // its own statements inside the program's.
         if (const QString foreign = Schema::foreignParts(*cn); !foreign.isEmpty())
             return u"所选文件含有本程序数据库之外的内容：%1。"_s.arg(foreign);
-        if (const QString bad = PayrollCheck::problemIn(*cn); !bad.isEmpty())
-            return u"所选文件中的工资数据有误：%1。"_s.arg(bad);
+        if (const std::optional<QString> bad = PayrollCheck::problemIn(*cn))
+            return u"所选文件中的工资数据有误：%1。"_s.arg(*bad);
         if (!OperatorsDb::hasDataManager(*cn))
             return u"所选文件中没有能够登录并有“数据管理”权限的操作员，还原后将无人能登录或再次还原。"_s;
     } catch (const conn::DbError& e) {
@@ -120,9 +120,9 @@ QString makeBackup(const QDate& day)
         removeWithJournal(partial);
         throw Failed(e.message());
     }
-    if (const QString problem = whyNotRestorable(partial); !problem.isEmpty()) {
+    if (const std::optional<QString> problem = whyNotRestorable(partial)) {
         removeWithJournal(partial);
-        throw Failed(u"备份副本校验未通过：%1"_s.arg(problem));
+        throw Failed(u"备份副本校验未通过：%1"_s.arg(*problem));
     }
     QString problem;
     if (!FileCopy::moveInto(partial, target, &problem)) {
@@ -146,9 +146,9 @@ QString copyBackupTo(const QString& folder, const QDate& day)
         removeWithJournal(partial);
         throw Failed(problem);
     }
-    if (const QString copied = whyNotRestorable(partial); !copied.isEmpty()) {
+    if (const std::optional<QString> copied = whyNotRestorable(partial)) {
         removeWithJournal(partial);
-        throw Failed(u"备份副本校验未通过：%1"_s.arg(copied));
+        throw Failed(u"备份副本校验未通过：%1"_s.arg(*copied));
     }
     if (!FileCopy::moveInto(partial, target, &problem)) {
         removeWithJournal(partial);
@@ -162,8 +162,8 @@ QString restore(const QString& chosenFile, const QDateTime& now)
     const QString data = ProgramHome::dataFile();
     if (QFileInfo(chosenFile).canonicalFilePath() == QFileInfo(data).canonicalFilePath())
         throw Failed(u"所选文件就是当前数据库。"_s);
-    if (const QString problem = whyNotRestorable(chosenFile); !problem.isEmpty())
-        throw Failed(problem);
+    if (const std::optional<QString> problem = whyNotRestorable(chosenFile))
+        throw Failed(*problem);
     // The file is replaced between two actions of the operator, never under one.
     if (conn::currentConnection())
         throw Failed(u"数据库正在使用中，请稍后再试。"_s);
@@ -209,9 +209,9 @@ QString restore(const QString& chosenFile, const QDateTime& now)
     const QString incoming = temporaryBeside(data);
     if (!FileCopy::copyWhole(chosenFile, incoming, &problem))
         throw Failed(problem);
-    if (const QString copied = whyNotRestorable(incoming); !copied.isEmpty()) {
+    if (const std::optional<QString> copied = whyNotRestorable(incoming)) {
         removeWithJournal(incoming);
-        throw Failed(copied);
+        throw Failed(*copied);
     }
     // A journal of the old file must never be applied to the new one.
     QFile::remove(data + u"-journal"_s);

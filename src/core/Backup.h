@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // Copies of the whole database: the day's backup into backup/, and the restore of a chosen backup
 // over data/data.mdb.
 namespace Backup {
@@ -37,8 +39,8 @@ QString copyBackupTo(const QString& folder, const QDate& day);
 
 // Why `file` cannot take the database's place: it does not open with the database password, fails
 // the engine's integrity check, lacks tables or columns the program reads, or has no operator.
-// Empty when it can.
-QString whyNotRestorable(const QString& file);
+// Nothing when it can.
+std::optional<QString> whyNotRestorable(const QString& file);
 
 // Proves the chosen file restorable, waits until no other process works with the database (InUse
 // when that takes too long), keeps the current database as a safety copy in backup/, then puts

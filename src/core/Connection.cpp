@@ -22,26 +22,28 @@ int Connection::openCount()
     return g_openCount;
 }
 
+namespace {
+// The first column of the first row, read by `read`; `none` when there is no row.
+template <typename T, typename Read>
+T firstValue(Connection& cn, const QString& sql, const QVariantList& params, T none, Read read)
+{
+    bool first = true;
+    cn.stream(sql, params, [&](const StreamRow& row) {
+        if (std::exchange(first, false))
+            none = read(row);
+    });
+    return none;
+}
+} // namespace
+
 qint64 Connection::integer(const QString& sql, const QVariantList& params)
 {
-    qint64 value = 0;
-    bool first = true;
-    stream(sql, params, [&](const StreamRow& row) {
-        if (std::exchange(first, false))
-            value = row.integer(0);
-    });
-    return value;
+    return firstValue<qint64>(*this, sql, params, 0, [](const StreamRow& row) { return row.integer(0); });
 }
 
 QString Connection::text(const QString& sql, const QVariantList& params)
 {
-    QString value;
-    bool first = true;
-    stream(sql, params, [&](const StreamRow& row) {
-        if (std::exchange(first, false))
-            value = row.text(0);
-    });
-    return value;
+    return firstValue<QString>(*this, sql, params, {}, [](const StreamRow& row) { return row.text(0); });
 }
 
 bool Connection::exists(const QString& sql, const QVariantList& params)

@@ -345,8 +345,8 @@ void MainWindow::restoreDatabase()
         return;
     static const QString refused = u"不能完成数据还原，请进入系统后未做任何操作时进行！\n"_s;
     // A file that could not take the database's place is refused before anyone is asked.
-    if (const QString problem = Backup::whyNotRestorable(chosen); !problem.isEmpty()) {
-        Messages::warn(this, u"运行错误"_s, refused + problem);
+    if (const std::optional<QString> problem = Backup::whyNotRestorable(chosen)) {
+        Messages::warn(this, u"运行错误"_s, refused + *problem);
         return;
     }
     if (!Messages::confirmDelete(this, u"提示"_s, u"还原后将覆盖原有数据，确定还原吗?"_s))

@@ -146,7 +146,7 @@ void TestCommandRaces::killedCommandClearedByTheNext()
     QVERIFY2(lines.first().contains(said), qPrintable(cleared.err));
     QCOMPARE(halfMadeFiles(), QStringList());
     QVERIFY(!QFile::exists(ProgramHome::lockFile()));
-    QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()), QString());
+    QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()).value_or(QString()), QString());
 }
 
 void TestCommandRaces::fullDisk_data()

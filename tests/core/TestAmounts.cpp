@@ -246,7 +246,7 @@ void TestAmounts::storedPayrollChecked()
     conn::Session cn;
     cn->execute(u"UPDATE \"%1\" SET \"%2\" = ? WHERE rowid = (SELECT min(rowid) FROM \"%1\")"_s.arg(table, column),
                 {value});
-    const QString found = PayrollCheck::problemIn(*cn);
+    const QString found = PayrollCheck::problemIn(*cn).value_or(QString());
     if (problem.isEmpty())
         QCOMPARE(found, QString());
     else

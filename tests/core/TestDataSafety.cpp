@@ -176,7 +176,7 @@ void TestDataSafety::backupsAreConsistentWhileAnotherProcessWrites()
         } catch (const AppError& e) {
             QFAIL(qPrintable(e.message()));
         }
-        QCOMPARE(Backup::whyNotRestorable(backup), QString());
+        QCOMPARE(Backup::whyNotRestorable(backup).value_or(QString()), QString());
         const qint64 added = count(*openFile(backup), u"银行设置"_s) - seeded;
         QVERIFY2(added % kBatch == 0, qPrintable(u"a torn copy: %1 rows"_s.arg(added)));
     }
@@ -206,7 +206,7 @@ void TestDataSafety::restoreSettlesAnInterruptedWriteFirst()
 
     const QString safety = Backup::restore(backup, QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
     QVERIFY(!QFile::exists(ProgramHome::dataFile() + u"-journal"_s));
-    QCOMPARE(Backup::whyNotRestorable(safety), QString()); // the state before the dead write
+    QCOMPARE(Backup::whyNotRestorable(safety).value_or(QString()), QString()); // the state before the dead write
     QCOMPARE(count(*openFile(safety), u"基础档案表"_s), 1);
     QCOMPARE(count(*openFile(ProgramHome::dataFile()), u"基础档案表"_s), 1);
 }
@@ -245,10 +245,10 @@ void TestDataSafety::interruptedCreationLeavesNoDatabase()
     waitpid(child, &status, 0);
     // Either the creation finished whole, or there is no database and the home is free.
     if (QFile::exists(ProgramHome::dataFile())) {
-        QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()), QString());
+        QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()).value_or(QString()), QString());
     } else {
         DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {5, 1, QDate(2026, 6, 30)});
-        QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()), QString());
+        QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()).value_or(QString()), QString());
     }
 }
 
@@ -333,8 +333,8 @@ void TestDataSafety::restoreProofAcceptsTheProgramsOwn()
         cn->execute(u"DELETE FROM 系统用户表 WHERE czy = 'admin'"_s);
     }
     const QString backup = Backup::makeBackup(QDate(2026, 4, 1));
-    QCOMPARE(Backup::whyNotRestorable(backup), QString());
-    QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()), QString());
+    QCOMPARE(Backup::whyNotRestorable(backup).value_or(QString()), QString());
+    QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()).value_or(QString()), QString());
     Backup::restore(backup, QDateTime(QDate(2026, 4, 2), QTime(8, 0)));
     QCOMPARE(PayrollDb::specialDeduction(1), Money::fromCents(100000));
 }
@@ -479,7 +479,7 @@ void TestDataSafety::leftoversOfKilledProcesses()
     QCOMPARE(leftBehind(), QStringList());
     QCOMPARE(Leftovers::clear(), QString()); // said once
     if (QFile::exists(ProgramHome::dataFile())) {
-        QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()), QString());
+        QCOMPARE(Backup::whyNotRestorable(ProgramHome::dataFile()).value_or(QString()), QString());
         QCOMPARE(count(*openFile(ProgramHome::dataFile()), u"基础档案表"_s), employees);
     }
 }

@@ -543,7 +543,7 @@ void TestInsuranceDb::restoreProofTakesTheTables()
     }
     conn::Session cn;
     QCOMPARE(Schema::foreignParts(*cn), QString());
-    QCOMPARE(PayrollCheck::problemIn(*cn), QString());
+    QCOMPARE(PayrollCheck::problemIn(*cn).value_or(QString()), QString());
 }
 
 void TestInsuranceDb::restoreProofRefusesWhatTheProgramNeverWrites_data()
@@ -583,7 +583,7 @@ void TestInsuranceDb::restoreProofRefusesWhatTheProgramNeverWrites()
     conn::Session cn;
     cn->execute(u"UPDATE \"%1\" SET \"%2\" = ? WHERE rowid = (SELECT min(rowid) FROM \"%1\")"_s.arg(table, column),
                 {value});
-    const QString found = PayrollCheck::problemIn(*cn);
+    const QString found = PayrollCheck::problemIn(*cn).value_or(QString());
     QVERIFY2(found.contains(problem) && found.contains(table), qPrintable(found));
 }
 

@@ -157,7 +157,7 @@ void TestBackup::backupCopyToChosenFolder()
     QCOMPARE(Messages::shown().last().text, u"数据已备份到  "_s + QDir::toNativeSeparators(copy) +
                                                 u"\n程序目录中也保存了一份：  "_s + QDir::toNativeSeparators(backup));
     // A whole database, and nothing half-written beside it.
-    QCOMPARE(Backup::whyNotRestorable(copy), QString());
+    QCOMPARE(Backup::whyNotRestorable(copy).value_or(QString()), QString());
     QCOMPARE(readAll(copy), readAll(backup));
     QCOMPARE(QDir(stick.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(copy).fileName()});
 

@@ -120,7 +120,7 @@ QList<TableCheck> checks()
 
 } // namespace
 
-QString problemIn(conn::Connection& cn)
+std::optional<QString> problemIn(conn::Connection& cn)
 {
     for (const TableCheck& check : checks()) {
         // Tables the program makes on first use may be missing.
@@ -129,7 +129,7 @@ QString problemIn(conn::Connection& cn)
         if (QString problem = problemInTable(cn, check); !problem.isEmpty())
             return problem;
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace PayrollCheck

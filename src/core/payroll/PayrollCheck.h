@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace conn {
 class Connection;
 }
@@ -14,8 +16,8 @@ namespace PayrollCheck {
 // and 工资发放表, 专项附加扣除's 每月金额, the amounts of the insurance scheme, bases and shares)
 // holding a decimal, a text or a value beyond Money's ceiling (or below zero where only the
 // program's checks let nothing negative in), a rate outside 0–100 %, a 月度 or 起始月度 that is not a
-// month of PayrollDb::isMonth, or a text or flag the program never writes there. Empty when there is
-// none. One statement per table; tables the program makes on first use may be missing.
-QString problemIn(conn::Connection& cn);
+// month of PayrollDb::isMonth, or a text or flag the program never writes there. Nothing when there
+// is none. One statement per table; tables the program makes on first use may be missing.
+std::optional<QString> problemIn(conn::Connection& cn);
 
 } // namespace PayrollCheck
