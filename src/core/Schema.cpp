@@ -133,6 +133,27 @@ const char* const kLaterTables[] = {
     "缴费基数 TEXT NOT NULL DEFAULT '', 基数 INTEGER NOT NULL DEFAULT 0, 个人缴纳 INTEGER NOT NULL DEFAULT 0, "
     "单位缴纳 INTEGER NOT NULL DEFAULT 0, 计入项目 TEXT NOT NULL DEFAULT '')",
     "CREATE INDEX IF NOT EXISTS 社保公积金缴费_ffid ON 社保公积金缴费 (ffid)",
+    // Wage tax: special additional deductions by category from a month on; the figures withheld
+    // elsewhere before the program took over a year; the yearly allowance of the 60,000 rule; the
+    // year-end bonuses (全年一次性奖金) with the way each was taxed.
+    "CREATE TABLE IF NOT EXISTS 专项附加扣除明细 (zxid INTEGER PRIMARY KEY AUTOINCREMENT, zgid INTEGER NOT NULL DEFAULT 0, "
+    "类别 TEXT NOT NULL DEFAULT '', 起始月度 TEXT NOT NULL DEFAULT '', 每月金额 INTEGER NOT NULL DEFAULT 0, "
+    "备注 TEXT NOT NULL DEFAULT '', UNIQUE (zgid, 类别, 起始月度))",
+    "CREATE TABLE IF NOT EXISTS 期初累计 (zgid INTEGER NOT NULL DEFAULT 0, 年度 TEXT NOT NULL DEFAULT '', "
+    "截至月度 TEXT NOT NULL DEFAULT '', 已计月数 INTEGER NOT NULL DEFAULT 0, 累计收入 INTEGER NOT NULL DEFAULT 0, "
+    "累计养老金 INTEGER NOT NULL DEFAULT 0, 累计失业金 INTEGER NOT NULL DEFAULT 0, 累计医保金 INTEGER NOT NULL DEFAULT 0, "
+    "累计公积金 INTEGER NOT NULL DEFAULT 0, 累计子女教育 INTEGER NOT NULL DEFAULT 0, 累计继续教育 INTEGER NOT NULL DEFAULT 0, "
+    "累计住房贷款利息 INTEGER NOT NULL DEFAULT 0, 累计住房租金 INTEGER NOT NULL DEFAULT 0, 累计赡养老人 INTEGER NOT NULL DEFAULT 0, "
+    "累计3岁以下婴幼儿照护 INTEGER NOT NULL DEFAULT 0, 累计个人养老金 INTEGER NOT NULL DEFAULT 0, "
+    "累计已扣税 INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (zgid, 年度))",
+    "CREATE TABLE IF NOT EXISTS 六万元减除 (zgid INTEGER NOT NULL DEFAULT 0, 年度 TEXT NOT NULL DEFAULT '', "
+    "确认人 TEXT NOT NULL DEFAULT '', PRIMARY KEY (zgid, 年度))",
+    "CREATE TABLE IF NOT EXISTS 全年一次性奖金 (jjid INTEGER PRIMARY KEY AUTOINCREMENT, zgid INTEGER NOT NULL DEFAULT 0, "
+    "月度 TEXT NOT NULL DEFAULT '', 发放日期 TEXT NOT NULL DEFAULT '', 姓名 TEXT NOT NULL DEFAULT '', "
+    "单位 TEXT NOT NULL DEFAULT '', 部门 TEXT NOT NULL DEFAULT '', 开户银行 TEXT NOT NULL DEFAULT '', "
+    "银行帐号 TEXT NOT NULL DEFAULT '', 金额 INTEGER NOT NULL DEFAULT 0, 计税方式 TEXT NOT NULL DEFAULT '', "
+    "代扣税 INTEGER NOT NULL DEFAULT 0, 记录人 TEXT NOT NULL DEFAULT '', 备注 TEXT NOT NULL DEFAULT '')",
+    "CREATE INDEX IF NOT EXISTS 全年一次性奖金_月度 ON 全年一次性奖金 (月度)",
 };
 
 struct SchemaObject {

@@ -6,6 +6,7 @@
 #include "core/payroll/Insurance.h"
 #include "core/payroll/InsuranceDb.h"
 #include "core/payroll/PayrollDb.h"
+#include "core/payroll/TaxDb.h"
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +85,22 @@ QString problemInTable(conn::Connection& cn, const TableCheck& check)
     return found;
 }
 
+QStringList categoryNames()
+{
+    QStringList names;
+    for (int c = 0; c < SpecialDeductions::kCategories; ++c)
+        names << SpecialDeductions::categoryName(SpecialDeductions::Category(c));
+    return names;
+}
+
+QStringList openingAmounts()
+{
+    QStringList columns{u"累计收入"_s, u"累计养老金"_s, u"累计失业金"_s, u"累计医保金"_s, u"累计公积金"_s};
+    for (const QString& name : categoryNames())
+        columns << u"累计"_s + name;
+    return columns << u"累计已扣税"_s;
+}
+
 QList<TableCheck> checks()
 {
     const QStringList targets = QStringList{QString()} + InsuranceDb::targetTexts().mid(0, Insurance::kTargets);
@@ -114,6 +131,15 @@ QList<TableCheck> checks()
          {},
          {},
          {{u"缴费基数"_s, InsuranceDb::baseKindNames()}, {u"计入项目"_s, targets}},
+         {}},
+        {u"专项附加扣除明细"_s, {u"每月金额"_s}, true, {}, u"起始月度"_s, {{u"类别"_s, categoryNames()}}, {}},
+        {u"期初累计"_s, openingAmounts(), true, {}, u"截至月度"_s, {}, {}},
+        {u"全年一次性奖金"_s,
+         {u"金额"_s, u"代扣税"_s},
+         true,
+         {},
+         u"月度"_s,
+         {{u"计税方式"_s, {TaxDb::methodName(BonusTax::Method::Separate), TaxDb::methodName(BonusTax::Method::Merged)}}},
          {}},
     };
 }

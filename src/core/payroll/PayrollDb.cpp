@@ -2,6 +2,7 @@
 
 #include "core/Schema.h"
 #include "core/payroll/InsuranceDb.h"
+#include "core/payroll/TaxDb.h"
 #include "core/payroll/WageTax.h"
 
 #include <QHash>
@@ -528,48 +529,12 @@ bool hasTable(conn::Connection& cn, const QString& name)
     return cn.hasTable(name);
 }
 
-// Months from `first` to `month` inclusive, both "yyyymm" of one year.
-int monthsBetween(const QString& first, const QString& month)
-{
-    return month.mid(4, 2).toInt() - first.mid(4, 2).toInt() + 1;
-}
-
 Money taxedIncome(const Amounts& a)
 {
     Money income = a.earnings();
     for (Money Amounts::*deduction : kInsuredDeductions)
         income -= a.*deduction;
     return income;
-}
-
-struct EarlierInYear {
-    Money income;
-    Money tax;
-    QString firstMonth;
-};
-
-// Per employee: the year so far, that is every payment of `month`'s year up to and including
-// `month` (other payments of the month itself too), except `excluded` (a payment being recomputed).
-QHash<qint64, EarlierInYear> earlierInYear(conn::Connection& cn, const QString& month, const QVariant& employee = {},
-                                           qint64 excluded = 0)
-{
-    QHash<qint64, EarlierInYear> result;
-    const QString year = month.left(4);
-    QString sql = u"SELECT fzgid, SUM("_s + kTaxedIncome + u"), SUM(代扣税), MIN(月度) FROM 工资发放表 "
-                  u"WHERE 月度 >= ? AND 月度 <= ?"_s;
-    QVariantList params{QString(year + u"01"_s), month};
-    if (employee.isValid()) {
-        sql += u" AND fzgid = ?"_s;
-        params << employee;
-    }
-    if (excluded != 0) {
-        sql += u" AND ffid <> ?"_s;
-        params << excluded;
-    }
-    cn.stream(sql + u" GROUP BY fzgid"_s, params, [&](const conn::StreamRow& row) {
-        result.insert(row.integer(0), {Money::fromCents(row.integer(1)), Money::fromCents(row.integer(2)), row.text(3)});
-    });
-    return result;
 }
 
 // The deductions of a payment that are computed before its tax, all in one place: the social
@@ -583,12 +548,6 @@ Insurance::Contributions deductBeforeTax(Amounts& amounts, qint64 employeeId,
         if (const std::optional<Money>& computed = shares.deductions[std::size_t(t)])
             amounts.*kInsuredDeductions.at(std::size_t(t)) = *computed;
     return shares;
-}
-
-Money taxOf(const EarlierInYear& earlier, const QString& month, const Amounts& amounts, Money special)
-{
-    const QString first = earlier.firstMonth.isEmpty() ? month : earlier.firstMonth;
-    return WageTax::monthTax({earlier.income + taxedIncome(amounts), monthsBetween(first, month), earlier.tax}, special);
 }
 
 QHash<qint64, Money> specialDeductions(conn::Connection& cn)
@@ -658,12 +617,9 @@ RunResult runMonth(const QString& month, const QString& recorder, bool computeTa
         const qint64 existing = cn->integer(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = ?"_s, {month});
         if (existing > 0)
             throw RunRefused(u"%1 月已有 %2 条发放记录，未做任何改动。如确需再发，请在工资发放中逐条录入。"_s.arg(month).arg(existing));
-        QHash<qint64, EarlierInYear> earlier;
-        QHash<qint64, Money> special;
-        if (computeTax) {
-            earlier = earlierInYear(*cn, month);
-            special = specialDeductions(*cn);
-        }
+        std::optional<TaxDb::Withholding> withholding;
+        if (computeTax)
+            withholding.emplace(*cn, month.toInt());
         std::vector<SalaryRecord> records;
         cn->stream(u"SELECT "_s + kSalaryColumns + u" FROM 工资管理表 ORDER BY gzid"_s, {},
                    [&](const conn::StreamRow& row) { records.push_back(salaryFrom(row)); });
@@ -675,8 +631,10 @@ RunResult runMonth(const QString& month, const QString& recorder, bool computeTa
         const int total = int(records.size());
         for (SalaryRecord& r : records) {
             const Insurance::Contributions shares = deductBeforeTax(r.amounts, r.employeeId, insurance);
-            if (computeTax)
-                r.amounts.tax = taxOf(earlier.value(r.employeeId), month, r.amounts, special.value(r.employeeId));
+            if (withholding) {
+                r.amounts.tax = withholding->taxOn(r.employeeId, taxedIncome(r.amounts));
+                withholding->record(r.employeeId, taxedIncome(r.amounts), r.amounts.tax);
+            }
             insert.run(QVariantList{r.employeeId, month, r.name, r.duty, r.unit, r.department, r.bank, r.account, recorder} +
                        centsOf(r.amounts));
             if (shares.computed()) {
@@ -697,9 +655,42 @@ RunResult runMonth(const QString& month, const QString& recorder, bool computeTa
 
 Money taxFor(qint64 employeeId, const QString& month, const Amounts& amounts, qint64 excludedPayment)
 {
+    refuseUnlessMonth(month);
     conn::Session cn;
-    const EarlierInYear earlier = earlierInYear(*cn, month, employeeId, excludedPayment).value(employeeId);
-    return taxOf(earlier, month, amounts, specialDeductions(*cn).value(employeeId));
+    const TaxDb::Withholding withholding(*cn, month.toInt(), {employeeId, excludedPayment, false});
+    return withholding.taxOn(employeeId, taxedIncome(amounts));
+}
+
+RecomputedTax recomputeMonthTax(const QString& month, bool apply)
+{
+    refuseUnlessMonth(month);
+    RecomputedTax result;
+    conn::Session cn;
+    auto work = [&] {
+        // Each payment in the order entered sees the month's earlier ones, as the run did.
+        TaxDb::Withholding withholding(*cn, month.toInt(), {0, 0, true});
+        std::vector<Payment> payments;
+        cn->stream(u"SELECT "_s + kPaymentColumns + u" FROM 工资发放表 WHERE 月度 = ?"_s + kByKey, {month},
+                   [&](const conn::StreamRow& row) { payments.push_back(paymentFrom(row)); });
+        for (const Payment& p : payments) {
+            const Money income = taxedIncome(p.amounts);
+            const Money tax = Money::checkedItem(withholding.taxOn(p.employeeId, income).cents(), itemNames().last());
+            withholding.record(p.employeeId, income, tax);
+            ++result.payments;
+            const Money old = p.amounts.tax;
+            if (tax == old)
+                continue;
+            result.changes.push_back({p.paymentId, p.name, old, tax});
+            result.difference += tax - old;
+            if (apply)
+                cn->execute(u"UPDATE 工资发放表 SET 代扣税 = ? WHERE ffid = ?"_s, {tax.cents(), p.paymentId});
+        }
+    };
+    if (apply)
+        cn->inTransaction(work);
+    else
+        work();
+    return result;
 }
 
 // ---- The yearly summary ----

@@ -192,11 +192,28 @@ public:
 RunResult runMonth(const QString& month, const QString& recorder, bool computeTax,
                    const std::function<void(int, int)>& progress = {});
 
-// The tax of one employee's payment for `month` with the given amounts, by the same rule. The year
+// The tax of one employee's payment for `month` with the given amounts, by the same rule (opening
+// figures, special deductions by category and month, the yearly allowance, merged bonuses). The year
 // so far is every payment of the employee in the month's year up to and including `month` (other
 // payments of the same month too; the month counts once for the allowance), except
 // `excludedPayment` (the key of a saved payment being recomputed; 0: none).
 Money taxFor(qint64 employeeId, const QString& month, const Amounts& amounts, qint64 excludedPayment = 0);
+
+// 重算本月个税: 代扣税 of every payment of the month computed anew, in the order entered, from the
+// year so far before the month (opening figures, deductions by category, the yearly allowance and
+// merged bonuses as they stand now). Only a preview unless `apply`, which writes every change in one
+// transaction. Throws conn::DbError, AppError for a month that is no month.
+struct TaxChange {
+    qint64 paymentId = 0;
+    QString name;
+    Money oldTax, newTax;
+};
+struct RecomputedTax {
+    int payments = 0;
+    std::vector<TaxChange> changes; // only payments whose tax changes
+    Money difference;               // new − old over the month
+};
+RecomputedTax recomputeMonthTax(const QString& month, bool apply);
 
 // ---- The yearly summary ----
 struct YearSummary {
