@@ -208,6 +208,45 @@ LISTS = {
     ],
 }
 
+# 个税申报: the withholding client's import of 正常工资薪金所得 takes its headings in row 1 and a
+# line per employee below, so that sheet has neither title nor total ("bare"); a clerk whose client
+# differs moves the columns, placeholders and all. 需核对 lists the identity numbers that failed.
+TAX_CHECK_SHEET = {
+    "name": "需核对",
+    "title": "{公司名称}个税申报　需核对",
+    "subtitle": "月度：{月度}　　以下 {笔数} 人的证件号码未通过核对，请在基础档案中改正后重新导出　　导出时间：{导出时间}",
+    "columns": [("序号", 7, "{序号}", 6), ("工号", 10, "{工号}", 3), ("姓名", 10, "{姓名}", 3),
+                ("证件号码", 22, "{证件号码}", 3), ("出生日期", 12, "{出生日期}", 3), ("性别", 6, "{性别}", 3),
+                ("问题", 60, "{问题}", 3)],
+}
+_PERSON = [("工号", 10, "{工号}", 3), ("姓名", 10, "{姓名}", 3), ("证件类型", 12, "{证件类型}", 3),
+           ("证件号码", 22, "{证件号码}", 3)]
+_CATEGORIES = ["子女教育", "继续教育", "住房贷款利息", "住房租金", "赡养老人", "3岁以下婴幼儿照护", "个人养老金"]
+LISTS["gssb.xltx"] = [
+    {
+        "name": "正常工资薪金所得",
+        "bare": True,
+        "columns": _PERSON + [("本期收入", 12, "{本期收入}", 4), ("本期免税收入", 12, "", 4),
+                              ("基本养老保险费", 12, "{基本养老保险费}", 4), ("基本医疗保险费", 12, "{基本医疗保险费}", 4),
+                              ("失业保险费", 11, "{失业保险费}", 4), ("住房公积金", 11, "{住房公积金}", 4)]
+                   + [(f"累计{c}", 12, f"{{累计{c}}}", 4) for c in _CATEGORIES]
+                   + [(name, 12, "", 4) for name in ["企业(职业)年金", "商业健康保险", "税延养老保险", "其他",
+                                                      "准予扣除的捐赠额", "减免税额"]]
+                   + [("备注", 16, "", 3)],
+    },
+    TAX_CHECK_SHEET,
+]
+# 个税申报 of the year-end bonuses taxed on their own: the client's import of 全年一次性奖金收入.
+LISTS["gsjj.xltx"] = [
+    {
+        "name": "全年一次性奖金收入",
+        "bare": True,
+        "columns": _PERSON + [("全年一次性奖金额", 14, "{全年一次性奖金额}", 4), ("免税收入", 12, "", 4)]
+                   + [(name, 12, "", 4) for name in ["其他", "准予扣除的捐赠额", "减免税额"]] + [("备注", 16, "", 3)],
+    },
+    TAX_CHECK_SHEET,
+]
+
 LIST_STYLES = STYLES.replace('<cellXfs count="6">', '<cellXfs count="8">').replace(
     "</cellXfs>",
     '<xf numFmtId="1" fontId="0" fillId="0" borderId="1" xfId="0" applyNumberFormat="1" applyBorder="1" '
@@ -219,25 +258,31 @@ LIST_STYLES = STYLES.replace('<cellXfs count="6">', '<cellXfs count="8">').repla
 def list_sheet(layout):
     cols = layout["columns"]
     last_col = column_name(len(cols))
-    rows = [f'<row r="1" ht="30" customHeight="1">{inline("A1", layout["title"], 1)}</row>',
-            f'<row r="2">{inline("A2", layout["subtitle"], 5)}</row>']
-    heads = "".join(inline(f"{column_name(i)}3", name, 2) for i, (name, _, _, _) in enumerate(cols, 1))
-    rows.append(f'<row r="3" ht="20" customHeight="1">{heads}</row>')
-    rows.append('<row r="4">' + "".join(inline(f"{column_name(i)}4", field, style)
-                                        for i, (_, _, field, style) in enumerate(cols, 1)) + "</row>")
-    total = "".join(inline(f"{column_name(i)}5", text, style) if text else f'<c r="{column_name(i)}5" s="{style}"/>'
-                    for i, (text, style) in enumerate(layout["total"], 1))
-    rows.append(f'<row r="5">{total}</row>')
+    bare = layout.get("bare", False)
+    heading = 1 if bare else 3
+    rows = [] if bare else [f'<row r="1" ht="30" customHeight="1">{inline("A1", layout["title"], 1)}</row>',
+                            f'<row r="2">{inline("A2", layout["subtitle"], 5)}</row>']
+    heads = "".join(inline(f"{column_name(i)}{heading}", name, 2) for i, (name, _, _, _) in enumerate(cols, 1))
+    rows.append(f'<row r="{heading}" ht="20" customHeight="1">{heads}</row>')
+    line = heading + 1
+    rows.append(f'<row r="{line}">' + "".join(inline(f"{column_name(i)}{line}", field, style) if field
+                                               else f'<c r="{column_name(i)}{line}" s="{style}"/>'
+                                               for i, (_, _, field, style) in enumerate(cols, 1)) + "</row>")
+    if "total" in layout:
+        total = "".join(inline(f"{column_name(i)}5", text, style) if text else f'<c r="{column_name(i)}5" s="{style}"/>'
+                        for i, (text, style) in enumerate(layout["total"], 1))
+        rows.append(f'<row r="5">{total}</row>')
+    last_row = 5 if "total" in layout else line
+    merge = "" if bare else f'<mergeCells count="1"><mergeCell ref="A1:{last_col}1"/></mergeCells>\n'
     widths = "".join(f'<col min="{i}" max="{i}" width="{w}" customWidth="1"/>' for i, (_, w, _, _) in enumerate(cols, 1))
     return f"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
-<dimension ref="A1:{last_col}5"/>
-<sheetViews><sheetView workbookViewId="0"><pane ySplit="3" topLeftCell="A4" activePane="bottomLeft" state="frozen"/></sheetView></sheetViews>
+<dimension ref="A1:{last_col}{last_row}"/>
+<sheetViews><sheetView workbookViewId="0"><pane ySplit="{heading}" topLeftCell="A{line}" activePane="bottomLeft" state="frozen"/></sheetView></sheetViews>
 <sheetFormatPr defaultRowHeight="15"/>
 <cols>{widths}</cols>
 <sheetData>{"".join(rows)}</sheetData>
-<mergeCells count="1"><mergeCell ref="A1:{last_col}1"/></mergeCells>
-<pageMargins left="0.5" right="0.5" top="0.6" bottom="0.6" header="0.3" footer="0.3"/>
+{merge}<pageMargins left="0.5" right="0.5" top="0.6" bottom="0.6" header="0.3" footer="0.3"/>
 <pageSetup paperSize="9" orientation="portrait"/>
 </worksheet>
 """

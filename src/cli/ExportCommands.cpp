@@ -6,6 +6,7 @@
 #include "export/BankListExport.h"
 #include "export/InsuranceExport.h"
 #include "export/PayrollExport.h"
+#include "export/TaxFilingExport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -81,6 +82,16 @@ int exportLabourCost(const Invocation& run)
     return written(run);
 }
 
+int exportTaxFiling(const Invocation& run)
+{
+    const int month = run.value(u"month"_s).toInt();
+    const TaxFilingExport::Result result = run.isSet(u"bonuses"_s) ? TaxFilingExport::writeBonuses(month, run.target(kOut))
+                                                                    : TaxFilingExport::writeWages(month, run.target(kOut));
+    const int status = written(run);
+    run.out << TaxFilingExport::notice(result) << Qt::endl;
+    return status;
+}
+
 Command exportCommand(const QString& subject, std::vector<Option> options, Operator::Right right, Handler handler,
                       const QString& description)
 {
@@ -122,6 +133,9 @@ std::vector<Command> exportCommands()
         exportCommand(u"labour-cost"_s, {Option::mandatory(u"year"_s, Value::Year, u"YYYY"_s)}, Right::Payroll,
                       exportLabourCost,
                       u"年度人工成本，按单位和月份：应发合计加单位缴纳的社保公积金（xlt/rgcb.xltx）；需要工资管理权限"_s),
+        exportCommand(u"tax-filing"_s, {month, Option::flag(u"bonuses"_s)}, Right::Payroll, exportTaxFiling,
+                      u"该月的个税申报表，供扣缴客户端导入正常工资薪金所得（xlt/gssb.xltx）；加 --bonuses 为单独计税的全年一次性奖金"
+                      u"（xlt/gsjj.xltx）；证件号码未通过核对的列在“需核对”表中；需要工资管理权限"_s),
     };
 }
 

@@ -574,6 +574,94 @@ QList<Bonus> bonusesOfMonth(int month)
     return result;
 }
 
+// ---- The filing of a month ----
+
+namespace {
+
+void readArchive(conn::Connection& cn, std::vector<FilingRow>& rows, const QHash<qint64, qsizetype>& at)
+{
+    // One pass over the archive: the employees paid are most of it.
+    cn.stream(u"SELECT zgid, 编号, 姓名, 身份证号, 出生日期, 性别 FROM 基础档案表"_s, {},
+              [&](const conn::StreamRow& row) {
+                  const auto found = at.constFind(row.integer(0));
+                  if (found == at.cend())
+                      return;
+                  FilingRow& r = rows[std::size_t(*found)];
+                  r.number = row.text(1);
+                  r.name = row.text(2);
+                  r.idNumber = row.text(3);
+                  r.birthDate = row.text(4);
+                  r.sex = row.text(5);
+              });
+    std::stable_sort(rows.begin(), rows.end(), [](const FilingRow& a, const FilingRow& b) {
+        return std::pair(a.number, a.employeeId) < std::pair(b.number, b.employeeId);
+    });
+}
+
+} // namespace
+
+std::vector<FilingRow> filingRows(int month)
+{
+    std::vector<FilingRow> rows;
+    QHash<qint64, qsizetype> at;
+    const QString monthText = QString::number(month);
+    conn::Session cn;
+    auto rowOf = [&](qint64 employeeId, const QString& name) -> FilingRow& {
+        const auto found = at.constFind(employeeId);
+        if (found != at.cend())
+            return rows[std::size_t(*found)];
+        at.insert(employeeId, qsizetype(rows.size()));
+        FilingRow r;
+        r.employeeId = employeeId;
+        r.name = name;
+        rows.push_back(r);
+        return rows.back();
+    };
+    cn->stream(u"SELECT fzgid, MIN(姓名), SUM("_s + kEarnings +
+                   u"), SUM(养老金), SUM(失业金), SUM(医保金), SUM(公积金) FROM 工资发放表 WHERE 月度 = ? GROUP BY fzgid"_s,
+               {monthText}, [&](const conn::StreamRow& row) {
+                   FilingRow& r = rowOf(row.integer(0), row.text(1));
+                   r.income += Money::fromCents(row.integer(2));
+                   for (int i = 0; i < 4; ++i)
+                       r.insurance[std::size_t(i)] += Money::fromCents(row.integer(3 + i));
+               });
+    if (Schema::hasTable(*cn, u"全年一次性奖金"_s))
+        cn->stream(u"SELECT zgid, MIN(姓名), SUM(金额) FROM 全年一次性奖金 WHERE 月度 = ? AND 计税方式 = ? GROUP BY zgid"_s,
+                   {monthText, methodName(BonusTax::Method::Merged)}, [&](const conn::StreamRow& row) {
+                       rowOf(row.integer(0), row.text(1)).income += Money::fromCents(row.integer(2));
+                   });
+    const Withholding withholding(*cn, month);
+    for (FilingRow& r : rows) {
+        r.cumulativeSpecial = SpecialDeductions::cumulative(withholding.declarations(r.employeeId),
+                                                            withholding.firstCountedMonth(r.employeeId), month);
+        const WageTax::Opening o = withholding.openingOf(r.employeeId);
+        for (std::size_t c = 0; c < r.cumulativeSpecial.size(); ++c)
+            r.cumulativeSpecial[c] += o.special[c];
+    }
+    readArchive(*cn, rows, at);
+    return rows;
+}
+
+std::vector<FilingRow> bonusFilingRows(int month)
+{
+    std::vector<FilingRow> rows;
+    QHash<qint64, qsizetype> at;
+    conn::Session cn;
+    if (!Schema::hasTable(*cn, u"全年一次性奖金"_s))
+        return rows;
+    cn->stream(u"SELECT zgid, 姓名, 金额 FROM 全年一次性奖金 WHERE 月度 = ? AND 计税方式 = ? ORDER BY jjid"_s,
+               {QString::number(month), methodName(BonusTax::Method::Separate)}, [&](const conn::StreamRow& row) {
+                   FilingRow r;
+                   r.employeeId = row.integer(0);
+                   r.name = row.text(1);
+                   r.income = Money::fromCents(row.integer(2));
+                   at.insert(r.employeeId, qsizetype(rows.size()));
+                   rows.push_back(r);
+               });
+    readArchive(*cn, rows, at);
+    return rows;
+}
+
 // ---- The cumulative withholding of one month ----
 
 Withholding::Withholding(conn::Connection& cn, int month, const Scope& scope) : m_month(month)

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace conn {
 class Connection;
@@ -131,6 +132,22 @@ struct BonusImport {
 BonusImport importBonuses(const QList<BonusRow>& rows, int month, const QDate& paid, const QString& recorder);
 void deleteBonus(qint64 rowId);
 QList<Bonus> bonusesOfMonth(int month);
+
+// ---- The filing of a month (个税申报) ----
+// One row per employee paid in the month (payments and merged bonuses summed), in 编号 order: what
+// the withholding client's import of 正常工资薪金所得 takes, and what the archive says to check the
+// identity number against.
+struct FilingRow {
+    qint64 employeeId = 0;
+    QString number, name, idNumber, birthDate, sex; // from the archive (姓名 of the payment if none)
+    Money income;                     // 本期收入: 应发合计 and merged bonuses
+    std::array<Money, 4> insurance{}; // 养老金, 失业金, 医保金, 公积金 as the salary items
+    SpecialDeductions::ByCategory cumulativeSpecial{}; // the year's, opening figures included
+};
+std::vector<FilingRow> filingRows(int month);
+// The month's separately taxed bonuses (全年一次性奖金收入), one row each, in 编号 order; `income`
+// is the bonus.
+std::vector<FilingRow> bonusFilingRows(int month);
 
 // ---- The cumulative withholding of one month ----
 // What a month's tax starts from, read once: each employee's payments and merged year-end bonuses

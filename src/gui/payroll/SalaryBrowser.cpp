@@ -13,10 +13,13 @@
 #include "gui/WorkbookViewer.h"
 #include "gui/organisation/OrgTree.h"
 #include "gui/payroll/LabourCostWindow.h"
+#include "gui/payroll/BonusDialog.h"
 #include "gui/payroll/MonthRunDialog.h"
 #include "gui/payroll/PaymentDialog.h"
 #include "gui/payroll/SalarySettingsDialog.h"
+#include "gui/payroll/TaxCommands.h"
 #include "gui/payroll/YearSummaryWindow.h"
+#include "gui/payroll/YearlyAllowanceDialog.h"
 
 #include <QAction>
 #include <QMenu>
@@ -72,6 +75,7 @@ SalaryBrowser::SalaryBrowser(const Operator& who, const QDate& today, QWidget* p
     connect(whole, &QAction::triggered, this, [this] { printPayslips(SlipChoice::Month); });
     connect(rows, &QAction::triggered, this, [this] { printPayslips(SlipChoice::Rows); });
     connect(node, &QAction::triggered, this, [this] { printPayslips(SlipChoice::Node); });
+    addTaxMenu();
     for (QAction* action : m_toolbar->actions())
         action->setToolTip(action->text());
 
@@ -318,6 +322,40 @@ void SalaryBrowser::exportInsuranceDetail()
             InsuranceExport::writeMonthDetail(InsuranceDb::monthDetail(month), month, path, now);
         },
         m_busyPanel);
+}
+
+void SalaryBrowser::addTaxMenu()
+{
+    // 个税: the wage tax's commands beyond the payroll's own, in one menu.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(u"taxMenu"_s);
+    auto add = [&](const QString& name, const QString& text, auto handler) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    add(u"recomputeTaxAction"_s, u"重算本月个税"_s, [this] {
+        if (TaxCommands::recomputeMonthTax(this, m_choice->currentText()))
+            reloadList();
+    });
+    add(u"bonusAction"_s, u"全年一次性奖金"_s, [this] {
+        BonusDialog bonuses(m_operator.name, m_today, this);
+        bonuses.exec();
+    });
+    add(u"yearlyAllowanceAction"_s, u"六万元减除"_s, [this] {
+        YearlyAllowanceDialog allowance(m_operator.name, m_today.year(), this);
+        allowance.exec();
+    });
+    menu->addSeparator();
+    add(u"taxFilingAction"_s, u"个税申报（正常工资薪金）"_s,
+        [this] { TaxCommands::exportFiling(this, m_choice->currentText(), false, m_busyPanel); });
+    add(u"bonusFilingAction"_s, u"个税申报（全年一次性奖金）"_s,
+        [this] { TaxCommands::exportFiling(this, m_choice->currentText(), true, m_busyPanel); });
+    // The button only opens its menu.
+    QAction* tax = addCommand(u"taxAction"_s, QStyle::SP_FileIcon, u"个税"_s, [] {});
+    tax->setMenu(menu);
+    if (auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(tax)))
+        button->setPopupMode(QToolButton::InstantPopup);
 }
 
 void SalaryBrowser::exportMonth()

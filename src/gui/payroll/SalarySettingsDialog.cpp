@@ -2,6 +2,7 @@
 #include "ui_SalarySettingsDialog.h"
 
 #include "core/payroll/PayrollDb.h"
+#include "core/payroll/TaxDb.h"
 #include "export/PayrollExport.h"
 #include "export/WorkbookTemplate.h"
 #include "gui/FormParts.h"
@@ -12,9 +13,12 @@
 #include "gui/payroll/BanksDialog.h"
 #include "gui/payroll/DeleteQuestion.h"
 #include "gui/payroll/InsuranceBasesBox.h"
+#include "gui/payroll/OpeningDialog.h"
 #include "gui/payroll/RecordPicker.h"
+#include "gui/payroll/SpecialDeductionsDialog.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -103,6 +107,7 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent, const QDate& today)
     FormParts::labelFor(specialLabel, m_special);
     m_ui->editGrid->addWidget(specialLabel, 11, 0);
     m_ui->editGrid->addWidget(m_special, 11, 1);
+    addTaxControls(today.isValid() ? today : QDate::currentDate());
     // The contribution bases below it; what they come to this month beside the four deductions.
     m_bases = new InsuranceBasesBox(today.isValid() ? today : QDate::currentDate(), m_ui->editGroup);
     m_ui->editGrid->addWidget(m_bases, 12, 0, 1, 4);
@@ -130,7 +135,8 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent, const QDate& today)
     setButtons(true, false, false, false);
     m_query = PayrollDb::allSalaryRecords();
     reloadList();
-    QList<QWidget*> inputs = QList<QWidget*>{m_ui->nameEdit, m_ui->bankCombo, m_ui->accountEdit, m_special} +
+    QList<QWidget*> inputs = QList<QWidget*>{m_ui->nameEdit, m_ui->bankCombo, m_ui->accountEdit, m_special,
+                                             m_yearlyAllowance} +
                              m_bases->inputs();
     for (QLineEdit* box : m_ui->editGroup->findChildren<QLineEdit*>())
         if (!inputs.contains(box) && !box->isReadOnly())
@@ -259,6 +265,7 @@ void SalarySettingsDialog::showRecord(qint64 salaryRecordId)
         m_special->setText(PayrollDb::specialDeduction(record->employeeId).toString());
     });
     m_bases->showEmployee(record->employeeId, record->name);
+    showTaxFigures(record->employeeId);
     markClean();
 }
 
@@ -293,8 +300,10 @@ void SalarySettingsDialog::pickEmployee()
     m_ui->dutyEdit->setText(texts.value(2));
     m_ui->unitEdit->setText(texts.value(3));
     m_ui->departmentEdit->setText(texts.value(4));
-    if (m_salaryRecordId == 0)
+    if (m_salaryRecordId == 0) {
         m_bases->showEmployee(m_pickedEmployee, texts.value(0));
+        showTaxFigures(m_pickedEmployee);
+    }
 }
 
 void SalarySettingsDialog::clearBoxes()
@@ -306,6 +315,7 @@ void SalarySettingsDialog::clearBoxes()
     m_amounts->setAllZero();
     m_special->setText(u"0"_s);
     m_bases->clear();
+    showTaxFigures(0);
 }
 
 void SalarySettingsDialog::startAdding()
@@ -358,9 +368,11 @@ void SalarySettingsDialog::save()
     record.amounts = m_amounts->amounts();
     if (!Messages::attempt(this, [&] {
         m_salaryRecordId = PayrollDb::saveSalaryRecord(record);
-        if (record.employeeId != 0)
+        if (record.employeeId != 0 && !m_special->isReadOnly())
             PayrollDb::setSpecialDeduction(record.employeeId, Money::parse(m_special->text()).value_or(Money()));
         m_bases->save(record.employeeId);
+        if (record.employeeId != 0)
+            TaxDb::setYearlyAllowance(record.employeeId, m_thisMonth / 100, m_yearlyAllowance->isChecked(), m_operatorName);
     }, u"保存失败，"_s))
         return;
     Messages::info(this, u"提示"_s, u"保存成功！"_s);
@@ -400,4 +412,88 @@ void SalarySettingsDialog::openBanks()
 void SalarySettingsDialog::exportRecords()
 {
     exportAndShow(this, PayrollExport::salaryRecordsBaseName(), PayrollExport::writeSalaryRecords);
+}
+
+// ---- Wage tax beside the record ----
+
+void SalarySettingsDialog::addTaxControls(const QDate& today)
+{
+    m_thisMonth = today.toString(u"yyyyMM"_s).toInt();
+    auto* row = new QHBoxLayout;
+    auto* byCategory = new QPushButton(u"分类…"_s, m_ui->editGroup);
+    byCategory->setObjectName(u"specialByCategoryButton"_s);
+    byCategory->setToolTip(u"按类别和起始月度填写专项附加扣除"_s);
+    byCategory->setAutoDefault(false);
+    auto* opening = new QPushButton(u"期初累计…"_s, m_ui->editGroup);
+    opening->setObjectName(u"openingButton"_s);
+    opening->setToolTip(u"年中开始使用本程序时，本年此前在别处已累计的收入、扣除和已扣税额"_s);
+    opening->setAutoDefault(false);
+    m_yearlyAllowance = new QCheckBox(u"本年按六万元减除"_s, m_ui->editGroup);
+    m_yearlyAllowance->setObjectName(u"yearlyAllowanceCheck"_s);
+    m_yearlyAllowance->setToolTip(u"上年每月均在本单位发放并申报、全年工资薪金收入不超过6万元的职工，本年自1月起按6万元减除费用"_s);
+    row->addWidget(byCategory);
+    row->addWidget(opening);
+    row->addWidget(m_yearlyAllowance);
+    row->addStretch();
+    m_ui->editGrid->addLayout(row, 11, 2, 1, 2);
+    connect(byCategory, &QPushButton::clicked, this, &SalarySettingsDialog::openSpecialDeductions);
+    connect(opening, &QPushButton::clicked, this, &SalarySettingsDialog::openOpening);
+}
+
+qint64 SalarySettingsDialog::taxEmployee() const
+{
+    return m_salaryRecordId != 0 ? m_recordEmployee : m_pickedEmployee;
+}
+
+void SalarySettingsDialog::showTaxFigures(qint64 employeeId)
+{
+    bool byCategory = false;
+    bool yearly = false;
+    Money thisMonth;
+    if (employeeId != 0) {
+        try {
+            byCategory = TaxDb::hasDeclarationRows(employeeId);
+            if (byCategory) {
+                QList<SpecialDeductions::Declaration> declarations;
+                for (const TaxDb::DeclarationRow& row : TaxDb::declarationRows(employeeId, m_thisMonth / 100))
+                    declarations << row.declaration;
+                thisMonth = SpecialDeductions::total(SpecialDeductions::inMonth(declarations, m_thisMonth));
+            }
+            yearly = TaxDb::yearlyAllowance(employeeId, m_thisMonth / 100);
+        } catch (const AppError& e) {
+            Messages::warn(this, u"提示"_s, e.message());
+        }
+    }
+    // Rows by category replace the single figure: the box then shows this month's total.
+    m_special->setReadOnly(byCategory);
+    if (byCategory)
+        m_special->setText(thisMonth.toString());
+    m_special->setToolTip(byCategory ? u"已按类别填写，本月合计；请点“分类…”修改"_s : u"每月专项附加扣除，计算个税时使用"_s);
+    m_yearlyAllowance->setChecked(yearly);
+}
+
+void SalarySettingsDialog::openSpecialDeductions()
+{
+    const qint64 employeeId = taxEmployee();
+    if (employeeId == 0) {
+        Messages::warn(this, u"提示"_s, u"请选择职工！"_s);
+        return;
+    }
+    SpecialDeductionsDialog dialog(employeeId, m_ui->nameEdit->text(), m_thisMonth, this);
+    connect(&dialog, &SpecialDeductionsDialog::saved, this, [this, employeeId] {
+        m_special->setText(u"0"_s);
+        showTaxFigures(employeeId);
+    });
+    dialog.exec();
+}
+
+void SalarySettingsDialog::openOpening()
+{
+    const qint64 employeeId = taxEmployee();
+    if (employeeId == 0) {
+        Messages::warn(this, u"提示"_s, u"请选择职工！"_s);
+        return;
+    }
+    OpeningDialog dialog(employeeId, m_ui->nameEdit->text(), m_thisMonth / 100, this);
+    dialog.exec();
 }

@@ -9,6 +9,7 @@
 class AmountBoxes;
 class InsuranceBasesBox;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
@@ -56,6 +57,12 @@ private:
     void setButtons(bool add, bool edit, bool save, bool remove);
     void loadBanks();
     QAction* button(int position) const;
+    // Wage tax beside the record: 专项附加扣除 by category, 期初累计 and the 60,000 rule of this year.
+    void addTaxControls(const QDate& today);
+    void showTaxFigures(qint64 employeeId);
+    qint64 taxEmployee() const;
+    void openSpecialDeductions();
+    void openOpening();
 
     QScopedPointer<Ui::SalarySettingsDialog> m_ui;
     QToolBar* m_toolbar;
@@ -65,6 +72,9 @@ private:
     AmountBoxes* m_amounts;
     QLineEdit* m_special;
     InsuranceBasesBox* m_bases;
+    QCheckBox* m_yearlyAllowance = nullptr;
+    int m_thisMonth = 0;
+    QString m_operatorName;
     TextTableModel* m_model;
     conn::Query m_query;
     qint64 m_salaryRecordId = 0; // the record shown; 0: a save adds a new one

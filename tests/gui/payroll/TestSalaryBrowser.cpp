@@ -5,6 +5,7 @@
 #include "core/ProgramHome.h"
 #include "core/organisation/OrganisationDb.h"
 #include "core/payroll/PayrollDb.h"
+#include "core/payroll/TaxDb.h"
 #include "export/WorkbookTemplate.h"
 #include "gui/Services.h"
 #include "gui/payroll/SalaryBrowser.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void payslipsHeadless();
     void undoMonthRun();
     void bankListSaysWhatWasSetAside();
+    void recomputeTaxAndFile();
     void yearSummaryOpensReadable();
     void toolbarWithinReach_data();
     void toolbarWithinReach();
@@ -322,6 +324,62 @@ void TestSalaryBrowser::yearSummaryOpensReadable()
     auto* label = empty.findChild<QLabel*>(u"emptyChart"_s);
     QVERIFY(label->isVisibleTo(&empty));
     QCOMPARE(label->text(), u"2025 年度没有发放记录，没有可显示的图表。"_s);
+}
+
+void TestSalaryBrowser::recomputeTaxAndFile()
+{
+    TestHome home;
+    const qint64 a = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
+    PayrollDb::SalaryRecord r;
+    r.employeeId = a;
+    r.name = u"甲"_s;
+    r.unit = u"总厂"_s;
+    r.amounts.items[0] = Money::fromCents(2000000); // 20,000: 450, 450, 1,080 tax
+    PayrollDb::saveSalaryRecord(r);
+    for (const QString& month : {u"202601"_s, u"202602"_s, u"202603"_s})
+        PayrollDb::runMonth(month, u"admin"_s, true);
+    Desktop::setTestMode(true, {u"libreoffice"_s});
+    SalaryBrowser browser(kAdmin, QDate(2026, 3, 31));
+    QVERIFY(browser.load());
+    browser.showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    auto* menu = browser.findChild<QMenu*>(u"taxMenu"_s);
+    QVERIFY(menu);
+    auto* toolbar = browser.findChild<QToolBar*>(u"toolbar"_s);
+    QCOMPARE(qobject_cast<QToolButton*>(toolbar->widgetForAction(menu->menuAction()))->text(), u"个税"_s);
+    QAction* recompute = menu->findChild<QAction*>(u"recomputeTaxAction"_s);
+    QCOMPARE(recompute->text(), u"重算本月个税"_s);
+    // Nothing entered since the run: nothing to write, nothing asked.
+    recompute->trigger();
+    QCOMPARE(lastMessage().text, u"202603 月共 1 条发放记录，重算后代扣税没有变化。"_s);
+    QCOMPARE(lastMessage().icon, MessageIcon::Information);
+    // A deduction declared for March after the run lowers March's tax by 200 (2,000 at 10 %).
+    TaxDb::saveDeclarations(a, {{0, {SpecialDeductions::Category::ChildEducation, 202603, Money::fromCents(200000)}, {}}});
+    const QString question = u"重算 202603 月个税：共 1 条发放记录，其中 1 条的代扣税将改变：\n甲：¥1,080.00 → ¥880.00\n"
+                             u"代扣税合计变化：-¥200.00。\n确定要写入吗？"_s;
+    Messages::setNextAnswer(false);
+    recompute->trigger();
+    QCOMPARE(lastMessage().text, question);
+    QCOMPARE(lastMessage().title, u"重算本月个税"_s);
+    QVERIFY(lastMessage().question);
+    QCOMPARE(count(u"SELECT 代扣税 FROM 工资发放表 WHERE 月度 = '202603'"_s), 108000);
+    Messages::setNextAnswer(true);
+    recompute->trigger();
+    QCOMPARE(lastMessage().text, u"已重算 202603 月个税：1 条发放记录的代扣税已改变，合计变化 -¥200.00。"_s);
+    QCOMPARE(count(u"SELECT 代扣税 FROM 工资发放表 WHERE 月度 = '202603'"_s), 88000);
+    // The list shows the new net pay.
+    QCOMPARE(browser.model()->index(0, PayrollDb::kPaymentNetColumn).data().toString(), u"¥19,120.00"_s);
+
+    // 个税申报 of the month: the archive has no identity number, so 甲 is named to be checked.
+    menu->findChild<QAction*>(u"taxFilingAction"_s)->trigger();
+    QCOMPARE(lastMessage().icon, MessageIcon::Warning);
+    QCOMPARE(lastMessage().text, u"共 1 人。\n以下 1 人的证件号码未通过核对，已列在“需核对”表中，请在基础档案中改正：\n甲（001）"_s);
+    QCOMPARE(Desktop::started().size(), 1);
+    const QStringList written = QDir(ProgramHome::exportsDir()).entryList({u"个税申报 202603 *.xlsx"_s});
+    QCOMPARE(written.size(), 1);
+    const auto sheets = Workbook::readSheets(ProgramHome::exportsDir() + u'/' + written.first());
+    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets.at(0).second.value(2).value(5).text, u"20000.00"_s); // 本期收入
 }
 
 void TestSalaryBrowser::bankListSaysWhatWasSetAside()

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The wage tax's commands of the salary browser's 个税 menu.
+namespace TaxCommands {
+
+// 重算本月个税: shows what would change (each payment's 代扣税 old → new and the month's total
+// difference) and, when the operator agrees, writes it in one transaction. True when something was
+// written (the list's net pay changed).
+bool recomputeMonthTax(QWidget* parent, const QString& month);
+
+// 个税申报: the month's filing workbook (or that of the bonuses taxed on their own), opened when
+// done; the employees whose identity number failed are named.
+void exportFiling(QWidget* parent, const QString& month, bool bonuses, QWidget* busyPanel);
+
+} // namespace TaxCommands
