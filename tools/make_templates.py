@@ -245,6 +245,14 @@ LISTS["gsjj.xltx"] = [
                    + [(name, 12, "", 4) for name in ["其他", "准予扣除的捐赠额", "减免税额"]] + [("备注", 16, "", 3)],
     },
     TAX_CHECK_SHEET,
+    # The rows of an import (bonuses, opening figures) that were refused, and why; nothing was taken.
+    {
+        "name": "未导入",
+        "title": "{公司名称}{导入内容}　未导入",
+        "subtitle": "文件：{文件}　　以下 {笔数} 行有误，整个文件均未导入，请改正后重新导入　　导出时间：{导出时间}",
+        "columns": [("行号", 7, "{行号}", 6), ("编号", 10, "{编号}", 3), ("金额", 14, "{金额}", 3),
+                    ("原因", 60, "{原因}", 3)],
+    },
 ]
 
 LIST_STYLES = STYLES.replace('<cellXfs count="6">', '<cellXfs count="8">').replace(

@@ -106,6 +106,7 @@ struct Invocation {
 std::vector<Command> dataCommands();
 std::vector<Command> payrollCommands();
 std::vector<Command> insuranceCommands();
+std::vector<Command> taxCommands();
 std::vector<Command> exportCommands();
 
 } // namespace CommandLine

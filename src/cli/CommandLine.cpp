@@ -55,7 +55,7 @@ const std::vector<Command>& commandTable()
         version.description = u"显示版本号"_s;
         version.usesHome = false;
         all.push_back(version);
-        for (const auto& family : {dataCommands(), payrollCommands(), insuranceCommands(), exportCommands()})
+        for (const auto& family : {dataCommands(), payrollCommands(), insuranceCommands(), taxCommands(), exportCommands()})
             all.insert(all.end(), family.begin(), family.end());
         return all;
     }();

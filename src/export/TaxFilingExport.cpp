@@ -112,6 +112,31 @@ Result writeBonuses(int month, const QString& path, const QDateTime& now)
                  [](const TaxDb::FilingRow& r, std::vector<Workbook::Value>& values) { values[0] = number(r.income); });
 }
 
+void writeRefused(const QList<RefusedRow>& rows, const QString& what, const QString& file, const QString& path,
+                  const QDateTime& now)
+{
+    Workbook::ListWorkbook book(u"gsjj.xltx"_s);
+    book.setPlaceholder(u"{公司名称}"_s, text(OrganisationDb::companyName()));
+    book.setPlaceholder(u"{导出时间}"_s, text(now.toString(u"yyyy-MM-dd hh:mm"_s)));
+    Workbook::ListWorkbook::Sheet sheet;
+    sheet.name = u"未导入"_s;
+    sheet.templateSheet = 2;
+    sheet.placeholders = {{u"{导入内容}"_s, text(what)},
+                          {u"{文件}"_s, text(file)},
+                          {u"{笔数}"_s, {QString::number(rows.size()), true}}};
+    sheet.fields = {u"{行号}"_s, u"{编号}"_s, u"{金额}"_s, u"{原因}"_s};
+    sheet.lines = rows.size();
+    sheet.line = [&rows](qsizetype i, std::vector<Workbook::Value>& values) {
+        const RefusedRow& r = rows.at(i);
+        values[0] = {QString::number(r.row), true};
+        values[1] = text(r.number);
+        values[2] = text(r.amount);
+        values[3] = text(r.reason);
+    };
+    book.addSheet(sheet);
+    book.saveAs(path);
+}
+
 QString wagesBaseName(int month)
 {
     return u"个税申报 %1"_s.arg(month);

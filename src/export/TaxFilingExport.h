@@ -23,6 +23,15 @@ Result writeBonuses(int month, const QString& path, const QDateTime& now = QDate
 
 QString wagesBaseName(int month);   // 个税申报 yyyymm
 QString bonusesBaseName(int month); // 个税申报 全年一次性奖金 yyyymm
+// The rows of an import that were refused, with why (行号, 编号, 金额, 原因), from the sheet 未导入 of
+// xlt/gsjj.xltx; `what` names the import (全年一次性奖金, 期初累计), `file` the file read.
+struct RefusedRow {
+    int row = 0; // as the spreadsheet program numbers it
+    QString number, amount, reason;
+};
+void writeRefused(const QList<RefusedRow>& rows, const QString& what, const QString& file, const QString& path,
+                  const QDateTime& now = QDateTime::currentDateTime());
+
 // What the operator is told: how many rows, and who is to be checked.
 QString notice(const Result& result);
 

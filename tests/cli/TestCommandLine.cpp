@@ -7,6 +7,7 @@
 #include "core/ProgramHome.h"
 #include "core/payroll/InsuranceDb.h"
 #include "core/payroll/PayrollDb.h"
+#include "core/payroll/TaxDb.h"
 #include "export/WorkbookTemplate.h"
 #include "support/TestHome.h"
 
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void payrollExports();
     void payrollRun();
     void insuranceBases();
+    void taxImports();
     void sumsBeyondRangeRefused_data();
     void sumsBeyondRangeRefused();
     void wrongPasswordsSlowHeadlessAnswers();
@@ -332,6 +334,13 @@ void TestCommandLine::payrollExports_data()
                                  << u"总厂"_s;
     QTest::newRow("labour cost of a month") << QStringList{u"labour-cost"_s, u"--year"_s, u"202603"_s} << u"admin"_s
                                             << 2 << QString();
+    // The client's import: headings in row 1.
+    QTest::newRow("tax filing") << QStringList{u"tax-filing"_s, u"--month"_s, u"202603"_s} << u"admin"_s << 0
+                                << u"工号"_s;
+    QTest::newRow("tax filing of the bonuses")
+        << QStringList{u"tax-filing"_s, u"--month"_s, u"202603"_s, u"--bonuses"_s} << u"admin"_s << 0 << u"工号"_s;
+    QTest::newRow("tax filing without the payroll right")
+        << QStringList{u"tax-filing"_s, u"--month"_s, u"202603"_s} << u"录入员"_s << 2 << QString();
 }
 
 void TestCommandLine::payrollExports()
@@ -356,7 +365,7 @@ void TestCommandLine::payrollExports()
                            user == u"admin"_s ? u"secret1"_s : u"pw"_s);
     QCOMPARE(result.status, status);
     QCOMPARE(QFile::exists(out), status == 0);
-    if (status == 0 && arguments.first() == u"bank"_s)
+    if (status == 0 && (arguments.first() == u"bank"_s || arguments.first() == u"tax-filing"_s))
         QCOMPARE(Workbook::readFirstSheet(out).value(1).value(1).text, cell);
     else if (status == 0)
         QCOMPARE(Workbook::readFirstSheet(out).value(4).value(1).text, cell);
@@ -401,6 +410,65 @@ void TestCommandLine::payrollRun()
     QCOMPARE(result.err.trimmed(), u"202601 月没有发放记录，无需撤销，未做任何改动。"_s);
     conn::Session cn;
     QCOMPARE(cn->integer(u"SELECT count(*) FROM 工资发放表"_s), 0);
+}
+
+// Year-end bonuses and opening figures from a sheet: all or nothing, the refused rows named on the
+// console and written to a workbook.
+void TestCommandLine::taxImports()
+{
+    TestHome home;
+    const qint64 employee = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s);
+    PayrollDb::SalaryRecord record;
+    record.employeeId = employee;
+    record.name = u"甲"_s;
+    record.amounts.items[0] = Money::fromCents(400000);
+    PayrollDb::saveSalaryRecord(record);
+    auto sheet = [&](const QString& name, const QString& text) {
+        QFile file(home.file(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(text.toUtf8());
+        return file.fileName();
+    };
+    const QStringList bonus{u"--user"_s, u"admin"_s, u"--bonus"_s, u"--month"_s, u"202601"_s, u"--paid"_s, u"2026-01-20"_s,
+                            u"--file"_s};
+    Run result = run(bonus + QStringList{sheet(u"bad.csv"_s, u"编号,金额\n001,20000\n999,100\n001,abc\n"_s)});
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.err.contains(u"第 4 行："_s) && !result.err.contains(u"第 2 行："_s), qPrintable(result.err));
+    QVERIFY(TaxDb::bonusesOfMonth(202601).isEmpty());
+    // Unreadable amounts are named first; then the rows the rules refuse.
+    result = run(bonus + QStringList{sheet(u"bad.csv"_s, u"编号,金额\n001,20000\n999,100\n"_s)});
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.err.contains(u"第 3 行：编号“999”不在基础档案中"_s), qPrintable(result.err));
+    QVERIFY(TaxDb::bonusesOfMonth(202601).isEmpty());
+    const QStringList refused = QDir(ProgramHome::exportsDir()).entryList({u"全年一次性奖金 未导入 *.xlsx"_s});
+    QCOMPARE(refused.size(), 2);
+    // The second file's workbook: the one naming 999.
+    auto sheets = Workbook::readSheets(ProgramHome::exportsDir() + u'/' + refused.first());
+    if (sheets.first().second.value(4).value(2).text != u"999"_s)
+        sheets = Workbook::readSheets(ProgramHome::exportsDir() + u'/' + refused.last());
+    QCOMPARE(sheets.first().first, u"未导入"_s);
+    QCOMPARE(sheets.first().second.value(4).value(1).text, u"3"_s);
+    QCOMPARE(sheets.first().second.value(4).value(2).text, u"999"_s);
+    QCOMPARE(sheets.first().second.value(4).value(4).text, u"编号“999”不在基础档案中"_s);
+    // A good file: 4,000 a month earns less tax merged.
+    result = run(bonus + QStringList{sheet(u"good.csv"_s, u"编号,金额\n001,20000\n"_s)});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out.trimmed(), u"已导入 202601 月全年一次性奖金 1 笔，合计 ¥20,000.00；本月单独计税的共 0 笔，其余并入综合所得。"_s);
+    QCOMPARE(TaxDb::bonusesOfMonth(202601).first().method, BonusTax::Method::Merged);
+
+    const QStringList opening{u"--user"_s, u"admin"_s, u"--opening"_s, u"--file"_s};
+    result = run(opening + QStringList{sheet(u"o.csv"_s, u"编号,截至月度,已计月数,累计收入,累计子女教育,累计已扣税\n001,202603,6,60000,12000,225\n"_s)});
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.err.contains(u"第 2 行：期初累计的已计月份数"_s), qPrintable(result.err));
+    QVERIFY(!TaxDb::opening(employee, 2026));
+    result = run(opening + QStringList{sheet(u"o.csv"_s, u"编号,截至月度,已计月数,累计收入,累计子女教育,累计已扣税\n001,202606,6,60000,12000,225\n"_s)});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out.trimmed(), u"已导入期初累计 1 人。"_s);
+    const std::optional<WageTax::Opening> o = TaxDb::opening(employee, 2026);
+    QVERIFY(o);
+    QCOMPARE(o->special[0].toString(), u"12000.00"_s);
+    QCOMPARE(o->tax.toString(), u"225.00"_s);
 }
 
 // The July adjustment of the bases: the payroll right, a scheme in force, one transaction.

@@ -346,6 +346,41 @@ void setOpenings(const QList<std::pair<qint64, WageTax::Opening>>& openings)
     });
 }
 
+QList<std::pair<int, QString>> importOpenings(const QList<OpeningRow>& rows)
+{
+    QList<std::pair<int, QString>> refused;
+    conn::Session cn;
+    cn->inTransaction([&] {
+        QList<std::pair<qint64, WageTax::Opening>> openings;
+        QSet<QString> seen;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const OpeningRow& row = rows.at(i);
+            const int line = int(i + 1);
+            conn::Recordset rs = cn->read(u"SELECT zgid FROM 基础档案表 WHERE 编号 = ? ORDER BY zgid LIMIT 1"_s, {row.number});
+            if (row.number.isEmpty() || rs.eof()) {
+                refused << std::pair{line, u"编号“%1”不在基础档案中"_s.arg(row.number)};
+                continue;
+            }
+            if (seen.contains(row.number)) {
+                refused << std::pair{line, u"编号“%1”在本表中重复"_s.arg(row.number)};
+                continue;
+            }
+            seen.insert(row.number);
+            if (const QStringList problems = openingRefusals(row.opening); !problems.isEmpty()) {
+                refused << std::pair{line, problems.join(u"；"_s)};
+                continue;
+            }
+            openings << std::pair{rs.integer(0), row.opening};
+        }
+        if (!refused.isEmpty())
+            return;
+        Schema::createLaterTables(*cn);
+        for (const auto& [employeeId, o] : openings)
+            writeOpening(*cn, employeeId, o);
+    });
+    return refused;
+}
+
 void deleteOpening(qint64 employeeId, int year)
 {
     conn::Session cn;

@@ -66,6 +66,14 @@ void deleteOpening(qint64 employeeId, int year);
 // all refused when one is wrong (the message names the employee's position, from 1).
 void setOpenings(const QList<std::pair<qint64, WageTax::Opening>>& openings);
 
+// Opening figures of many employees keyed by 编号, each for the year of its 截至月度, all or nothing:
+// refused rows (from 1) with why (an unknown 编号, one given twice, wrong figures); nothing written then.
+struct OpeningRow {
+    QString number;
+    WageTax::Opening opening;
+};
+QList<std::pair<int, QString>> importOpenings(const QList<OpeningRow>& rows);
+
 // ---- The 60,000 rule ----
 bool yearlyAllowance(qint64 employeeId, int year);
 void setYearlyAllowance(qint64 employeeId, int year, bool on, const QString& recorder);
