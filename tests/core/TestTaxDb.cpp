@@ -39,9 +39,8 @@ QStringList run(int first, int last, qint64 employeeId)
     for (int month = first; month <= last; ++month) {
         PayrollDb::runMonth(QString::number(month), u"admin"_s, true);
         conn::Session cn;
-        taxes << Money::fromCents(cn->read(u"SELECT 代扣税 FROM 工资发放表 WHERE 月度 = ? AND fzgid = ?"_s,
-                                           {QString::number(month), employeeId})
-                                      .integer(0))
+        taxes << Money::fromCents(cn->integer(u"SELECT 代扣税 FROM 工资发放表 WHERE 月度 = ? AND fzgid = ?"_s,
+                                              {QString::number(month), employeeId}))
                      .toString();
     }
     return taxes;
@@ -142,7 +141,7 @@ void TestTaxDb::monthRunWithholds()
     qint64 ffid = 0;
     {
         conn::Session cn;
-        ffid = cn->read(u"SELECT max(ffid) FROM 工资发放表"_s).integer(0);
+        ffid = cn->integer(u"SELECT max(ffid) FROM 工资发放表"_s);
     }
     const auto p = PayrollDb::payment(ffid);
     QCOMPARE(PayrollDb::taxFor(employee, p->month, p->amounts, ffid).toString(), taxes.last());
@@ -369,7 +368,7 @@ void TestTaxDb::bonusRefused()
         QCOMPARE(e.message(), message);
     }
     conn::Session cn;
-    QCOMPARE(cn->read(u"SELECT count(*) FROM 全年一次性奖金"_s).integer(0), 1);
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 全年一次性奖金"_s), 1);
 }
 
 void TestTaxDb::mergedBonusCountsInTheMonthRun()

@@ -36,8 +36,7 @@ QString setting(conn::Connection& cn, const QString& name)
 {
     if (!Schema::hasTable(cn, u"程序设置"_s))
         return {};
-    conn::Recordset rs = cn.read(u"SELECT 值 FROM 程序设置 WHERE 名称 = ?"_s, {name});
-    return rs.eof() ? QString() : rs.text(0);
+    return cn.text(u"SELECT 值 FROM 程序设置 WHERE 名称 = ?"_s, {name});
 }
 
 // Reads the opening figures of one row, its column `first` being 截至月度.
@@ -96,8 +95,7 @@ Money singleFigure(conn::Connection& cn, qint64 employeeId)
 {
     if (!Schema::hasTable(cn, u"专项附加扣除"_s))
         return {};
-    conn::Recordset rs = cn.read(u"SELECT 每月金额 FROM 专项附加扣除 WHERE zgid = ?"_s, {employeeId});
-    return rs.eof() ? Money() : Money::fromCents(rs.integer(0));
+    return Money::fromCents(cn.integer(u"SELECT 每月金额 FROM 专项附加扣除 WHERE zgid = ?"_s, {employeeId}));
 }
 
 QList<DeclarationRow> declarationRowsIn(conn::Connection& cn, qint64 employeeId, int thisYear)
@@ -116,7 +114,7 @@ QList<DeclarationRow> declarationRowsIn(conn::Connection& cn, qint64 employeeId,
     if (rows.isEmpty()) {
         // From January of the year first paid in, so no month already paid loses it.
         const QString firstMonth =
-            cn.read(u"SELECT MIN(月度) FROM 工资发放表 WHERE fzgid = ?"_s, {employeeId}).text(0);
+            cn.text(u"SELECT MIN(月度) FROM 工资发放表 WHERE fzgid = ?"_s, {employeeId});
         const int year = PayrollDb::isMonth(firstMonth) ? MonthHistory::yearOf(firstMonth.toInt()) : thisYear;
         if (const auto carried = SpecialDeductions::carriedOver(singleFigure(cn, employeeId), year, carriedOverCategory()))
             rows << DeclarationRow{0, *carried, carriedOverRemark()};
@@ -161,8 +159,7 @@ bool yearlyAllowanceIn(conn::Connection& cn, qint64 employeeId, int year)
 {
     if (!Schema::hasTable(cn, u"六万元减除"_s))
         return false;
-    return cn.read(u"SELECT count(*) FROM 六万元减除 WHERE zgid = ? AND 年度 = ?"_s, {employeeId, QString::number(year)})
-               .integer(0) > 0;
+    return cn.exists(u"SELECT 1 FROM 六万元减除 WHERE zgid = ? AND 年度 = ?"_s, {employeeId, QString::number(year)});
 }
 
 QDate cutOffIn(conn::Connection& cn)
@@ -175,9 +172,8 @@ bool separateUsedIn(conn::Connection& cn, qint64 employeeId, int year)
 {
     if (!Schema::hasTable(cn, u"全年一次性奖金"_s))
         return false;
-    return cn.read(u"SELECT count(*) FROM 全年一次性奖金 WHERE zgid = ? AND 计税方式 = ? AND 月度 >= ? AND 月度 <= ?"_s,
-                   {employeeId, methodName(BonusTax::Method::Separate), yearMonth(year, 1), yearMonth(year, 12)})
-               .integer(0) > 0;
+    return cn.exists(u"SELECT 1 FROM 全年一次性奖金 WHERE zgid = ? AND 计税方式 = ? AND 月度 >= ? AND 月度 <= ?"_s,
+                   {employeeId, methodName(BonusTax::Method::Separate), yearMonth(year, 1), yearMonth(year, 12)});
 }
 
 // The employee's year as the bonus comparison needs it: the months paid so far (payments and
@@ -203,8 +199,7 @@ WageTax::Year yearFor(conn::Connection& cn, qint64 employeeId, int year)
                   [&](const conn::StreamRow& row) { months[monthFrom(row.text(0))] += Money::fromCents(row.integer(1)); });
     months.remove(0);
     const Money expected = Money::fromCents(
-        cn.read(u"SELECT COALESCE(SUM("_s + kTaxedIncome + u"), 0) FROM 工资管理表 WHERE gzgid = ?"_s, {employeeId})
-            .integer(0));
+        cn.integer(u"SELECT COALESCE(SUM("_s + kTaxedIncome + u"), 0) FROM 工资管理表 WHERE gzgid = ?"_s, {employeeId}));
     int last = std::max(months.isEmpty() ? 0 : months.lastKey(), y.opening.throughMonth);
     if (last == 0)
         last = yearMonth(year, 0).toInt();
@@ -234,7 +229,7 @@ QString bonusProblem(conn::Connection& cn, const Bonus& b)
         return u"月度“%1”不是有效的月份。"_s.arg(b.month);
     if (b.amount <= Money() || !b.amount.withinCeiling())
         return u"奖金金额应大于 0 且不超过 ¥1,000,000,000.00。"_s;
-    if (cn.read(u"SELECT count(*) FROM 基础档案表 WHERE zgid = ?"_s, {b.employeeId}).integer(0) == 0)
+    if (!cn.exists(u"SELECT 1 FROM 基础档案表 WHERE zgid = ?"_s, {b.employeeId}))
         return u"该职工不在基础档案中。"_s;
     if (b.method == BonusTax::Method::Separate) {
         if (!BonusTax::separateAllowed(b.paid, cutOffIn(cn)))
@@ -249,15 +244,19 @@ qint64 writeBonus(conn::Connection& cn, Bonus b)
 {
     Schema::createLaterTables(cn);
     // The texts the bank list and payslips show, from the standing record, else the archive.
-    conn::Recordset rs = cn.read(u"SELECT 姓名, 单位, 部门, 开户银行, 银行帐号 FROM 工资管理表 WHERE gzgid = ? ORDER BY gzid LIMIT 1"_s,
-                                 {b.employeeId});
-    if (rs.eof())
-        rs = cn.read(u"SELECT 姓名, 单位, 部门, '', '' FROM 基础档案表 WHERE zgid = ?"_s, {b.employeeId});
-    b.name = rs.text(0);
-    b.unit = rs.text(1);
-    b.department = rs.text(2);
-    b.bank = rs.text(3);
-    b.account = rs.text(4);
+    bool found = false;
+    auto take = [&](const conn::StreamRow& row) {
+        found = true;
+        b.name = row.text(0);
+        b.unit = row.text(1);
+        b.department = row.text(2);
+        b.bank = row.text(3);
+        b.account = row.text(4);
+    };
+    cn.stream(u"SELECT 姓名, 单位, 部门, 开户银行, 银行帐号 FROM 工资管理表 WHERE gzgid = ? ORDER BY gzid LIMIT 1"_s,
+              {b.employeeId}, take);
+    if (!found)
+        cn.stream(u"SELECT 姓名, 单位, 部门, '', '' FROM 基础档案表 WHERE zgid = ?"_s, {b.employeeId}, take);
     if (b.method == BonusTax::Method::Separate)
         b.tax = BonusTax::separateTax(b.amount);
     else
@@ -294,7 +293,7 @@ bool hasDeclarationRows(qint64 employeeId)
 {
     conn::Session cn;
     return Schema::hasTable(*cn, u"专项附加扣除明细"_s) &&
-           cn->read(u"SELECT count(*) FROM 专项附加扣除明细 WHERE zgid = ?"_s, {employeeId}).integer(0) > 0;
+           cn->exists(u"SELECT 1 FROM 专项附加扣除明细 WHERE zgid = ?"_s, {employeeId});
 }
 
 void saveDeclarations(qint64 employeeId, const QList<DeclarationRow>& rows)
@@ -356,8 +355,9 @@ QList<std::pair<int, QString>> importOpenings(const QList<OpeningRow>& rows)
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const OpeningRow& row = rows.at(i);
             const int line = int(i + 1);
-            conn::Recordset rs = cn->read(u"SELECT zgid FROM 基础档案表 WHERE 编号 = ? ORDER BY zgid LIMIT 1"_s, {row.number});
-            if (row.number.isEmpty() || rs.eof()) {
+            const qint64 employeeId =
+                cn->integer(u"SELECT zgid FROM 基础档案表 WHERE 编号 = ? ORDER BY zgid LIMIT 1"_s, {row.number});
+            if (row.number.isEmpty() || employeeId == 0) {
                 refused << std::pair{line, u"编号“%1”不在基础档案中"_s.arg(row.number)};
                 continue;
             }
@@ -370,7 +370,7 @@ QList<std::pair<int, QString>> importOpenings(const QList<OpeningRow>& rows)
                 refused << std::pair{line, problems.join(u"；"_s)};
                 continue;
             }
-            openings << std::pair{rs.integer(0), row.opening};
+            openings << std::pair{employeeId, row.opening};
         }
         if (!refused.isEmpty())
             return;
@@ -544,12 +544,13 @@ BonusImport importBonuses(const QList<BonusRow>& rows, int month, const QDate& p
             b.paid = paid;
             b.amount = row.amount;
             b.recorder = recorder;
-            conn::Recordset rs = cn->read(u"SELECT zgid FROM 基础档案表 WHERE 编号 = ? ORDER BY zgid LIMIT 1"_s, {row.number});
-            if (row.number.trimmed().isEmpty() || rs.eof()) {
+            const qint64 employeeId =
+                cn->integer(u"SELECT zgid FROM 基础档案表 WHERE 编号 = ? ORDER BY zgid LIMIT 1"_s, {row.number});
+            if (row.number.trimmed().isEmpty() || employeeId == 0) {
                 result.refused << std::pair{line, u"编号“%1”不在基础档案中"_s.arg(row.number)};
                 continue;
             }
-            b.employeeId = rs.integer(0);
+            b.employeeId = employeeId;
             if (seen.contains(row.number)) {
                 result.refused << std::pair{line, u"编号“%1”在本表中重复"_s.arg(row.number)};
                 continue;
