@@ -421,7 +421,7 @@ void TestCommandLine::taxImports()
     PayrollDb::SalaryRecord record;
     record.employeeId = employee;
     record.name = u"甲"_s;
-    record.amounts.items[0] = Money::fromCents(400000);
+    record.amounts.postPay = Money::fromCents(400000);
     PayrollDb::saveSalaryRecord(record);
     auto sheet = [&](const QString& name, const QString& text) {
         QFile file(home.file(name));

@@ -37,11 +37,11 @@ qint64 employee(const TestHome& home, const QString& number, const QString& name
     PayrollDb::SalaryRecord r;
     r.employeeId = id;
     r.name = name;
-    r.amounts.items[0] = yuan(earned);
-    r.amounts.items[5] = yuan(u"800"_s); // 养老金
-    r.amounts.items[6] = yuan(u"50"_s);  // 失业金
-    r.amounts.items[7] = yuan(u"200"_s); // 医保金
-    r.amounts.items[8] = yuan(u"700"_s); // 公积金
+    r.amounts.postPay = yuan(earned);
+    r.amounts.pension = yuan(u"800"_s);
+    r.amounts.unemployment = yuan(u"50"_s);
+    r.amounts.medical = yuan(u"200"_s);
+    r.amounts.housingFund = yuan(u"700"_s);
     PayrollDb::saveSalaryRecord(r);
     return id;
 }

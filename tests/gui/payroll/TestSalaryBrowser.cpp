@@ -334,7 +334,7 @@ void TestSalaryBrowser::recomputeTaxAndFile()
     r.employeeId = a;
     r.name = u"甲"_s;
     r.unit = u"总厂"_s;
-    r.amounts.items[0] = Money::fromCents(2000000); // 20,000: 450, 450, 1,080 tax
+    r.amounts.postPay = Money::fromCents(2000000); // 20,000: 450, 450, 1,080 tax
     PayrollDb::saveSalaryRecord(r);
     for (const QString& month : {u"202601"_s, u"202602"_s, u"202603"_s})
         PayrollDb::runMonth(month, u"admin"_s, true);

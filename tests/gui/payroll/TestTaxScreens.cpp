@@ -42,7 +42,7 @@ void standing(qint64 employeeId, const QString& name, const QString& earned)
     r.employeeId = employeeId;
     r.name = name;
     r.unit = u"总厂"_s;
-    r.amounts.items[0] = yuan(earned);
+    r.amounts.postPay = yuan(earned);
     PayrollDb::saveSalaryRecord(r);
 }
 
