@@ -435,7 +435,7 @@ void TestTaxDb::restoreProofTakesTheTables()
     TaxDb::addBonus(b);
     conn::Session cn;
     QCOMPARE(Schema::foreignParts(*cn), QString());
-    QCOMPARE(PayrollCheck::problemIn(*cn), QString());
+    QCOMPARE(PayrollCheck::problemIn(*cn).value_or(QString()), QString());
 }
 
 void TestTaxDb::restoreProofRefusesWhatTheProgramNeverWrites_data()
@@ -475,7 +475,7 @@ void TestTaxDb::restoreProofRefusesWhatTheProgramNeverWrites()
     conn::Session cn;
     cn->execute(u"UPDATE \"%1\" SET \"%2\" = ? WHERE rowid = (SELECT min(rowid) FROM \"%1\")"_s.arg(table, column),
                 {value});
-    const QString found = PayrollCheck::problemIn(*cn);
+    const QString found = PayrollCheck::problemIn(*cn).value_or(QString());
     QVERIFY2(found.contains(problem) && found.contains(table), qPrintable(found));
 }
 
