@@ -5,13 +5,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDialog>
 #include <QIcon>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -131,6 +135,53 @@ QAction* addToolButton(QToolBar* bar, const QString& objectName, const QIcon& ic
     if (run)
         QObject::connect(action, &QAction::triggered, bar, run);
     return action;
+}
+
+QAction* addToolButton(QToolBar* bar, const QString& objectName, QStyle::StandardPixmap icon, const QString& caption,
+                       const std::function<void()>& run)
+{
+    return addToolButton(bar, objectName, bar->style()->standardIcon(icon), caption, run);
+}
+
+void setUpWindow(QWidget* window, const QString& objectName, const QString& caption, const QWidget* mainWindow,
+                 const QSize& size)
+{
+    window->setObjectName(objectName);
+    window->setWindowTitle(caption);
+    if (mainWindow)
+        window->setWindowIcon(mainWindow->windowIcon());
+    window->resize(size);
+}
+
+QToolBar* captionedToolbar(QWidget* parent)
+{
+    auto* toolbar = new QToolBar(parent);
+    toolbar->setObjectName(u"toolbar"_s);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    return toolbar;
+}
+
+QLineEdit* yearEdit(QLabel* label, const QDate& today, QWidget* parent)
+{
+    auto* edit = new QLineEdit(today.toString(u"yyyy"_s), parent);
+    edit->setObjectName(u"yearEdit"_s);
+    edit->setMaxLength(4);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(u"00000"_s) + 16);
+    label->setBuddy(edit);
+    edit->setAccessibleName(label->text());
+    return edit;
+}
+
+QTableView* readOnlyGrid(QAbstractItemModel* model, const QString& objectName, const QString& accessibleName,
+                         QWidget* parent)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(objectName);
+    grid->setAccessibleName(accessibleName);
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    return grid;
 }
 
 QIcon dotIcon(const QColor& colour)

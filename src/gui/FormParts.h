@@ -1,18 +1,23 @@
 #pragma once
 
 #include <QString>
+#include <QStyle>
 #include <QtGlobal>
 
 #include <functional>
 
+class QAbstractItemModel;
 class QColor;
+class QDate;
 class QDialog;
 class QIcon;
 class QSize;
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QScrollArea;
+class QTableView;
 class QToolBar;
 class QWidget;
 
@@ -62,6 +67,21 @@ private:
 // when clicked, for as long as the toolbar lives.
 QAction* addToolButton(QToolBar* bar, const QString& objectName, const QIcon& icon, const QString& caption,
                        const std::function<void()>& run);
+// The same with one of the style's standard icons.
+QAction* addToolButton(QToolBar* bar, const QString& objectName, QStyle::StandardPixmap icon, const QString& caption,
+                       const std::function<void()>& run);
+// Names a window of its own beside the main window, gives it its caption, the main window's icon
+// and its starting size.
+void setUpWindow(QWidget* window, const QString& objectName, const QString& caption, const QWidget* mainWindow,
+                 const QSize& size);
+// A window's or dialog's toolbar, named "toolbar", its captions under the icons.
+QToolBar* captionedToolbar(QWidget* parent);
+
+// A 年度 box for four digits holding the year of `today`, `label`'s buddy and named by it.
+QLineEdit* yearEdit(QLabel* label, const QDate& today, QWidget* parent);
+// A grid of `model` that shows and does not edit, without row numbers.
+QTableView* readOnlyGrid(QAbstractItemModel* model, const QString& objectName, const QString& accessibleName,
+                         QWidget* parent);
 
 // An icon drawn as a coloured dot, for list rows.
 QIcon dotIcon(const QColor& colour);

@@ -9,46 +9,26 @@
 #include "core/payroll/PayrollCheck.h"
 #include "core/payroll/PayrollDb.h"
 #include "core/payroll/WageTax.h"
+#include "support/InsuranceFixtures.h"
 #include "support/TestHome.h"
 
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 using namespace Insurance;
+using InsuranceFixtures::schemeRow;
+using InsuranceFixtures::yuan;
 
 namespace {
-
-Money yuan(const QString& text)
-{
-    return *Money::parse(text);
-}
-
-InsuranceDb::SchemeRow row(const QString& item, int from, int personal, int employer, const QString& floor,
-                           const QString& ceiling)
-{
-    InsuranceDb::SchemeRow r;
-    r.item.item = item;
-    r.item.fromMonth = from;
-    r.item.personalRate = personal;
-    r.item.employerRate = employer;
-    r.item.baseFloor = yuan(floor);
-    if (!ceiling.isEmpty())
-        r.item.baseCeiling = yuan(ceiling);
-    if (const auto known = InsuranceDb::knownItem(item)) {
-        r.item.target = known->target;
-        r.item.base = known->base;
-    }
-    return r;
-}
 
 // The large city's scheme from July 2024 (floor 6,821, ceiling 35,283; housing from 2,540).
 void saveCityScheme(int from = 202407)
 {
-    InsuranceDb::saveSchemeRow(row(u"养老保险"_s, from, 800, 1600, u"6821"_s, u"35283"_s));
-    InsuranceDb::saveSchemeRow(row(u"医疗保险"_s, from, 200, 950, u"6821"_s, u"35283"_s));
-    InsuranceDb::saveSchemeRow(row(u"失业保险"_s, from, 50, 50, u"6821"_s, u"35283"_s));
-    InsuranceDb::saveSchemeRow(row(u"工伤保险"_s, from, 0, 40, u"6821"_s, u"35283"_s));
-    InsuranceDb::SchemeRow housing = row(u"住房公积金"_s, from, 700, 700, u"2540"_s, u"35283"_s);
+    InsuranceDb::saveSchemeRow(schemeRow(u"养老保险"_s, from, 800, 1600, u"6821"_s, u"35283"_s));
+    InsuranceDb::saveSchemeRow(schemeRow(u"医疗保险"_s, from, 200, 950, u"6821"_s, u"35283"_s));
+    InsuranceDb::saveSchemeRow(schemeRow(u"失业保险"_s, from, 50, 50, u"6821"_s, u"35283"_s));
+    InsuranceDb::saveSchemeRow(schemeRow(u"工伤保险"_s, from, 0, 40, u"6821"_s, u"35283"_s));
+    InsuranceDb::SchemeRow housing = schemeRow(u"住房公积金"_s, from, 700, 700, u"2540"_s, u"35283"_s);
     housing.item.roundTo = RoundTo::Yuan;
     InsuranceDb::saveSchemeRow(housing);
 }
@@ -137,7 +117,7 @@ void TestInsuranceDb::schemeKeptAsHistory()
     QCOMPARE(count(u"社保公积金方案"_s), 0);
     saveCityScheme(202307);
     saveCityScheme(202407);
-    InsuranceDb::SchemeRow illness = row(u"大病医疗"_s, 202307, 0, 0, u"0"_s, QString());
+    InsuranceDb::SchemeRow illness = schemeRow(u"大病医疗"_s, 202307, 0, 0, u"0"_s, QString());
     illness.item.personalFixed = yuan(u"3"_s);
     const qint64 illnessId = InsuranceDb::saveSchemeRow(illness);
 
@@ -188,7 +168,7 @@ void TestInsuranceDb::badSchemeRowsRefused()
     QFETCH(QString, message);
     TestHome home;
     saveCityScheme();
-    InsuranceDb::SchemeRow r = row(u"养老保险"_s, 202507, 800, 1600, u"6821"_s, u"35283"_s);
+    InsuranceDb::SchemeRow r = schemeRow(u"养老保险"_s, 202507, 800, 1600, u"6821"_s, u"35283"_s);
     if (field == u"personal"_s)
         r.item.personalRate = 10001;
     else if (field == u"employer"_s)
@@ -214,7 +194,7 @@ void TestInsuranceDb::badSchemeRowsRefused()
     QCOMPARE(InsuranceDb::schemeRows().size(), before.size());
     // Changing a row into a second row of its item's month is refused as well.
     if (field == u"twice"_s) {
-        InsuranceDb::SchemeRow later = row(u"养老保险"_s, 202507, 800, 1600, u"7000"_s, u"36000"_s);
+        InsuranceDb::SchemeRow later = schemeRow(u"养老保险"_s, 202507, 800, 1600, u"7000"_s, u"36000"_s);
         later.rowId = InsuranceDb::saveSchemeRow(later);
         later.item.fromMonth = 202407;
         QVERIFY_THROWS_EXCEPTION(AppError, InsuranceDb::saveSchemeRow(later));
@@ -226,7 +206,7 @@ void TestInsuranceDb::newSchemeFromAMonth()
 {
     TestHome home;
     saveCityScheme(202307);
-    InsuranceDb::saveSchemeRow(row(u"养老保险"_s, 202407, 800, 1600, u"6821"_s, u"35283"_s));
+    InsuranceDb::saveSchemeRow(schemeRow(u"养老保险"_s, 202407, 800, 1600, u"6821"_s, u"35283"_s));
     // The items in force in June 2025 (养老 from 2024, the rest from 2023) start again in July.
     QCOMPARE(InsuranceDb::startSchemeFrom(202507), 5);
     QCOMPARE(InsuranceDb::startSchemeFrom(202507), 0); // each item has its row from July already

@@ -5,6 +5,7 @@
 #include "core/payroll/PayrollDb.h"
 #include "export/InsuranceExport.h"
 #include "export/WorkbookTemplate.h"
+#include "support/InsuranceFixtures.h"
 #include "support/TestHome.h"
 
 #include <QProcess>
@@ -13,14 +14,10 @@
 
 using namespace Qt::StringLiterals;
 using namespace Insurance;
+using InsuranceFixtures::yuan;
 using Workbook::readFirstSheet;
 
 namespace {
-
-Money yuan(const QString& text)
-{
-    return *Money::parse(text);
-}
 
 const QDateTime kNow(QDate(2026, 8, 3), QTime(9, 30));
 

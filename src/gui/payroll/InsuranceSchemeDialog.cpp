@@ -48,14 +48,9 @@ InsuranceSchemeDialog::InsuranceSchemeDialog(const QDate& today, QWidget* parent
 {
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"InsuranceSchemeDialog"_s, u"社保公积金方案"_s, {});
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"toolbar"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    QStyle* s = style();
-    auto add = [&](const QString& name, QStyle::StandardPixmap icon, const QString& caption,
-                   const std::function<void()>& run) {
-        FormParts::addToolButton(m_toolbar, name, s->standardIcon(icon), caption, run);
-    };
+    m_toolbar = FormParts::captionedToolbar(this);
+    auto add = [this](const QString& name, QStyle::StandardPixmap icon, const QString& caption,
+                      const std::function<void()>& run) { FormParts::addToolButton(m_toolbar, name, icon, caption, run); };
     add(u"newAction"_s, QStyle::SP_FileDialogNewFolder, u"新增"_s, [this] { startAdding(); });
     add(u"editAction"_s, QStyle::SP_FileDialogDetailedView, u"修改"_s, [this] { startEditing(); });
     add(u"saveAction"_s, QStyle::SP_DialogSaveButton, u"保存"_s, [this] { save(); });

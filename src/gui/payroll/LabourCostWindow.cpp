@@ -36,38 +36,21 @@ QStandardItem* amountItem(const std::optional<InsuranceDb::CostCell>& cell)
 
 LabourCostWindow::LabourCostWindow(const QDate& today, QWidget* mainWindow) : QWidget(nullptr, Qt::Window)
 {
-    setObjectName(u"LabourCostWindow"_s);
-    setWindowTitle(u"人工成本"_s);
-    if (mainWindow)
-        setWindowIcon(mainWindow->windowIcon());
-    resize(twipsSize(10365, 7545));
+    FormParts::setUpWindow(this, u"LabourCostWindow"_s, u"人工成本"_s, mainWindow, twipsSize(10365, 7545));
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"toolbar"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    FormParts::addToolButton(m_toolbar, u"showAction"_s, style()->standardIcon(QStyle::SP_FileDialogListView), u"统计"_s,
-                             [this] { showYear(); });
-    FormParts::addToolButton(m_toolbar, u"exportAction"_s, style()->standardIcon(QStyle::SP_DialogSaveButton),
-                             u"导出Excel"_s, [this] { exportGrid(); });
+    m_toolbar = FormParts::captionedToolbar(this);
+    FormParts::addToolButton(m_toolbar, u"showAction"_s, QStyle::SP_FileDialogListView, u"统计"_s, [this] { showYear(); });
+    FormParts::addToolButton(m_toolbar, u"exportAction"_s, QStyle::SP_DialogSaveButton, u"导出Excel"_s,
+                             [this] { exportGrid(); });
 
     auto* yearLabel = new QLabel(u"年度"_s, this);
-    m_yearEdit = new QLineEdit(today.toString(u"yyyy"_s), this);
-    m_yearEdit->setObjectName(u"yearEdit"_s);
-    m_yearEdit->setMaxLength(4);
-    m_yearEdit->setFixedWidth(m_yearEdit->fontMetrics().horizontalAdvance(u"00000"_s) + 16);
-    yearLabel->setBuddy(m_yearEdit);
-    m_yearEdit->setAccessibleName(u"年度"_s);
+    m_yearEdit = FormParts::yearEdit(yearLabel, today, this);
     connect(m_yearEdit, &QLineEdit::returnPressed, this, &LabourCostWindow::showYear);
     auto* note = new QLabel(u"人工成本 = 应发合计 + 单位缴纳的社会保险和住房公积金"_s, this);
     note->setObjectName(u"noteLabel"_s);
 
     m_model = new QStandardItemModel(this);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(u"costGrid"_s);
-    m_grid->setAccessibleName(u"人工成本表"_s);
-    m_grid->setModel(m_model);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
+    m_grid = FormParts::readOnlyGrid(m_model, u"costGrid"_s, u"人工成本表"_s, this);
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_toolbar);

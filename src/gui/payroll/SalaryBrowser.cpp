@@ -173,26 +173,31 @@ void SalaryBrowser::openPayment(qint64 paymentId)
         payment.exec();
 }
 
+namespace {
+
+// Brings the browser's window of that kind to the front, made afresh once it was closed.
+template <typename Window>
+void showKept(QPointer<Window>& kept, const QDate& today, QWidget* mainWindow)
+{
+    if (!kept) {
+        kept = new Window(today, mainWindow);
+        kept->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    kept->showMaximized();
+    kept->raise();
+    kept->activateWindow();
+}
+
+} // namespace
+
 void SalaryBrowser::showYearSummary()
 {
-    if (!m_summary) {
-        m_summary = new YearSummaryWindow(m_today, window());
-        m_summary->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    m_summary->showMaximized();
-    m_summary->raise();
-    m_summary->activateWindow();
+    showKept(m_summary, m_today, window());
 }
 
 void SalaryBrowser::showLabourCost()
 {
-    if (!m_labourCost) {
-        m_labourCost = new LabourCostWindow(m_today, window());
-        m_labourCost->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    m_labourCost->showMaximized();
-    m_labourCost->raise();
-    m_labourCost->activateWindow();
+    showKept(m_labourCost, m_today, window());
 }
 
 void SalaryBrowser::runMonth()

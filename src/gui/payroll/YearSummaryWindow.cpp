@@ -3,6 +3,7 @@
 #include "core/ProgramHome.h"
 #include "export/PayrollExport.h"
 #include "export/WorkbookTemplate.h"
+#include "gui/FormParts.h"
 #include "gui/Services.h"
 #include "gui/Twips.h"
 #include "gui/WorkbookViewer.h"
@@ -33,15 +34,9 @@ using namespace Qt::StringLiterals;
 
 YearSummaryWindow::YearSummaryWindow(const QDate& today, QWidget* mainWindow) : QWidget(nullptr, Qt::Window)
 {
-    setObjectName(u"YearSummaryWindow"_s);
-    setWindowTitle(u"分类汇总"_s);
-    if (mainWindow)
-        setWindowIcon(mainWindow->windowIcon());
-    resize(twipsSize(10365, 7545));
+    FormParts::setUpWindow(this, u"YearSummaryWindow"_s, u"分类汇总"_s, mainWindow, twipsSize(10365, 7545));
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"toolbar"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar = FormParts::captionedToolbar(this);
     QStyle* s = style();
     m_toolbar->addSeparator();
     m_toolbar->addAction(s->standardIcon(QStyle::SP_FileDialogDetailedView), u"按职工统计"_s);
@@ -51,20 +46,10 @@ YearSummaryWindow::YearSummaryWindow(const QDate& today, QWidget* mainWindow) : 
     connect(m_toolbar, &QToolBar::actionTriggered, this, &YearSummaryWindow::runToolbarButton);
 
     auto* yearLabel = new QLabel(u"年度"_s, this);
-    m_yearEdit = new QLineEdit(today.toString(u"yyyy"_s), this);
-    m_yearEdit->setObjectName(u"yearEdit"_s);
-    m_yearEdit->setMaxLength(4);
-    m_yearEdit->setFixedWidth(m_yearEdit->fontMetrics().horizontalAdvance(u"00000"_s) + 16);
-    yearLabel->setBuddy(m_yearEdit);
-    m_yearEdit->setAccessibleName(u"年度"_s);
+    m_yearEdit = FormParts::yearEdit(yearLabel, today, this);
 
     m_model = new QStandardItemModel(this);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(u"summaryGrid"_s);
-    m_grid->setAccessibleName(u"汇总表"_s);
-    m_grid->setModel(m_model);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
+    m_grid = FormParts::readOnlyGrid(m_model, u"summaryGrid"_s, u"汇总表"_s, this);
 
     m_chart = new QChartView(this);
     m_chart->setObjectName(u"summaryChart"_s);

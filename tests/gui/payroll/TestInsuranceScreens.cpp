@@ -12,6 +12,7 @@
 #include "gui/payroll/LabourCostWindow.h"
 #include "gui/payroll/SalaryBrowser.h"
 #include "gui/payroll/SalarySettingsDialog.h"
+#include "support/InsuranceFixtures.h"
 #include "support/TestHome.h"
 
 #include <QAbstractItemModelTester>
@@ -30,15 +31,11 @@
 
 using namespace Qt::StringLiterals;
 using namespace Insurance;
+using InsuranceFixtures::yuan;
 
 namespace {
 
 const QDate kToday(2026, 7, 10);
-
-Money yuan(const QString& text)
-{
-    return *Money::parse(text);
-}
 
 // Clicks the toolbar button of that name, which must be enabled, as the clerk does.
 void clickButton(QWidget* screen, const QString& name)
@@ -71,18 +68,26 @@ ShownMessage lastMessage()
     return Messages::shown().isEmpty() ? ShownMessage{MessageIcon::Critical, {}, u"(none)"_s} : Messages::shown().last();
 }
 
+// 甲 of 总厂 一车间, whose standing record pays 岗位工资 9,000 with each of the four deductions typed
+// as `typed`; returns the employee's key.
+qint64 addEmployeeEarning9000(TestHome& home, Money typed)
+{
+    const qint64 id = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
+    PayrollDb::SalaryRecord record;
+    record.employeeId = id;
+    record.name = u"甲"_s;
+    record.unit = u"总厂"_s;
+    record.department = u"一车间"_s;
+    record.amounts.postPay = yuan(u"9000"_s);
+    for (Money PayrollDb::Amounts::*deduction : PayrollDb::kInsuredDeductions)
+        record.amounts.*deduction = typed;
+    PayrollDb::saveSalaryRecord(record);
+    return id;
+}
+
 void saveRow(const QString& item, int from, int personal, int employer, const QString& floor, const QString& ceiling)
 {
-    InsuranceDb::SchemeRow r;
-    r.item.item = item;
-    r.item.fromMonth = from;
-    r.item.personalRate = personal;
-    r.item.employerRate = employer;
-    r.item.baseFloor = yuan(floor);
-    r.item.baseCeiling = yuan(ceiling);
-    r.item.target = InsuranceDb::knownItem(item)->target;
-    r.item.base = InsuranceDb::knownItem(item)->base;
-    InsuranceDb::saveSchemeRow(r);
+    InsuranceDb::saveSchemeRow(InsuranceFixtures::schemeRow(item, from, personal, employer, floor, ceiling));
 }
 
 } // namespace
@@ -404,16 +409,7 @@ void TestInsuranceScreens::basesInSalarySettings()
     TestHome home;
     saveRow(u"养老保险"_s, 202407, 800, 1600, u"6821"_s, u"35283"_s);
     saveRow(u"住房公积金"_s, 202407, 700, 700, u"2540"_s, u"35283"_s);
-    const qint64 id = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
-    PayrollDb::SalaryRecord record;
-    record.employeeId = id;
-    record.name = u"甲"_s;
-    record.unit = u"总厂"_s;
-    record.department = u"一车间"_s;
-    record.amounts.postPay = yuan(u"9000"_s);
-    for (Money PayrollDb::Amounts::*deduction : PayrollDb::kInsuredDeductions)
-        record.amounts.*deduction = yuan(u"10"_s);
-    PayrollDb::saveSalaryRecord(record);
+    const qint64 id = addEmployeeEarning9000(home, yuan(u"10"_s));
     InsuranceDb::setBase(id, BaseKind::Social, {202401, yuan(u"5000"_s)});
 
     SalarySettingsDialog settings(nullptr, kToday);
@@ -471,13 +467,7 @@ void TestInsuranceScreens::reportsFromTheBrowser()
 {
     TestHome home;
     saveRow(u"养老保险"_s, 202407, 800, 1600, u"6821"_s, u"35283"_s);
-    const qint64 id = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
-    PayrollDb::SalaryRecord record;
-    record.employeeId = id;
-    record.name = u"甲"_s;
-    record.unit = u"总厂"_s;
-    record.amounts.postPay = yuan(u"9000"_s);
-    PayrollDb::saveSalaryRecord(record);
+    const qint64 id = addEmployeeEarning9000(home, Money());
     InsuranceDb::setBase(id, BaseKind::Social, {202401, yuan(u"9000"_s)});
     PayrollDb::runMonth(u"202607"_s, u"admin"_s, false);
     Desktop::setTestMode(true, {u"libreoffice"_s});
