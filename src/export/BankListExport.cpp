@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QMap>
 
+#include <charconv>
+
 using namespace Qt::StringLiterals;
 
 namespace BankListExport {
@@ -118,12 +120,25 @@ QString bankTemplate(const QString& bank)
 
 Workbook::Value text(const QString& t)
 {
-    return {t, false};
+    return Workbook::Value::text(t);
 }
 
 Workbook::Value number(const QString& n)
 {
-    return {n, true};
+    return Workbook::Value::decimal(n);
+}
+
+// A line's number, name, account and amount into the values of its row (which come empty).
+void fillLine(const Lines& lines, qsizetype i, std::vector<Workbook::Value>& values)
+{
+    const Lines::Line& line = lines.lines()[std::size_t(i)];
+    char digits[Money::kCharsSize];
+    values[0].utf8.append(digits, std::to_chars(digits, digits + sizeof digits, i + 1).ptr - digits);
+    values[0].number = true;
+    values[1].utf8.append(lines.name(line));
+    values[2].utf8.append(lines.account(line));
+    values[3].utf8.append(digits, line.amount.toChars(digits) - digits);
+    values[3].number = true;
 }
 
 } // namespace
@@ -147,7 +162,7 @@ Result write(const QString& month, const QString& path, const QDateTime& now)
     std::vector<std::pair<QString, Lines>> banks;
     QHash<QByteArray, std::size_t> bankOf; // by the name's bytes
     Lines unfilled;
-    PayrollDb::streamPaymentRows(month, [&](const PayrollDb::PaymentRow& p) {
+    PayrollDb::streamPayees(month, [&](const PayrollDb::PayeeRow& p) {
         const Money net = p.amounts.net();
         if (isBlank(p.bank) || isBlank(p.account)) {
             unfilled.add(p.account, p.name, net);
@@ -184,13 +199,7 @@ Result write(const QString& month, const QString& path, const QDateTime& now)
                               {u"{合计}"_s, number(lines.total().toString())}};
         sheet.fields = fields;
         sheet.lines = qsizetype(lines.lines().size());
-        sheet.line = [&lines](qsizetype i, std::vector<Workbook::Value>& values) {
-            const Lines::Line& line = lines.lines()[std::size_t(i)];
-            values[0] = number(QString::number(i + 1));
-            values[1] = text(QString::fromUtf8(lines.name(line)));
-            values[2] = text(QString::fromUtf8(lines.account(line)));
-            values[3] = number(line.amount.toString());
-        };
+        sheet.line = [&lines](qsizetype i, std::vector<Workbook::Value>& values) { fillLine(lines, i, values); };
         book.addSheet(sheet);
     };
     for (const auto& [bank, lines] : banks) {
@@ -211,11 +220,7 @@ Result write(const QString& month, const QString& path, const QDateTime& now)
         sheet.fields = {u"{序号}"_s, u"{姓名}"_s, u"{银行帐号}"_s, u"{金额}"_s, u"{原因}"_s};
         sheet.lines = qsizetype(setAside.lines().size());
         sheet.line = [&setAside, &negative](qsizetype i, std::vector<Workbook::Value>& values) {
-            const Lines::Line& line = setAside.lines()[std::size_t(i)];
-            values[0] = number(QString::number(i + 1));
-            values[1] = text(QString::fromUtf8(setAside.name(line)));
-            values[2] = text(QString::fromUtf8(setAside.account(line)));
-            values[3] = number(line.amount.toString());
+            fillLine(setAside, i, values);
             values[4] = text(negative[std::size_t(i)] ? u"实发工资为负数"_s : u"实发工资为零"_s);
         };
         book.addSheet(sheet);

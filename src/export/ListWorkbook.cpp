@@ -12,6 +12,8 @@
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 
+#include <charconv>
+
 using namespace Qt::StringLiterals;
 
 namespace Workbook {
@@ -194,7 +196,7 @@ QString filled(QString text, const QHash<QString, Value>& values)
     if (!text.contains(u'{'))
         return text;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        text.replace(it.key(), it.value().text);
+        text.replace(it.key(), QString::fromUtf8(it.value().utf8));
     return text;
 }
 
@@ -379,7 +381,7 @@ QString ListWorkbook::addSheet(const Sheet& spec)
             return;
         if (!m_zip->write(out))
             throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
-        out.clear();
+        out.resize(0); // keeps its room for the next rows
     };
     static const QRegularExpression columnStyle(uR"((<(?:\w+:)?col\b[^>]*\bstyle=")(\d+))"_s);
     QString head = sheet.head;
@@ -404,7 +406,7 @@ QString ListWorkbook::addSheet(const Sheet& spec)
     const QByteArray textClose = "</" + p8 + "t></" + p8 + "is></" + p8 + "c>";
     QHash<int, QByteArray> columnNames;
     QHash<QString, QByteArray> styleAttributes;
-    auto writeCell = [&](int row, const TemplateSheet::Cell& c, const QString& text, bool number) {
+    auto writeCell = [&](QByteArrayView row, const TemplateSheet::Cell& c, QByteArrayView text, bool number) {
         auto name = columnNames.constFind(c.column);
         if (name == columnNames.cend())
             name = columnNames.insert(c.column, columnName(c.column).toLatin1());
@@ -416,37 +418,40 @@ QString ListWorkbook::addSheet(const Sheet& spec)
         }
         out += cellOpen;
         out += *name;
-        out += QByteArray::number(row);
+        out += row;
         out += '"';
         out += *attribute;
         if (text.isEmpty()) {
             out += "/>";
         } else if (number) {
             out += numberOpen;
-            out += text.toLatin1();
+            out += text;
             out += numberClose;
         } else {
             out += textOpen;
-            out += xmlEscaped(text).toUtf8();
+            appendXmlEscaped(out, text);
             out += textClose;
         }
     };
-    auto openRow = [&](const TemplateSheet::Row& r, int number) {
-        QString rowXml = u'<' + p + u"row r=\""_s + QString::number(number) + u'"' + r.attributes;
+    // A row's markup before and after its number.
+    auto rowOpening = [&](const TemplateSheet::Row& r) {
+        QString after = u'"' + r.attributes;
         if (!r.style.isEmpty() && !style(r.style).isEmpty())
-            rowXml += u" s=\""_s + style(r.style) + u'"';
-        out += (rowXml + u'>').toUtf8();
+            after += u" s=\""_s + style(r.style) + u'"';
+        return std::pair((u'<' + p + u"row r=\""_s).toUtf8(), (after + u'>').toUtf8());
     };
     const QByteArray closeRow = (u"</"_s + p + u"row>"_s).toUtf8();
     // A fixed row: placeholders filled; a cell that is only a placeholder of a number is a number.
     auto writeFixedRow = [&](const TemplateSheet::Row& r, int number) {
-        openRow(r, number);
+        const auto [open, afterNumber] = rowOpening(r);
+        const QByteArray row = QByteArray::number(number);
+        out += open + row + afterNumber;
         for (const TemplateSheet::Cell& c : r.cells) {
             const auto whole = values.constFind(c.text.trimmed());
             if (!c.number && whole != values.cend())
-                writeCell(number, c, whole->text, whole->number);
+                writeCell(row, c, whole->utf8, whole->number);
             else
-                writeCell(number, c, c.number ? c.text : filled(c.text, values), c.number);
+                writeCell(row, c, (c.number ? c.text : filled(c.text, values)).toUtf8(), c.number);
         }
         out += closeRow;
     };
@@ -458,24 +463,30 @@ QString ListWorkbook::addSheet(const Sheet& spec)
     std::vector<int> fieldOf(listTemplate.cells.size(), -1);
     for (std::size_t c = 0; c < listTemplate.cells.size(); ++c)
         fieldOf[c] = int(spec.fields.indexOf(listTemplate.cells[c].text.trimmed()));
+    const auto [listOpen, listAfterNumber] = rowOpening(listTemplate);
     std::vector<Value> line(std::size_t(spec.fields.size()));
+    char row[16];
     for (qsizetype i = 0; i < spec.lines; ++i) {
-        for (Value& v : line)
-            v = {};
+        for (Value& v : line) {
+            v.utf8.resize(0);
+            v.number = false;
+        }
         spec.line(i, line);
-        const int number = listNumber + int(i);
-        openRow(listTemplate, number);
+        const QByteArrayView number(row, std::to_chars(row, row + sizeof row, listNumber + i).ptr - row);
+        out += listOpen;
+        out += number;
+        out += listAfterNumber;
         for (std::size_t c = 0; c < listTemplate.cells.size(); ++c) {
             const TemplateSheet::Cell& cell = listTemplate.cells[c];
             if (fieldOf[c] >= 0) {
                 const Value& v = line[std::size_t(fieldOf[c])];
-                writeCell(number, cell, v.text, v.number);
+                writeCell(number, cell, v.utf8, v.number);
                 continue;
             }
             QString text = cell.number ? cell.text : filled(cell.text, values);
             for (qsizetype f = 0; f < spec.fields.size() && !cell.number; ++f)
-                text.replace(spec.fields.at(f), line[std::size_t(f)].text);
-            writeCell(number, cell, text, cell.number);
+                text.replace(spec.fields.at(f), QString::fromUtf8(line[std::size_t(f)].utf8));
+            writeCell(number, cell, text.toUtf8(), cell.number);
         }
         out += closeRow;
         flush(false);

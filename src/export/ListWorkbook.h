@@ -15,10 +15,14 @@ class QTemporaryFile;
 
 namespace Workbook {
 
-// A cell's value: text, or a plain decimal written as a number.
+// A cell's value: text, or a plain decimal written as a number; as UTF-8, the way the engine hands
+// texts over (bytes that are no UTF-8 are shown as replacement characters).
 struct Value {
-    QString text;
+    QByteArray utf8;
     bool number = false;
+    static Value text(const QString& text) { return {text.toUtf8(), false}; }
+    static Value text(QByteArrayView utf8) { return {utf8.toByteArray(), false}; }
+    static Value decimal(const QString& digits) { return {digits.toLatin1(), true}; }
 };
 
 // A workbook of several worksheets, each made from a worksheet of a template that lays out one
@@ -45,7 +49,8 @@ public:
         QHash<QString, Value> placeholders; // besides the workbook's own
         QStringList fields;     // the row placeholders a line fills, e.g. {序号}, {姓名}
         qsizetype lines = 0;
-        // Fills `values` (one a field, in the order of `fields`) for line `line`.
+        // Fills `values` (one a field, in the order of `fields`) for line `line`; they come empty,
+        // their buffers kept from line to line.
         std::function<void(qsizetype line, std::vector<Value>& values)> line;
     };
     void setPlaceholder(const QString& placeholder, const Value& value);

@@ -185,10 +185,9 @@ bool keepsBlanks(QByteArrayView utf8)
                                utf8.endsWith("\xE3\x80\x80"));
 }
 
-// Writes UTF-8 text escaped for XML at `out` (room for six bytes a byte) in one pass that also
-// checks it: markup characters as entities, characters XML 1.0 cannot carry as blanks. Returns the
-// end of what was written, or nullptr when the bytes are no valid UTF-8.
-char* writeEscaped(char* out, QByteArrayView text)
+} // namespace
+
+char* writeXmlEscaped(char* out, QByteArrayView text)
 {
     static constexpr auto special = [] {
         std::array<bool, 128> table{};
@@ -256,7 +255,18 @@ char* writeEscaped(char* out, QByteArrayView text)
     return out + (size - plainFrom);
 }
 
-} // namespace
+void appendXmlEscaped(QByteArray& out, QByteArrayView utf8)
+{
+    const qsizetype at = out.size();
+    out.resize(at + 6 * utf8.size());
+    char* end = writeXmlEscaped(out.data() + at, utf8);
+    if (!end) { // bytes that are no UTF-8 would break the worksheet: shown as replacement characters
+        const QByteArray repaired = QString::fromUtf8(utf8).toUtf8();
+        out.resize(at + 6 * repaired.size());
+        end = writeXmlEscaped(out.data() + at, repaired);
+    }
+    out.resize(end - out.constData());
+}
 
 int columnNumber(QStringView reference)
 {
@@ -444,11 +454,11 @@ void WorkbookTemplate::setUtf8Text(int row, int column, QByteArrayView text)
 {
     Cell& c = cell(row, column);
     char* start = reserveText(6 * text.size());
-    char* end = writeEscaped(start, text);
+    char* end = writeXmlEscaped(start, text);
     if (!end) { // bytes that are no UTF-8 would break the worksheet: shown as replacement characters
         const QByteArray repaired = QString::fromUtf8(text).toUtf8();
         start = reserveText(6 * repaired.size());
-        end = writeEscaped(start, repaired);
+        end = writeXmlEscaped(start, repaired);
         c.keepsBlanks = keepsBlanks(repaired);
     } else {
         c.keepsBlanks = keepsBlanks(text);

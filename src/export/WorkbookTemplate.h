@@ -111,6 +111,11 @@ QString newExportPath(const QString& what, const QDateTime& now, const QString& 
 
 // Text as XML character data: markup characters escaped, characters XML 1.0 cannot carry as blanks.
 QString xmlEscaped(const QString& text);
+// The same for UTF-8 bytes, in one pass that also checks them: written at `out` (room for six bytes
+// a byte); returns the end of what was written, or nullptr when the bytes are no valid UTF-8.
+char* writeXmlEscaped(char* out, QByteArrayView utf8);
+// Appends them escaped to `out`, bytes that are no UTF-8 shown as replacement characters.
+void appendXmlEscaped(QByteArray& out, QByteArrayView utf8);
 
 // Reads back the first worksheet of a workbook: row → column → (text, is number). For checks.
 struct ReadCell {

@@ -96,6 +96,12 @@ struct PaymentRow {
 };
 // Every payment of a month in the order they were entered.
 void streamPaymentRows(const QString& month, const std::function<void(const PaymentRow&)>& each);
+// Who is paid where, for the bank list: the same payments, only these columns read.
+struct PayeeRow {
+    QByteArrayView name, bank, account;
+    Amounts amounts;
+};
+void streamPayees(const QString& month, const std::function<void(const PayeeRow&)>& each);
 
 // Some payments of a month: all, those of a unit (and department), of one employee (by 编号), or
 // the chosen ones (by key); conditions given together all hold.
