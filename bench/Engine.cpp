@@ -33,16 +33,26 @@ QByteArray keyOf(const QString& dataFile)
     return keys.value(dataFile);
 }
 
+// A home made now has 4 KiB pages, an older one 1 KiB pages: the size that opened a file is kept.
 sqlite3* openKeyed(const QByteArray& key)
 {
-    sqlite3* db = nullptr;
-    const QByteArray file = QFile::encodeName(ProgramHome::dataFile());
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-        fail(db, ProgramHome::dataFile());
-    sqlite3_key(db, key.constData(), int(key.size()));
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail(db, ProgramHome::dataFile());
-    return db;
+    static QHash<QString, int> pageSizes;
+    const QString dataFile = ProgramHome::dataFile();
+    const QByteArray file = QFile::encodeName(dataFile);
+    for (const int pageSize : {pageSizes.value(dataFile, 4096), 4096, 1024}) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            fail(db, dataFile);
+        sqlite3_key(db, key.constData(), int(key.size()));
+        const QByteArray pragma = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize);
+        if (sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            pageSizes.insert(dataFile, pageSize);
+            return db;
+        }
+        sqlite3_close(db);
+    }
+    fail(nullptr, dataFile);
 }
 
 void bindAll(sqlite3* db, sqlite3_stmt* stmt, const QVariantList& params)

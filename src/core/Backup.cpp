@@ -44,6 +44,9 @@ void copyThroughEngine(const QString& source, const QString& target)
     empty.close();
     cn->execute(u"ATTACH DATABASE ? AS copy KEY ?"_s, {target, password});
     try {
+        // The copy is written with its source's page size, so that it opens as its source does.
+        const qint64 pageSize = cn->integer(u"PRAGMA cipher_page_size"_s);
+        cn->execute(u"PRAGMA copy.cipher_page_size = %1"_s.arg(pageSize));
         cn->inSnapshot([&] { cn->execute(u"SELECT sqlcipher_export('copy')"_s); });
     } catch (...) {
         try {

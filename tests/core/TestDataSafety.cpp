@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSysInfo>
 #include <QtTest>
@@ -117,6 +118,8 @@ bool killWhileWorking(const std::function<void()>& work, const std::function<boo
 class TestDataSafety : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void pageLayouts_data();
+    void pageLayouts();
     void backupsAreConsistentWhileAnotherProcessWrites();
     void restoreSettlesAnInterruptedWriteFirst();
     void restoredDatabaseKeepsItsKeys();
@@ -209,6 +212,47 @@ void TestDataSafety::restoreSettlesAnInterruptedWriteFirst()
     QCOMPARE(Backup::whyNotRestorable(safety).value_or(QString()), QString()); // the state before the dead write
     QCOMPARE(count(*openFile(safety), u"基础档案表"_s), 1);
     QCOMPARE(count(*openFile(ProgramHome::dataFile()), u"基础档案表"_s), 1);
+}
+
+// A new database has 4 KiB pages; a file of the engine's older 1 KiB pages opens, takes changes,
+// backs up into a copy of the same layout and restores from it.
+void TestDataSafety::pageLayouts_data()
+{
+    QTest::addColumn<int>("pageSize");
+    QTest::newRow("new database") << 4096;
+    QTest::newRow("older file") << 1024;
+}
+
+void TestDataSafety::pageLayouts()
+{
+    QFETCH(int, pageSize);
+    TestHome home;
+    const QString data = ProgramHome::dataFile();
+    if (pageSize != 4096) {
+        // Written as the engine wrote files before.
+        const QString older = home.file(u"older.mdb"_s);
+        QVERIFY(QFile(older).open(QIODevice::WriteOnly));
+        {
+            auto cn = openFile(data);
+            cn->execute(u"ATTACH DATABASE ? AS older KEY ?"_s, {older, ProgramHome::databasePassword()});
+            cn->execute(u"PRAGMA older.cipher_page_size = %1"_s.arg(pageSize));
+            cn->execute(u"SELECT sqlcipher_export('older')"_s);
+            cn->execute(u"DETACH DATABASE older"_s);
+        }
+        QVERIFY(QFile::remove(data) && QFile::rename(older, data));
+    }
+    auto pageSizeOf = [](const QString& file) { return openFile(file)->integer(u"PRAGMA cipher_page_size"_s); };
+    QCOMPARE(pageSizeOf(data), pageSize);
+    QCOMPARE(QFileInfo(data).size() % pageSize, 0);
+
+    home.addEmployee(u"0001"_s, u"甲"_s, u"正式职工"_s);
+    const QString backup = Backup::makeBackup(QDate(2026, 5, 1));
+    QCOMPARE(pageSizeOf(backup), pageSize);
+    home.addEmployee(u"0002"_s, u"乙"_s, u"正式职工"_s);
+    Backup::restore(backup, QDateTime(QDate(2026, 5, 2), QTime(8, 0)));
+    QCOMPARE(pageSizeOf(data), pageSize);
+    conn::Session cn;
+    QCOMPARE(cn->texts(u"SELECT 姓名 FROM 基础档案表"_s), QStringList{u"甲"_s});
 }
 
 void TestDataSafety::restoredDatabaseKeepsItsKeys()

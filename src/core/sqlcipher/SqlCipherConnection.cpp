@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <iterator>
+
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
@@ -209,9 +212,23 @@ sqlite3* openHandle(const QString& file, int flags, std::chrono::milliseconds bu
     return db;
 }
 
-int useKey(sqlite3* db, const SecretBytes& key)
+// The page sizes of this program's files, newest first. A new database gets the first: 4 KiB, the
+// engine's current default, whose fuller pages make a smaller file that is read quicker. Files and
+// backups written before have 1 KiB pages, the engine's older default. A file opens with the first
+// that reads it, trying first the one that opened last.
+constexpr int kPageSizes[] = {4096, 1024};
+constexpr int kLayouts = int(std::size(kPageSizes));
+std::atomic<int> lastOpened{0}; // index into kPageSizes
+
+// Keys the handle and reads the file with pages of this size (an empty key: no encryption).
+int useKey(sqlite3* db, const SecretBytes& key, int pageSize)
 {
     sqlite3_key(db, key.data(), int(key.size()));
+    if (!key.isEmpty()) {
+        const QByteArray pragma = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize);
+        if (const int rc = sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            return rc;
+    }
     return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
 }
 
@@ -243,17 +260,25 @@ std::unique_ptr<Connection> Connection::open(const QString& file, const QString&
     if (salt.size() < kSaltSize)
         throw DbError(describe(SQLITE_NOTADB, nullptr));
 
-    sqlite3* db = openHandle(file, flags, busyWait);
-    int rc = useKey(db, rawKey(password, salt));
-    if (rc == SQLITE_NOTADB) {
-        // A file written with other key-derivation settings: let the engine derive the key itself.
-        sqlite3_close(db);
-        db = openHandle(file, flags, busyWait);
-        rc = useKey(db, SecretBytes::utf8(password));
+    // The key derived here first; a file written with other key-derivation settings gets the
+    // password, and the engine derives its key itself.
+    const int first = lastOpened.load();
+    int rc = SQLITE_NOTADB;
+    sqlite3* db = nullptr;
+    for (const SecretBytes& key : {rawKey(password, salt), SecretBytes::utf8(password)}) {
+        for (int tried = 0; tried < kLayouts && rc == SQLITE_NOTADB; ++tried) {
+            const int layout = (first + tried) % kLayouts;
+            if (db)
+                sqlite3_close(db);
+            db = openHandle(file, flags, busyWait);
+            rc = useKey(db, key, kPageSizes[layout]);
+            if (rc == SQLITE_OK) {
+                lastOpened.store(layout);
+                return std::make_unique<SqlCipherConnection>(db);
+            }
+        }
     }
-    if (rc != SQLITE_OK)
-        closeAndFail(db, rc);
-    return std::make_unique<SqlCipherConnection>(db);
+    closeAndFail(db, rc);
 }
 
 std::unique_ptr<Connection> Connection::create(const QString& file, const QString& password)
@@ -261,7 +286,7 @@ std::unique_ptr<Connection> Connection::create(const QString& file, const QStrin
     if (QFileInfo::exists(file))
         throw DbError(u"数据库文件已经存在：%1"_s.arg(QDir::toNativeSeparators(file)));
     sqlite3* db = openHandle(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (int rc = useKey(db, SecretBytes::utf8(password)); rc != SQLITE_OK) {
+    if (int rc = useKey(db, SecretBytes::utf8(password), kPageSizes[0]); rc != SQLITE_OK) {
         const QString message = describe(rc, db);
         sqlite3_close(db);
         QFile::remove(file);
