@@ -12,6 +12,8 @@
 #include "core/payroll/PayrollDb.h"
 
 #include <QElapsedTimer>
+
+#include <cstdlib>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -28,8 +30,11 @@ int firstOpen(int argc, char** argv, bool engine)
     ProgramHome::setPath(QString::fromLocal8Bit(argv[2]));
     QElapsedTimer timer;
     timer.start();
-    if (engine)
+    if (engine) {
+        if (argc == 4)
+            Engine::setPageSize(std::atoi(argv[3]));
         Engine::close(Engine::openDerivingKey());
+    }
     else
         conn::Session cn;
     std::printf("%f\n", double(timer.nsecsElapsed()) / 1e6);
@@ -84,7 +89,7 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--first-open") == 0)
         return firstOpen(argc, argv, false);
-    if (argc == 3 && qstrcmp(argv[1], "--engine-first-open") == 0)
+    if ((argc == 3 || argc == 4) && qstrcmp(argv[1], "--engine-first-open") == 0)
         return firstOpen(argc, argv, true);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // payslips are painted; the start-up's windows too

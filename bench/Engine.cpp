@@ -33,13 +33,23 @@ QByteArray keyOf(const QString& dataFile)
     return keys.value(dataFile);
 }
 
-// A home made now has 4 KiB pages, an older one 1 KiB pages: the size that opened a file is kept.
+// A home made now has 4 KiB pages, an older one 1 KiB pages: the size that opened a file is kept
+// (or given by the caller, for the first open of a process that must derive the key once).
+QHash<QString, int>& pageSizes()
+{
+    static QHash<QString, int> sizes;
+    return sizes;
+}
+
 sqlite3* openKeyed(const QByteArray& key)
 {
-    static QHash<QString, int> pageSizes;
     const QString dataFile = ProgramHome::dataFile();
     const QByteArray file = QFile::encodeName(dataFile);
-    for (const int pageSize : {pageSizes.value(dataFile, 4096), 4096, 1024}) {
+    const int known = pageSizes().value(dataFile);
+    QList<int> tried{4096, 1024};
+    if (known != 0)
+        tried = {known};
+    for (const int pageSize : tried) {
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             fail(db, dataFile);
@@ -47,7 +57,7 @@ sqlite3* openKeyed(const QByteArray& key)
         const QByteArray pragma = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize);
         if (sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
             sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
-            pageSizes.insert(dataFile, pageSize);
+            pageSizes().insert(dataFile, pageSize);
             return db;
         }
         sqlite3_close(db);
@@ -89,6 +99,16 @@ QByteArray deriveKey(const QString& dataFile)
 sqlite3* open()
 {
     return openKeyed(keyOf(ProgramHome::dataFile()));
+}
+
+int pageSize()
+{
+    return pageSizes().value(ProgramHome::dataFile());
+}
+
+void setPageSize(int size)
+{
+    pageSizes().insert(ProgramHome::dataFile(), size);
 }
 
 sqlite3* openDerivingKey()

@@ -21,6 +21,10 @@ QByteArray deriveKey(const QString& dataFile);
 sqlite3* open();
 // Opens it with the password, so that the engine derives the key itself.
 sqlite3* openDerivingKey();
+// The page size the home's file opened with (0 before it opened); given to a child process so that
+// its first open derives the key once.
+int pageSize();
+void setPageSize(int size);
 void close(sqlite3* db);
 // Runs statements without rows; exits the benchmark when one fails.
 void exec(sqlite3* db, const char* sql);

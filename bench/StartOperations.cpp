@@ -40,7 +40,10 @@ Operation firstOpen(const BenchContext& context)
     Operation op;
     op.name = u"first open (key)"_s;
     op.project = [=] { children->note(runChild(context.self, {u"--first-open"_s, context.home}), u"program"_s, true); };
-    op.engine = [=] { children->note(runChild(context.self, {u"--engine-first-open"_s, context.home}), u"engine"_s, false); };
+    op.engine = [=] {
+        const QStringList arguments{u"--engine-first-open"_s, context.home, QString::number(Engine::pageSize())};
+        children->note(runChild(context.self, arguments), u"engine"_s, false);
+    };
     op.check = [=] { return children->differences(); };
     return op;
 }
