@@ -12,12 +12,12 @@ namespace {
 
 Workbook::Value text(const QString& t)
 {
-    return {t, false};
+    return Workbook::Value::text(t);
 }
 
 Workbook::Value number(Money amount)
 {
-    return {amount.toString(), true};
+    return Workbook::Value::decimal(amount.toString());
 }
 
 struct Checked {
@@ -67,12 +67,12 @@ Result write(const std::vector<TaxDb::FilingRow>& rows, const QString& templateN
         Workbook::ListWorkbook::Sheet check;
         check.name = u"需核对"_s;
         check.templateSheet = 1;
-        check.placeholders = {{u"{笔数}"_s, {QString::number(failed.size()), true}}};
+        check.placeholders = {{u"{笔数}"_s, Workbook::Value::decimal(QString::number(failed.size()))}};
         check.fields = {u"{序号}"_s, u"{工号}"_s, u"{姓名}"_s, u"{证件号码}"_s, u"{出生日期}"_s, u"{性别}"_s, u"{问题}"_s};
         check.lines = qsizetype(failed.size());
         check.line = [&failed](qsizetype i, std::vector<Workbook::Value>& values) {
             const Checked& c = *failed[std::size_t(i)];
-            values[0] = {QString::number(i + 1), true};
+            values[0] = Workbook::Value::decimal(QString::number(i + 1));
             values[1] = text(c.row->number);
             values[2] = text(c.row->name);
             values[3] = text(c.row->idNumber);
@@ -123,12 +123,12 @@ void writeRefused(const QList<RefusedRow>& rows, const QString& what, const QStr
     sheet.templateSheet = 2;
     sheet.placeholders = {{u"{导入内容}"_s, text(what)},
                           {u"{文件}"_s, text(file)},
-                          {u"{笔数}"_s, {QString::number(rows.size()), true}}};
+                          {u"{笔数}"_s, Workbook::Value::decimal(QString::number(rows.size()))}};
     sheet.fields = {u"{行号}"_s, u"{编号}"_s, u"{金额}"_s, u"{原因}"_s};
     sheet.lines = rows.size();
     sheet.line = [&rows](qsizetype i, std::vector<Workbook::Value>& values) {
         const RefusedRow& r = rows.at(i);
-        values[0] = {QString::number(r.row), true};
+        values[0] = Workbook::Value::decimal(QString::number(r.row));
         values[1] = text(r.number);
         values[2] = text(r.amount);
         values[3] = text(r.reason);
