@@ -77,6 +77,15 @@ TEMPLATES = {
         "blank_headings": True,
         "columns": [("", 16, "t")] + [("", 14, "n")] * 13,
     },
+    # The rows an import refused: the source's own headings (row 3, written by the program), each
+    # refused row's cells as the source shows them, and 错误原因 after them.
+    "wdr.xltx": {
+        "title": "{文件} 未导入的行",
+        "subtitle": "导入时间：{导出时间}",
+        "first_data_row": 4,
+        "blank_headings": True,
+        "columns": [("", 12, "t")] * 40,
+    },
 }
 
 STYLES = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>

@@ -66,7 +66,9 @@ using Handler = int (*)(const Invocation&);
 struct Command {
     QString name;      // chosen by --name
     QString subject;   // chosen by --name subject (--export summary); empty when the option is a switch
-    Value value = Value::None; // the command option's own value when it has no subject (--restore FILE)
+    // The command option's own value when it has no subject (--restore FILE), or with a subject
+    // the one file that follows it (--import archive FILE).
+    Value value = Value::None;
     QString placeholder;
     std::vector<Option> options;
     // The right the operator must hold: the command then needs --user and reads the password from
@@ -108,5 +110,6 @@ std::vector<Command> payrollCommands();
 std::vector<Command> insuranceCommands();
 std::vector<Command> taxCommands();
 std::vector<Command> exportCommands();
+std::vector<Command> importCommands();
 
 } // namespace CommandLine

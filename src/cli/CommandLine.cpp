@@ -55,7 +55,8 @@ const std::vector<Command>& commandTable()
         version.description = u"显示版本号"_s;
         version.usesHome = false;
         all.push_back(version);
-        for (const auto& family : {dataCommands(), payrollCommands(), insuranceCommands(), taxCommands(), exportCommands()})
+        for (const auto& family : {dataCommands(), payrollCommands(), insuranceCommands(), taxCommands(),
+                                   exportCommands(), importCommands()})
             all.insert(all.end(), family.begin(), family.end());
         return all;
     }();
@@ -249,18 +250,28 @@ Options parse(const QStringList& arguments)
         options.help = true;
         return options;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        options.error = u"无法识别的参数：%1"_s.arg(shown(parser.positionalArguments().join(u' ')));
-        return options;
-    }
     options.home = parser.value(kHome);
     if (parser.isSet(kHome) && options.home.trimmed().isEmpty()) {
         options.error = u"--home 不能为空"_s;
         return options;
     }
     options.command = chooseCommand(parser, given, options.error);
+    // A command with a subject may take one file after it (--import archive FILE); nothing else
+    // stands without its option.
+    const QStringList positional = parser.positionalArguments();
+    const bool takesFile = options.command && !options.command->subject.isEmpty() && takesValue(options.command->value);
     if (!options.error.isEmpty())
         return options;
+    if (!positional.isEmpty() && (!takesFile || positional.size() > 1)) {
+        options.error = u"无法识别的参数：%1"_s.arg(shown((takesFile ? positional.mid(1) : positional).join(u' ')));
+        options.command = nullptr;
+        return options;
+    }
+    if (takesFile && positional.isEmpty()) {
+        options.error = u"%1 需要 %2"_s.arg(options.command->title(), options.command->placeholder);
+        options.command = nullptr;
+        return options;
+    }
     if (!options.command) {
         given.removeAll(kHome);
         if (!given.isEmpty())
@@ -275,6 +286,8 @@ Options parse(const QStringList& arguments)
     options.user = parser.value(kUser);
     if (options.command->subject.isEmpty())
         options.commandValue = parser.value(options.command->name);
+    else if (takesFile)
+        options.commandValue = positional.first();
     for (const Option& option : options.command->options)
         if (parser.isSet(option.name))
             options.values.insert(option.name, parser.value(option.name));
@@ -296,7 +309,7 @@ QString helpText()
         if (command.right)
             parts << u"--user NAME"_s;
         parts << command.title();
-        if (command.subject.isEmpty() && takesValue(command.value))
+        if (takesValue(command.value))
             parts << command.placeholder;
         for (const Option& option : command.options) {
             const QString shownOption = QString(u"--"_s + option.name + u' ' + placeholderOf(option)).trimmed();

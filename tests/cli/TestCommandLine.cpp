@@ -65,6 +65,8 @@ private Q_SLOTS:
     void sumsBeyondRangeRefused_data();
     void sumsBeyondRangeRefused();
     void wrongPasswordsSlowHeadlessAnswers();
+    void importArchive_data();
+    void importArchive();
 };
 
 namespace {
@@ -128,6 +130,12 @@ void TestCommandLine::refusedArguments_data()
     QTest::newRow("bases from month 13")
         << QStringList{u"--user"_s, u"a"_s, u"--insurance-bases"_s, u"--from"_s, u"202613"_s, u"--year"_s, u"2025"_s}
         << u"--from 的值"_s;
+    QTest::newRow("import without a file") << QStringList{u"--user"_s, u"a"_s, u"--import"_s, u"archive"_s}
+                                           << u"--import archive 需要 FILE"_s;
+    QTest::newRow("import of two files")
+        << QStringList{u"--user"_s, u"a"_s, u"--import"_s, u"archive"_s, u"a.csv"_s, u"b.csv"_s} << u"无法识别的参数：b.csv"_s;
+    QTest::newRow("no such import") << QStringList{u"--user"_s, u"a"_s, u"--import"_s, u"photos"_s, u"a.csv"_s}
+                                    << u"--import 只支持"_s;
     QTest::newRow("bases without a year")
         << QStringList{u"--user"_s, u"a"_s, u"--insurance-bases"_s, u"--from"_s, u"202607"_s} << u"需要 --year"_s;
 }
@@ -156,6 +164,9 @@ void TestCommandLine::acceptedArguments_data()
                              << u"--export summary"_s;
     QTest::newRow("employees") << (kDemo + QStringList{u"1000000"_s, u"--months"_s, u"120"_s}) << u"--init-demo"_s;
     QTest::newRow("version") << QStringList{u"--version"_s} << u"--version"_s;
+    QTest::newRow("import, file first") << QStringList{u"--user"_s, u"a"_s, u"--import"_s, u"archive"_s, u"--update"_s,
+                                                       u"a.csv"_s, u"--skip-bad"_s}
+                                        << u"--import archive"_s;
 }
 
 void TestCommandLine::acceptedArguments()
@@ -568,5 +579,57 @@ void TestCommandLine::wrongPasswordsSlowHeadlessAnswers()
 }
 
 // A GUI application (offscreen), as the program makes for the commands that paint payslips.
+// --import archive: the archive right, all or nothing unless --skip-bad, the refused rows beside
+// the file, the result line.
+void TestCommandLine::importArchive_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("employees");  // afterwards; one is there before
+    QTest::addColumn<QString>("output"); // what is printed last on standard output or error
+    QTest::newRow("refused row: nothing imported") << QStringList() << u"admin"_s << 1 << 1
+                                                   << u"有 1 行有误，整个文件均未导入，未做任何改动；改正后重新导入，或加 --skip-bad 只导入无误的行。"_s;
+    QTest::newRow("skip bad rows") << QStringList{u"--skip-bad"_s} << u"admin"_s << 0 << 2
+                                   << u"职工档案已导入：新增 1 人，更新 0 人，未变 0 人，跳过 1 人（编号已存在），未导入 1 行。"_s;
+    QTest::newRow("update") << QStringList{u"--skip-bad"_s, u"--update"_s} << u"admin"_s << 0 << 2
+                            << u"职工档案已导入：新增 1 人，更新 1 人，未变 0 人，跳过 0 人（编号已存在），未导入 1 行。"_s;
+    QTest::newRow("without the archive right") << QStringList{u"--skip-bad"_s} << u"工资员"_s << 2 << 1
+                                               << u"操作员“工资员”没有执行此操作的权限。"_s;
+}
+
+void TestCommandLine::importArchive()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, user);
+    QFETCH(int, status);
+    QFETCH(int, employees);
+    QFETCH(QString, output);
+    TestHome home;
+    home.addOperator(u"工资员"_s, u"pw"_s, u"010000"_s);
+    home.addEmployee(u"A1"_s, u"甲"_s, u"正式工"_s);
+    const QString file = home.file(u"in.csv"_s);
+    {
+        QFile csv(file);
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write(u"编号,姓名,出生日期\nA1,甲乙,\nA2,乙,1990-1-2\nA3,,\n"_s.toUtf8());
+    }
+    const Run result = run(QStringList{u"--user"_s, user, u"--import"_s, u"archive"_s, file} + options,
+                           user == u"admin"_s ? u"secret1"_s : u"pw"_s);
+    QCOMPARE(result.status, status);
+    const QStringList lines = (status == 0 ? result.out : result.err).trimmed().split(u'\n');
+    QCOMPARE(lines.last(), output);
+    const QString refusedFile = home.file(u"in 未导入.xlsx"_s);
+    QCOMPARE(QFile::exists(refusedFile), status != 2);
+    if (status != 2) {
+        QVERIFY(result.err.startsWith(u"第 4 行：姓名为空\n未导入的行及错误原因已写入 "_s));
+        QCOMPARE(Workbook::readFirstSheet(refusedFile).value(4).value(4).text, u"姓名为空"_s);
+    }
+    conn::Session cn;
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 基础档案表"_s), employees);
+    QCOMPARE(cn->text(u"SELECT 姓名 FROM 基础档案表 WHERE 编号 = 'A1'"_s),
+             options.contains(u"--update"_s) ? u"甲乙"_s : u"甲"_s);
+}
+
 QTEST_MAIN(TestCommandLine)
 #include "TestCommandLine.moc"

@@ -181,6 +181,70 @@ QStringList employeeTypes()
     return OrganisationDb::lookupValues(u"职工类型"_s);
 }
 
+const QList<EmployeeField>& employeeFields()
+{
+    static const QList<EmployeeField> fields = [] {
+        QList<EmployeeField> all;
+        for (const EmployeeColumn& c : kEmployeeColumns)
+            all.append({QString::fromUtf16(c.column), c.field});
+        return all;
+    }();
+    return fields;
+}
+
+QHash<QString, QList<qint64>> numbersInUse()
+{
+    QHash<QString, QList<qint64>> numbers;
+    conn::Session cn;
+    cn->stream(u"SELECT 编号, zgid FROM 基础档案表"_s, {},
+               [&](const conn::StreamRow& row) { numbers[row.text(0)].append(row.integer(1)); });
+    return numbers;
+}
+
+namespace {
+QString insertStatement()
+{
+    const QStringList columns = employeeColumns();
+    return u"INSERT INTO 基础档案表 (%1) VALUES (%2)"_s.arg(columns.join(u", "_s),
+                                                        QStringList(columns.size(), u"?"_s).join(u", "_s));
+}
+} // namespace
+
+BulkWriter::BulkWriter(conn::Connection& cn, const QList<int>& updatedFields)
+    : m_cn(cn), m_fields(updatedFields), m_insert(cn, insertStatement())
+{
+    // Only a row whose values differ is written, so an unchanged row keeps its place and counts.
+    QStringList assignments, differs;
+    for (int field : m_fields) {
+        const QString column = quotedColumn(QString::fromUtf16(kEmployeeColumns[field].column));
+        assignments << column + u" = ?"_s;
+        differs << column + u" <> ?"_s;
+    }
+    if (!m_fields.isEmpty())
+        m_update = u"UPDATE 基础档案表 SET %1 WHERE zgid = ? AND (%2)"_s.arg(assignments.join(u", "_s),
+                                                                          differs.join(u" OR "_s));
+}
+
+BulkWriter::~BulkWriter() = default;
+
+void BulkWriter::add(const Employee& employee)
+{
+    m_insert.run(employeeValues(employee));
+}
+
+bool BulkWriter::update(qint64 employeeId, const Employee& employee)
+{
+    if (m_fields.isEmpty())
+        return false;
+    QVariantList values;
+    for (int field : m_fields)
+        values << employee.*kEmployeeColumns[field].field;
+    values << employeeId;
+    for (int field : m_fields)
+        values << employee.*kEmployeeColumns[field].field;
+    return m_cn.execute(m_update, values) > 0;
+}
+
 std::optional<Employee> employee(qint64 employeeId)
 {
     conn::Session cn;
@@ -219,11 +283,8 @@ void updateEmployee(qint64 employeeId, const Employee& employee)
 
 qint64 addEmployee(const Employee& employee)
 {
-    const QStringList columns = employeeColumns();
     conn::Session cn;
-    cn->execute(u"INSERT INTO 基础档案表 (%1) VALUES (%2)"_s.arg(columns.join(u", "_s),
-                                                              QStringList(columns.size(), u"?"_s).join(u", "_s)),
-                employeeValues(employee));
+    cn->execute(insertStatement(), employeeValues(employee));
     return cn->lastInsertId();
 }
 

@@ -4,6 +4,8 @@
 #include "core/TextTableModel.h"
 #include "core/archive/SubRecordKind.h"
 
+#include <QHash>
+#include <QList>
 #include <QStringList>
 
 #include "core/organisation/OrgFilter.h"
@@ -64,12 +66,40 @@ struct Employee {
     QString creator;          // 建档人
     QString photo;            // 像片
 };
+// The record's fields from 编号 to 像片 in the table's order: each column's name (the archive
+// export's heading) and the member that holds it.
+struct EmployeeField {
+    QString column;
+    QString Employee::*member;
+};
+const QList<EmployeeField>& employeeFields();
 std::optional<Employee> employee(qint64 employeeId);
 bool numberExists(const QString& number);
 // Throws conn::DbError, also when the employee no longer exists.
 void updateEmployee(qint64 employeeId, const Employee& employee);
 qint64 addEmployee(const Employee& employee); // the new employee's key
 void deleteEmployee(qint64 employeeId);
+
+// Each 编号 the archive holds with the keys of the employees that hold it.
+QHash<QString, QList<qint64>> numbersInUse();
+
+// Writes many employees inside the caller's transaction: new ones through one prepared statement,
+// and the fields at `updatedFields` (positions in employeeFields()) of existing ones.
+class BulkWriter final {
+    Q_DISABLE_COPY_MOVE(BulkWriter)
+public:
+    BulkWriter(conn::Connection& cn, const QList<int>& updatedFields);
+    ~BulkWriter();
+    void add(const Employee& employee);
+    // False when the employee already held these values (nothing written).
+    bool update(qint64 employeeId, const Employee& employee);
+
+private:
+    conn::Connection& m_cn;
+    QList<int> m_fields;
+    conn::Prepared m_insert;
+    QString m_update;
+};
 
 // The sub-record dialogs' employee list: the hidden key, 编号, 姓名, 职务, 出生日期.
 conn::Query pickerAll();

@@ -1,0 +1,76 @@
+// Commands that bring data in from a sheet: --import archive.
+#include "cli/Command.h"
+#include "cli/CommandLine.h"
+
+#include "export/ArchiveImportSheet.h"
+#include "export/ImportSheet.h"
+
+#include <QDir>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace CommandLine {
+namespace {
+
+// Lists the refused rows, writes them beside the file read and says where.
+void reportRefused(const Invocation& run, const QMap<int, QString>& refused,
+                   const std::function<void(const QString&)>& write)
+{
+    for (auto it = refused.cbegin(); it != refused.cend(); ++it)
+        run.err << u"第 %1 行：%2"_s.arg(it.key()).arg(it.value()) << Qt::endl;
+    const QString path = ImportSheet::refusedPath(run.commandValue);
+    if (const QString why = refuseTarget(path, true); !why.isEmpty()) {
+        run.err << u"未导入的行没有写入工作簿："_s << why << Qt::endl;
+        return;
+    }
+    write(path);
+    run.err << u"未导入的行及错误原因已写入 %1"_s.arg(QDir::toNativeSeparators(path)) << Qt::endl;
+}
+
+int importArchive(const Invocation& run)
+{
+    const ArchiveImportSheet::Layout layout = ArchiveImportSheet::open(run.commandValue);
+    if (const QString problem = ArchiveImportSheet::layoutProblem(layout); !problem.isEmpty()) {
+        run.err << run.command.failurePrefix << problem << Qt::endl;
+        return Failed;
+    }
+    ArchiveImport::Options options;
+    options.existing = run.isSet(u"update"_s) ? ArchiveImport::Existing::Update : ArchiveImport::Existing::Skip;
+    options.skipBad = run.isSet(u"skip-bad"_s);
+    const ArchiveImportSheet::Outcome outcome = ArchiveImportSheet::run(layout, options, run.user);
+    if (!outcome.refused.isEmpty())
+        reportRefused(run, outcome.refused,
+                      [&](const QString& path) { ArchiveImportSheet::writeRefused(layout, outcome, path); });
+    if (!outcome.result.written) {
+        run.err << u"有 %1 行有误，整个文件均未导入，未做任何改动；改正后重新导入，或加 --skip-bad 只导入无误的行。"_s.arg(
+                       outcome.result.refused)
+                << Qt::endl;
+        return Failed;
+    }
+    for (auto it = outcome.warnings.cbegin(); it != outcome.warnings.cend(); ++it)
+        run.out << u"请核对第 %1 行（已导入）：%2"_s.arg(it.key()).arg(it.value().join(u"；"_s)) << Qt::endl;
+    run.out << u"职工档案已导入："_s << ArchiveImport::summary(outcome.result) << u"。"_s << Qt::endl;
+    return Done;
+}
+
+} // namespace
+
+std::vector<Command> importCommands()
+{
+    Command archive;
+    archive.name = u"import"_s;
+    archive.subject = u"archive"_s;
+    archive.value = Value::Path;
+    archive.placeholder = u"FILE"_s;
+    archive.options = {Option::flag(u"update"_s), Option::flag(u"skip-bad"_s)};
+    archive.right = Operator::Right::Archive;
+    archive.run = importArchive;
+    archive.description = u"从工作簿（.xlsx）或 CSV 文件导入职工档案，按标题行匹配基础档案的各列（与导出的职工档案相同）；"
+                          u"编号已存在的行跳过，加 --update 则更新；有误的行连同错误原因写入“FILE 未导入.xlsx”，"
+                          u"有一行有误则全部不导入，加 --skip-bad 则只导入无误的行；需要基础档案权限"_s;
+    archive.failurePrefix = u"导入失败，未做任何改动："_s;
+    return {archive};
+}
+
+} // namespace CommandLine

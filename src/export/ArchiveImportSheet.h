@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/archive/ArchiveImport.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// A sheet of employees for the archive import: its columns matched to the archive's fields by the
+// headings of the archive's own export, or as the clerk maps them, and its rows read as candidates.
+namespace ArchiveImportSheet {
+
+struct Layout {
+    QString path;
+    QString sheetName;           // empty: the first worksheet
+    QStringList headingsToFind;  // to find the heading row again
+    int headingRow = 0;
+    QStringList headings;        // the sheet's, by column from 1 (index 0)
+    QMap<int, int> columns;      // field (ArchiveDb::employeeFields()) → its column, from 1
+    QList<int> fields() const { return columns.keys(); }
+};
+
+// Opens the sheet and matches its headings (blanks, full-width forms and case aside) with the
+// archive's fields. Throws Workbook::ReadError.
+Layout open(const QString& path, const QString& sheetName = {});
+
+// Reads every row below the heading row with the layout's columns: texts trimmed, dates as
+// yyyy-MM-dd; a cell that cannot be read refuses its row ("“出生日期”：…"). Throws
+// Workbook::ReadError when the file itself cannot be read.
+std::vector<ArchiveImport::Candidate> read(const Layout& layout);
+
+// Why the layout cannot be imported (no 编号 column); empty when it can.
+QString layoutProblem(const Layout& layout);
+
+// Reads, checks and writes as ArchiveImport::apply does.
+struct Outcome {
+    ArchiveImport::Result result;
+    std::vector<int> lines;      // each candidate's row in the sheet
+    QMap<int, QString> refused;  // row → why
+    QMap<int, QStringList> warnings; // row → what to check in rows imported all the same
+};
+Outcome run(const Layout& layout, const ArchiveImport::Options& options, const QString& operatorName);
+// Writes the refused rows to `path` (ImportSheet::refusedPath(layout.path) as a rule).
+void writeRefused(const Layout& layout, const Outcome& outcome, const QString& path);
+
+} // namespace ArchiveImportSheet

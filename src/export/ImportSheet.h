@@ -1,0 +1,30 @@
+#pragma once
+
+#include "export/SheetReader.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// What every import from a sheet shares: where its heading row is, and the workbook of the rows
+// it refused, written beside the file read.
+namespace ImportSheet {
+
+// What to look for to find the heading row of the sheet: `expected` when a row holds all of it,
+// otherwise nothing, so the first row holding anything is taken (a sheet whose columns the clerk
+// maps). Throws Workbook::ReadError.
+QStringList headingsToFind(const QString& path, const QString& sheetName, const QStringList& expected);
+
+// "<folder of source>/<its name without extension> 未导入.xlsx"
+QString refusedPath(const QString& source);
+
+// Copies the rows of `source` (its sheet `sheetName`, empty: the first) whose numbers `reasons`
+// holds into a workbook made from xlt/wdr.xltx: the source's headings, each refused row's cells as
+// the source shows them, and its reason under 错误原因. Throws Workbook::ReadError or
+// Workbook::ExportError.
+void writeRefused(const QString& source, const QString& sheetName, const QStringList& headingsLookedFor,
+                  const QMap<int, QString>& reasons, const QString& path,
+                  const QDateTime& now = QDateTime::currentDateTime());
+
+} // namespace ImportSheet
