@@ -1,9 +1,10 @@
-// Commands that bring data in from a sheet: --import archive.
+// Commands that bring data in from a sheet: --import archive, payments and salaries.
 #include "cli/Command.h"
 #include "cli/CommandLine.h"
 
 #include "export/ArchiveImportSheet.h"
 #include "export/ImportSheet.h"
+#include "export/PayImportSheet.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -28,6 +29,13 @@ void reportRefused(const Invocation& run, const QMap<int, QString>& refused,
     run.err << u"未导入的行及错误原因已写入 %1"_s.arg(QDir::toNativeSeparators(path)) << Qt::endl;
 }
 
+int nothingImported(const Invocation& run, qsizetype refused)
+{
+    run.err << u"有 %1 行有误，整个文件均未导入，未做任何改动；改正后重新导入，或加 --skip-bad 只导入无误的行。"_s.arg(refused)
+            << Qt::endl;
+    return Failed;
+}
+
 int importArchive(const Invocation& run)
 {
     const ArchiveImportSheet::Layout layout = ArchiveImportSheet::open(run.commandValue);
@@ -42,16 +50,50 @@ int importArchive(const Invocation& run)
     if (!outcome.refused.isEmpty())
         reportRefused(run, outcome.refused,
                       [&](const QString& path) { ArchiveImportSheet::writeRefused(layout, outcome, path); });
-    if (!outcome.result.written) {
-        run.err << u"有 %1 行有误，整个文件均未导入，未做任何改动；改正后重新导入，或加 --skip-bad 只导入无误的行。"_s.arg(
-                       outcome.result.refused)
-                << Qt::endl;
-        return Failed;
-    }
+    if (!outcome.result.written)
+        return nothingImported(run, outcome.result.refused);
     for (auto it = outcome.warnings.cbegin(); it != outcome.warnings.cend(); ++it)
         run.out << u"请核对第 %1 行（已导入）：%2"_s.arg(it.key()).arg(it.value().join(u"；"_s)) << Qt::endl;
     run.out << u"职工档案已导入："_s << ArchiveImport::summary(outcome.result) << u"。"_s << Qt::endl;
     return Done;
+}
+
+int importPay(const Invocation& run, PayImport::Target target)
+{
+    const PayImportSheet::Layout layout = PayImportSheet::open(run.commandValue);
+    if (const QString problem = PayImportSheet::layoutProblem(layout); !problem.isEmpty()) {
+        run.err << run.command.failurePrefix << problem << Qt::endl;
+        return Failed;
+    }
+    const QString month = run.value(u"month"_s);
+    const PayImportSheet::Outcome outcome =
+        PayImportSheet::run(layout, target, month, run.user, run.isSet(u"skip-bad"_s));
+    const PayImport::Plan& plan = outcome.result.plan;
+    if (!plan.refused.isEmpty())
+        reportRefused(run, plan.refused,
+                      [&](const QString& path) { PayImportSheet::writeRefused(layout, plan.refused, path); });
+    if (!outcome.result.written)
+        return nothingImported(run, plan.refused.size());
+    const QString counts = u"改动 %1 条，未变 %2 条，未导入 %3 行"_s.arg(plan.changes.size()).arg(plan.unchanged).arg(
+        plan.refused.size());
+    if (target == PayImport::Target::Salaries) {
+        run.out << u"工资档案已导入："_s << counts << u"。"_s << Qt::endl;
+        return Done;
+    }
+    run.out << u"%1 月发放已导入：%2；实发合计 %3 → %4"_s.arg(month, counts, plan.totalBefore.toCurrency(),
+                                                             plan.totalAfter.toCurrency())
+            << (plan.taxRecomputed ? u"；改动的发放已重算代扣税。"_s : u"。"_s) << Qt::endl;
+    return Done;
+}
+
+int importPayments(const Invocation& run)
+{
+    return importPay(run, PayImport::Target::Payments);
+}
+
+int importSalaries(const Invocation& run)
+{
+    return importPay(run, PayImport::Target::Salaries);
 }
 
 } // namespace
@@ -70,7 +112,22 @@ std::vector<Command> importCommands()
                           u"编号已存在的行跳过，加 --update 则更新；有误的行连同错误原因写入“FILE 未导入.xlsx”，"
                           u"有一行有误则全部不导入，加 --skip-bad 则只导入无误的行；需要基础档案权限"_s;
     archive.failurePrefix = u"导入失败，未做任何改动："_s;
-    return {archive};
+
+    Command payments = archive;
+    payments.subject = u"payments"_s;
+    payments.options = {Option::mandatory(u"month"_s, Value::Month, u"YYYYMM"_s), Option::flag(u"skip-bad"_s)};
+    payments.right = Operator::Right::Payroll;
+    payments.run = importPayments;
+    payments.description = u"把工作簿中的工资项目（标题为十二个工资项目中的任意几项）导入该月已发放的记录，按“编号”（没有编号列时按唯一的“姓名”）找到各人的发放记录；"
+                           u"该月计算过个税时，改动的发放重算代扣税；有误的行写入“FILE 未导入.xlsx”，有一行有误则全部不导入，加 --skip-bad 则只导入无误的行；需要工资管理权限"_s;
+
+    Command salaries = payments;
+    salaries.subject = u"salaries"_s;
+    salaries.options = {Option::flag(u"skip-bad"_s)};
+    salaries.run = importSalaries;
+    salaries.description = u"把工作簿中的工资项目导入工资档案（每月发放所依据的记录），按“编号”或唯一的“姓名”找到各人的记录；"
+                           u"有误的行写入“FILE 未导入.xlsx”，有一行有误则全部不导入，加 --skip-bad 则只导入无误的行；需要工资管理权限"_s;
+    return {archive, payments, salaries};
 }
 
 } // namespace CommandLine

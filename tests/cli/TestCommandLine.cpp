@@ -134,6 +134,11 @@ void TestCommandLine::refusedArguments_data()
                                            << u"--import archive 需要 FILE"_s;
     QTest::newRow("import of two files")
         << QStringList{u"--user"_s, u"a"_s, u"--import"_s, u"archive"_s, u"a.csv"_s, u"b.csv"_s} << u"无法识别的参数：b.csv"_s;
+    QTest::newRow("import payments without a month")
+        << QStringList{u"--user"_s, u"a"_s, u"--import"_s, u"payments"_s, u"a.csv"_s} << u"需要 --month"_s;
+    QTest::newRow("salaries for a month")
+        << QStringList{u"--user"_s, u"a"_s, u"--import"_s, u"salaries"_s, u"a.csv"_s, u"--month"_s, u"202601"_s}
+        << u"--month 只能与"_s;
     QTest::newRow("no such import") << QStringList{u"--user"_s, u"a"_s, u"--import"_s, u"photos"_s, u"a.csv"_s}
                                     << u"--import 只支持"_s;
     QTest::newRow("bases without a year")
@@ -167,6 +172,9 @@ void TestCommandLine::acceptedArguments_data()
     QTest::newRow("import, file first") << QStringList{u"--user"_s, u"a"_s, u"--import"_s, u"archive"_s, u"--update"_s,
                                                        u"a.csv"_s, u"--skip-bad"_s}
                                         << u"--import archive"_s;
+    QTest::newRow("import payments") << QStringList{u"--user"_s, u"a"_s, u"--import"_s, u"payments"_s, u"a.csv"_s,
+                                                    u"--month"_s, u"202601"_s}
+                                     << u"--import payments"_s;
 }
 
 void TestCommandLine::acceptedArguments()

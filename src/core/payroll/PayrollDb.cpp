@@ -453,6 +453,13 @@ void deleteSalaryRecord(qint64 salaryRecordId)
     cn->execute(u"DELETE FROM 工资管理表 WHERE gzid = ?"_s, {salaryRecordId});
 }
 
+void streamSalaryRecords(const std::function<void(const SalaryRecord&)>& each)
+{
+    conn::Session cn;
+    cn->stream(u"SELECT "_s + kSalaryColumns + u" FROM 工资管理表 ORDER BY gzid"_s, {},
+               [&](const conn::StreamRow& row) { each(salaryFrom(row)); });
+}
+
 void streamSalaryRecordRows(const std::function<void(const SalaryRecordRow&)>& each)
 {
     conn::Session cn;

@@ -150,6 +150,8 @@ struct SalaryRecordRow {
     Amounts amounts;
 };
 void streamSalaryRecordRows(const std::function<void(const SalaryRecordRow&)>& each);
+// Every standing record, keys and amounts, in the order of the list.
+void streamSalaryRecords(const std::function<void(const SalaryRecord&)>& each);
 
 // ---- Pickers ----
 // Employees of the archive whose name contains the text: 姓名, the hidden employee key, 职务, 单位, 部门.
