@@ -344,31 +344,31 @@ void ListWorkbook::writePart(const QString& name, const QByteArray& data)
         throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
 }
 
-QString ListWorkbook::addSheet(const Sheet& spec)
+QString ListWorkbook::addSheet(const Sheet& wanted)
 {
-    const bool own = !spec.templateFile.isEmpty();
-    const QString shownName = own ? QFileInfo(spec.templateFile).fileName() : m_baseName;
-    const Zip::Entries parts = own ? readTemplate(spec.templateFile, shownName) : m_base;
-    const TemplateSheet sheet = parseSheet(parts, spec.templateSheet, shownName);
+    const bool own = !wanted.templateFile.isEmpty();
+    const QString shownName = own ? QFileInfo(wanted.templateFile).fileName() : m_baseName;
+    const Zip::Entries parts = own ? readTemplate(wanted.templateFile, shownName) : m_base;
+    const TemplateSheet sheet = parseSheet(parts, wanted.templateSheet, shownName);
     const QHash<QString, QString> styles =
         own ? m_styles->import(QString::fromUtf8(part(parts, u"xl/styles.xml"_s))) : QHash<QString, QString>();
     auto style = [&](const QString& s) { return own ? styles.value(s) : s; };
 
     QHash<QString, Value> values = m_placeholders;
-    values.insert(spec.placeholders);
+    values.insert(wanted.placeholders);
     // The list's row: the first that holds a row placeholder.
     int listRow = -1;
     for (std::size_t r = 0; r < sheet.rows.size() && listRow < 0; ++r)
         for (const TemplateSheet::Cell& c : sheet.rows[r].cells)
-            if (std::any_of(spec.fields.cbegin(), spec.fields.cend(), [&](const QString& f) { return c.text.contains(f); }))
+            if (std::any_of(wanted.fields.cbegin(), wanted.fields.cend(), [&](const QString& f) { return c.text.contains(f); }))
                 listRow = int(r);
     if (listRow < 0)
-        throw ExportError(u"导出模板 %1 中没有写明细的行（含 %2 等占位符的行）。"_s.arg(shownName, spec.fields.join(u"、"_s)));
+        throw ExportError(u"导出模板 %1 中没有写明细的行（含 %2 等占位符的行）。"_s.arg(shownName, wanted.fields.join(u"、"_s)));
     const int listNumber = sheet.rows[std::size_t(listRow)].number;
-    const int moved = int(spec.lines) - 1; // how far the rows below the list move
+    const int moved = int(wanted.lines) - 1; // how far the rows below the list move
     auto newRow = [&](int number) { return number > listNumber ? number + moved : number; };
 
-    const QString name = sheetName(spec.name, m_usedNames, u"Sheet%1"_s.arg(m_sheetNames.size() + 1));
+    const QString name = sheetName(wanted.name, m_usedNames, u"Sheet%1"_s.arg(m_sheetNames.size() + 1));
     m_sheetNames << name;
     const QString partName = u"xl/worksheets/sheet%1.xml"_s.arg(m_sheetNames.size());
     if (!m_zip->beginFile(partName, 1))
@@ -462,16 +462,16 @@ QString ListWorkbook::addSheet(const Sheet& spec)
     const TemplateSheet::Row& listTemplate = sheet.rows[std::size_t(listRow)];
     std::vector<int> fieldOf(listTemplate.cells.size(), -1);
     for (std::size_t c = 0; c < listTemplate.cells.size(); ++c)
-        fieldOf[c] = int(spec.fields.indexOf(listTemplate.cells[c].text.trimmed()));
+        fieldOf[c] = int(wanted.fields.indexOf(listTemplate.cells[c].text.trimmed()));
     const auto [listOpen, listAfterNumber] = rowOpening(listTemplate);
-    std::vector<Value> line(std::size_t(spec.fields.size()));
+    std::vector<Value> line(std::size_t(wanted.fields.size()));
     char row[16];
-    for (qsizetype i = 0; i < spec.lines; ++i) {
+    for (qsizetype i = 0; i < wanted.lines; ++i) {
         for (Value& v : line) {
             v.utf8.resize(0);
             v.number = false;
         }
-        spec.line(i, line);
+        wanted.line(i, line);
         const QByteArrayView number(row, std::to_chars(row, row + sizeof row, listNumber + i).ptr - row);
         out += listOpen;
         out += number;
@@ -484,8 +484,8 @@ QString ListWorkbook::addSheet(const Sheet& spec)
                 continue;
             }
             QString text = cell.number ? cell.text : filled(cell.text, values);
-            for (qsizetype f = 0; f < spec.fields.size() && !cell.number; ++f)
-                text.replace(spec.fields.at(f), QString::fromUtf8(line[std::size_t(f)].utf8));
+            for (qsizetype f = 0; f < wanted.fields.size() && !cell.number; ++f)
+                text.replace(wanted.fields.at(f), QString::fromUtf8(line[std::size_t(f)].utf8));
             writeCell(number, cell, text.toUtf8(), cell.number);
         }
         out += closeRow;

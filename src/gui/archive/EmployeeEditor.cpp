@@ -40,7 +40,7 @@ enum class Lookup { None, Fixed, Item, Units, Departments };
 using ArchiveDb::Employee;
 
 // A box of the record: where it sits on the form, the field it shows, and how it is filled.
-struct BoxSpec {
+struct BoxBinding {
     QLineEdit* Ui::EmployeeEditor::*box;
     QString Employee::*field;
     Lookup lookup = Lookup::None;
@@ -51,7 +51,7 @@ struct BoxSpec {
 using U = Ui::EmployeeEditor;
 
 // In the order of the record's fields, which is the order the boxes are visited in.
-const BoxSpec kBoxSpecs[] = {
+const BoxBinding kBoxBindings[] = {
     {&U::numberEdit, &Employee::number},
     {&U::nameEdit, &Employee::name},
     {&U::nativePlaceEdit, &Employee::nativePlace},
@@ -85,7 +85,7 @@ const BoxSpec kBoxSpecs[] = {
     {&U::contractEndEdit, &Employee::contractEnd, Lookup::None, nullptr, true},
     {&U::remarkEdit, &Employee::remark},
 };
-constexpr int kBoxes = int(std::size(kBoxSpecs));
+constexpr int kBoxes = int(std::size(kBoxBindings));
 
 const SubRecordKind* const kEntryKinds[] = {&SubRecordKind::family(), &SubRecordKind::resume(),
                                             &SubRecordKind::honours()};
@@ -102,8 +102,8 @@ EmployeeEditor::EmployeeEditor(const Operator& who, qint64 employeeId, QWidget* 
     m_ui->layout->insertWidget(0, m_toolbar);
     m_ui->layout->setStretchFactor(m_ui->tabs, 1);
 
-    for (const BoxSpec& spec : kBoxSpecs)
-        m_boxes << (*m_ui).*spec.box;
+    for (const BoxBinding& binding : kBoxBindings)
+        m_boxes << (*m_ui).*binding.box;
     for (QLineEdit* box : m_boxes + QList<QLineEdit*>{m_ui->creatorEdit}) {
         box->setMinimumWidth(box->fontMetrics().horizontalAdvance(u"110105194912310021"_s) + 12);
         box->installEventFilter(this);
@@ -136,7 +136,7 @@ EmployeeEditor::~EmployeeEditor() = default;
 void EmployeeEditor::attachLookupLists()
 {
     for (int i = 0; i < kBoxes; ++i) {
-        if (kBoxSpecs[i].lookup == Lookup::None) {
+        if (kBoxBindings[i].lookup == Lookup::None) {
             m_lookupLists << nullptr;
             continue;
         }
@@ -156,9 +156,9 @@ void EmployeeEditor::attachLookupLists()
 
 QString EmployeeEditor::lookupListName(int index) const
 {
-    switch (kBoxSpecs[index].lookup) {
+    switch (kBoxBindings[index].lookup) {
     case Lookup::Item:
-        return QString::fromUtf16(kBoxSpecs[index].source);
+        return QString::fromUtf16(kBoxBindings[index].source);
     case Lookup::Departments:
         return m_ui->unitEdit->text() + u"的部门"_s;
     default: // 性别, 婚否, 单位: the box's own name
@@ -254,8 +254,8 @@ bool EmployeeEditor::load()
 
 void EmployeeEditor::showEmployee(const ArchiveDb::Employee& employee)
 {
-    for (const BoxSpec& spec : kBoxSpecs)
-        ((*m_ui).*spec.box)->setText(employee.*spec.field);
+    for (const BoxBinding& binding : kBoxBindings)
+        ((*m_ui).*binding.box)->setText(employee.*binding.field);
     m_ui->creatorEdit->setText(employee.creator);
     m_acceptedNumber = employee.number;
     rememberSavedValues();
@@ -275,8 +275,8 @@ void EmployeeEditor::rememberSavedValues()
 ArchiveDb::Employee EmployeeEditor::typedEmployee() const
 {
     ArchiveDb::Employee employee;
-    for (const BoxSpec& spec : kBoxSpecs)
-        employee.*spec.field = ((*m_ui).*spec.box)->text();
+    for (const BoxBinding& binding : kBoxBindings)
+        employee.*binding.field = ((*m_ui).*binding.box)->text();
     employee.photo = m_photoPath;
     return employee;
 }
@@ -341,7 +341,7 @@ bool EmployeeEditor::eventFilter(QObject* watched, QEvent* event)
 
 QStringList EmployeeEditor::lookupValues(int index) const
 {
-    const BoxSpec& definition = kBoxSpecs[index];
+    const BoxBinding& definition = kBoxBindings[index];
     switch (definition.lookup) {
     case Lookup::Fixed:
         return QString::fromUtf16(definition.source).split(u' ');
@@ -426,7 +426,7 @@ void EmployeeEditor::leaveBox(int index)
         m_refusing = false;
         return;
     }
-    if (kBoxSpecs[index].isDate) {
+    if (kBoxBindings[index].isDate) {
         m_boxes.at(index)->setText(ArchiveText::normaliseDate(m_boxes.at(index)->text()));
         return;
     }
@@ -512,7 +512,7 @@ void EmployeeEditor::save()
     // A date typed and saved straight from the toolbar never left its box; it is normalised here
     // all the same, so the table only ever holds yyyy-mm-dd or nothing.
     for (int i = 0; i < kBoxes; ++i)
-        if (kBoxSpecs[i].isDate)
+        if (kBoxBindings[i].isDate)
             m_boxes.at(i)->setText(ArchiveText::normaliseDate(m_boxes.at(i)->text()));
     if (!requiredFieldsFilled())
         return;
