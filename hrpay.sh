@@ -7,7 +7,8 @@ build="${HRPAY_BUILD:-$root/build}"
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
           libsqlcipher-dev sqlcipher libsodium-dev libssl-dev libzip-dev libisal-dev libx11-dev fonts-noto-cjk fonts-wqy-microhei
-          qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev poppler-utils python3-openpyxl)
+          qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev poppler-utils python3-openpyxl
+          libpq-dev postgresql-15)
 
 install_missing() {
     local missing=()
@@ -31,6 +32,40 @@ configure() {
           "${launcher[@]}" >/dev/null
 }
 
+# A throwaway PostgreSQL cluster for the tests of the server engine: made in a temporary folder by
+# an unprivileged user (initdb refuses root), reached only through a Unix socket in that folder,
+# stopped and removed when the tests end, passed or failed. The tests find it in HRPAY_TEST_PGHOST.
+pg_bin=/usr/lib/postgresql/15/bin
+pg_dir=
+pg_as=()
+stop_test_server() {
+    [ -n "$pg_dir" ] || return 0
+    "${pg_as[@]}" "$pg_bin/pg_ctl" -D "$pg_dir/data" -m immediate stop >/dev/null 2>&1 || true
+    rm -rf "$pg_dir"
+}
+start_test_server() {
+    pg_dir="$(mktemp -d "${TMPDIR:-/tmp}/hrpay-pg.XXXXXX")"
+    trap stop_test_server EXIT
+    trap 'exit 130' INT TERM
+    if [ "$(id -u)" -eq 0 ]; then
+        id -u postgres >/dev/null 2>&1 || { echo "hrpay.sh: no user postgres to run the test server as" >&2; exit 1; }
+        chown postgres "$pg_dir"
+        pg_as=(runuser -u postgres --)
+    fi
+    # From inside the folder: the server's user may not enter the folder the script runs in.
+    cd "$pg_dir"
+    if ! "${pg_as[@]}" "$pg_bin/initdb" -D "$pg_dir/data" -U hrpay --auth=trust -E UTF8 --locale=C.UTF-8 \
+             >"$pg_dir/initdb.log" 2>&1 ||
+       ! "${pg_as[@]}" "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/server.log" -w -s \
+             -o "-c listen_addresses='' -c unix_socket_directories='$pg_dir' -c fsync=off" start; then
+        cat "$pg_dir"/*.log >&2 || true
+        echo "hrpay.sh: the PostgreSQL test server did not start" >&2
+        exit 1
+    fi
+    cd "$root"
+    export HRPAY_TEST_PGHOST="$pg_dir" HRPAY_TEST_PGUSER=hrpay
+}
+
 case "${1:-}" in
 run)
     shift
@@ -46,6 +81,7 @@ test)
     configure
     cmake --build "$build" --parallel "$(nproc)"
     export QT_QPA_PLATFORM=offscreen
+    start_test_server
     ctest --test-dir "$build" --output-on-failure --timeout 600
     ;;
 *)

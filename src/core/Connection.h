@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppError.h"
+#include "core/Dialect.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -15,7 +16,8 @@
 // Access to the program's database, for every engine the program speaks: statements with bound
 // values, their rows handed over one at a time, transactions, and the session that holds the
 // program's one connection for one action of the operator. What an engine does its own way
-// (opening, keys, error codes, its catalogue) lives with that engine (core/sqlcipher/).
+// (opening, keys, error codes, its catalogue, its dialect) lives with that engine (core/sqlcipher/,
+// core/postgresql/).
 namespace conn {
 
 // An engine or file error, with a message meant for the operator.
@@ -95,6 +97,8 @@ public:
     virtual bool hasTable(const QString& name) = 0;
     // The table's columns in their order; empty when there is no such table.
     virtual QStringList columnNames(const QString& table) = 0;
+    // How this engine writes what the engines write differently.
+    virtual const Dialect& dialect() const = 0;
 
     // The first column of the first row; 0 or the empty text when there is no row.
     qint64 integer(const QString& sql, const QVariantList& params = {});

@@ -239,13 +239,13 @@ const QStringList& lookupListNames()
 void createTables(conn::Connection& cn)
 {
     for (const char* ddl : kTables)
-        cn.execute(QString::fromUtf8(ddl));
+        cn.execute(cn.dialect().definition(QString::fromUtf8(ddl)));
 }
 
 void createLaterTables(conn::Connection& cn)
 {
     for (const char* ddl : kLaterTables)
-        cn.execute(QString::fromUtf8(ddl));
+        cn.execute(cn.dialect().definition(QString::fromUtf8(ddl)));
 }
 
 bool hasTable(conn::Connection& cn, const QString& name)
@@ -302,7 +302,7 @@ QString missingParts(conn::Connection& cn)
             continue;
         }
         for (const QString& column : columnsOf(table))
-            if (!present.contains(column))
+            if (!present.contains(column, Qt::CaseInsensitive)) // a server keeps names folded
                 missing << u"字段“%1.%2”"_s.arg(table, column);
     }
     if (!missing.isEmpty())
@@ -365,13 +365,32 @@ void buildDatabase(const QString& file, const QString& databasePassword,
     discard();
 }
 
+namespace {
+void fillNewDatabase(conn::Connection& cn, const FirstOperator& first)
+{
+    fillStandardLookups(cn);
+    cn.execute(u"INSERT INTO 公司信息 (公司名称) VALUES (?)"_s, {first.companyName});
+    cn.execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s,
+               {first.operatorName, Passwords::hash(first.password), QString::fromLatin1(kAllRights)});
+}
+} // namespace
+
 void createDatabase(const QString& file, const QString& databasePassword, const FirstOperator& first)
 {
-    buildDatabase(file, databasePassword, [&](conn::Connection& cn) {
-        fillStandardLookups(cn);
-        cn.execute(u"INSERT INTO 公司信息 (公司名称) VALUES (?)"_s, {first.companyName});
-        cn.execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s,
-                   {first.operatorName, Passwords::hash(first.password), QString::fromLatin1(kAllRights)});
+    buildDatabase(file, databasePassword, [&](conn::Connection& cn) { fillNewDatabase(cn, first); });
+}
+
+void initialiseServer(conn::Connection& cn, const FirstOperator& first)
+{
+    cn.inTransaction([&] {
+        const QStringList present = cn.texts(u"SELECT table_name FROM information_schema.tables "
+                                             u"WHERE table_schema = current_schema() ORDER BY table_name"_s);
+        if (!present.isEmpty())
+            throw conn::DbError(u"该数据库中已经有数据表（%1），只能在空数据库中建立本程序的数据表。"_s.arg(
+                present.mid(0, 5).join(u"、"_s) + (present.size() > 5 ? u"等"_s : QString())));
+        createTables(cn);
+        createLaterTables(cn);
+        fillNewDatabase(cn, first);
     });
 }
 

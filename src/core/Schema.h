@@ -49,6 +49,11 @@ void buildDatabase(const QString& file, const QString& databasePassword,
 // operator holding every right. Throws conn::DbError.
 void createDatabase(const QString& file, const QString& databasePassword, const FirstOperator& first);
 
+// Fills an empty server database in one transaction: every table (those made on first use too),
+// the standard lookup lists, the company row and the first operator holding every right. Refuses
+// (conn::DbError) a database that already holds a table.
+void initialiseServer(conn::Connection& cn, const FirstOperator& first);
+
 constexpr auto kAllRights = "111111";
 
 } // namespace Schema

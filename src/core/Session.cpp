@@ -1,6 +1,8 @@
 #include "core/Connection.h"
 
+#include "core/DatabaseSettings.h"
 #include "core/ProgramHome.h"
+#include "core/postgresql/PostgresConnection.h"
 #include "core/sqlcipher/SqlCipherKeys.h"
 
 #include <QFile>
@@ -14,6 +16,14 @@ namespace {
 
 std::unique_ptr<Connection> g_connection;
 int g_sessions = 0;
+
+// The engine the home's settings choose: its encrypted file, or its server.
+std::unique_ptr<Connection> openProgramDatabase()
+{
+    if (DatabaseSettings::engine() == DatabaseSettings::Engine::PostgreSql)
+        return postgresql::connect(DatabaseSettings::server());
+    return Connection::open(ProgramHome::dataFile(), programPassword());
+}
 
 } // namespace
 
@@ -47,7 +57,7 @@ Session::Session()
 {
     if (!g_connection) {
         Q_ASSERT(g_sessions == 0);
-        g_connection = Connection::open(ProgramHome::dataFile(), programPassword());
+        g_connection = openProgramDatabase();
     }
     ++g_sessions;
     m_connection = g_connection.get();

@@ -4,25 +4,84 @@
 #include "core/Passwords.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
+#include "core/postgresql/PostgresConnection.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
+
+namespace TestServer {
+
+bool available()
+{
+    return !qEnvironmentVariable("HRPAY_TEST_PGHOST").isEmpty();
+}
+
+DatabaseSettings::Server settings(const QString& dbname)
+{
+    DatabaseSettings::Server server;
+    server.host = qEnvironmentVariable("HRPAY_TEST_PGHOST");
+    server.user = qEnvironmentVariable("HRPAY_TEST_PGUSER");
+    server.dbname = dbname;
+    return server;
+}
+
+} // namespace TestServer
+
+void addEngineRows(const QString& name, const std::function<void(QTestData&)>& more)
+{
+    for (const auto& [engine, label] : {std::pair{TestEngine::SqlCipher, "sqlcipher"},
+                                        std::pair{TestEngine::PostgreSql, "postgresql"}}) {
+        const QByteArray row = name.isEmpty() ? QByteArray(label) : QByteArray(label) + ": " + name.toUtf8();
+        QTestData& data = QTest::newRow(row.constData()) << engine;
+        if (more)
+            more(data);
+    }
+}
 
 TestHome::TestHome(Kind kind)
 {
     Q_ASSERT(m_dir.isValid());
     ProgramHome::setPath(m_dir.path());
+    const Schema::FirstOperator first{u"测试公司"_s, u"admin"_s, u"secret1"_s};
     if (kind == WithDatabase) {
         QString problem;
         ProgramHome::ensureFolders(&problem);
-        Schema::createDatabase(ProgramHome::dataFile(), ProgramHome::databasePassword(),
-                               {u"测试公司"_s, u"admin"_s, u"secret1"_s});
+        Schema::createDatabase(ProgramHome::dataFile(), ProgramHome::databasePassword(), first);
+    } else if (kind == OnServer) {
+        Q_ASSERT(TestServer::available());
+        QString problem;
+        ProgramHome::ensureFolders(&problem);
+        m_serverDatabase = u"hrpay_test_"_s + QUuid::createUuid().toString(QUuid::Id128);
+        conn::postgresql::connect(TestServer::settings(u"postgres"_s))
+            ->execute(u"CREATE DATABASE \"%1\""_s.arg(m_serverDatabase));
+        const DatabaseSettings::Server server = TestServer::settings(m_serverDatabase);
+        {
+            QSettings settings(ProgramHome::settingsFile(), QSettings::IniFormat);
+            settings.setValue(u"database/engine"_s, u"postgresql"_s);
+            settings.setValue(u"database/host"_s, server.host);
+            settings.setValue(u"database/dbname"_s, server.dbname);
+            settings.setValue(u"database/user"_s, server.user);
+        }
+        conn::Session cn;
+        Schema::initialiseServer(*cn, first);
     }
 }
 
-TestHome::~TestHome() = default;
+TestHome::~TestHome()
+{
+    if (m_serverDatabase.isEmpty())
+        return;
+    try {
+        conn::postgresql::connect(TestServer::settings(u"postgres"_s))
+            ->execute(u"DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)"_s.arg(m_serverDatabase));
+    } catch (const conn::DbError& e) {
+        qWarning("could not drop the test database %s: %s", qPrintable(m_serverDatabase), e.what());
+    }
+}
 
 void TestHome::addOperator(const QString& name, const QString& password, const QString& rights) const
 {

@@ -1,20 +1,24 @@
 #pragma once
 
 #include "core/Connection.h"
+#include "core/DatabaseSettings.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 
 // A fresh program home for one test, holding a new database with the company "测试公司" and the
-// operator "admin" (password "secret1", every right), unless made empty.
+// operator "admin" (password "secret1", every right), unless made empty. OnServer: the home's
+// settings point at a new database of its own on the test server (see TestServer), dropped with
+// the home.
 class TestHome final {
     Q_DISABLE_COPY_MOVE(TestHome)
 public:
-    enum Kind { WithDatabase, Empty };
+    enum Kind { WithDatabase, Empty, OnServer };
     explicit TestHome(Kind kind = WithDatabase);
     ~TestHome();
 
@@ -28,7 +32,30 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_serverDatabase;
 };
+
+// The PostgreSQL server that `./hrpay.sh test` starts for the tests (a throwaway cluster reached
+// through the Unix socket folder in HRPAY_TEST_PGHOST, as user HRPAY_TEST_PGUSER).
+namespace TestServer {
+bool available();
+// Its settings for one database; "postgres" is the maintenance database.
+DatabaseSettings::Server settings(const QString& dbname);
+} // namespace TestServer
+
+// The engines a test of the data layer runs against, as the rows of its data table.
+enum class TestEngine { SqlCipher, PostgreSql };
+// Adds one row per engine, named "<engine>" or "<engine>: <name>"; `more` adds the row's other columns.
+void addEngineRows(const QString& name = {}, const std::function<void(QTestData&)>& more = {});
+// Skips the server's row when no test server runs, saying so; the embedded engine's row runs.
+#define SKIP_WITHOUT_SERVER(engine)                                                                                   \
+    if ((engine) == TestEngine::PostgreSql && !TestServer::available())                                              \
+    QSKIP("no PostgreSQL test server (HRPAY_TEST_PGHOST unset): ./hrpay.sh test starts one")
+// The home of one test on that engine (skip first, see above).
+inline TestHome::Kind homeOn(TestEngine engine)
+{
+    return engine == TestEngine::PostgreSql ? TestHome::OnServer : TestHome::WithDatabase;
+}
 
 // The rows of a statement as the engine returns them, for checking what the tables hold.
 struct TableRows {

@@ -394,7 +394,9 @@ BaseWriter::BaseWriter(conn::Connection& cn)
 {
     Schema::createLaterTables(cn);
     m_insert = std::make_unique<conn::Prepared>(
-        cn, u"INSERT OR REPLACE INTO 缴费基数 (zgid, 基数类别, 起始月度, 基数, 停缴) VALUES (?, ?, ?, ?, ?)"_s);
+        cn, cn.dialect().upsert(kBases, {u"zgid"_s, u"基数类别"_s, u"起始月度"_s},
+                                {u"zgid"_s, u"基数类别"_s, u"起始月度"_s, u"基数"_s, u"停缴"_s},
+                                {u"?"_s, u"?"_s, u"?"_s, u"?"_s, u"?"_s}));
 }
 
 BaseWriter::~BaseWriter() = default;

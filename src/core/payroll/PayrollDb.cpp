@@ -586,7 +586,7 @@ void setSpecialDeduction(qint64 employeeId, Money monthly)
 {
     conn::Session cn;
     ensureExtraTables(*cn);
-    cn->execute(u"INSERT OR REPLACE INTO 专项附加扣除 (zgid, 每月金额) VALUES (?, ?)"_s,
+    cn->execute(cn->dialect().upsert(u"专项附加扣除"_s, {u"zgid"_s}, {u"zgid"_s, u"每月金额"_s}, {u"?"_s, u"?"_s}),
                 {employeeId, Money::checkedItem(monthly.cents(), u"专项附加扣除"_s).cents()});
 }
 
@@ -605,7 +605,8 @@ void setTaxByDefault(bool on)
 {
     conn::Session cn;
     ensureExtraTables(*cn);
-    cn->execute(u"INSERT OR REPLACE INTO 程序设置 (名称, 值) VALUES ('计算个税', ?)"_s, {on ? u"1"_s : u"0"_s});
+    cn->execute(cn->dialect().upsert(u"程序设置"_s, {u"名称"_s}, {u"名称"_s, u"值"_s}, {u"'计算个税'"_s, u"?"_s}),
+                {on ? u"1"_s : u"0"_s});
 }
 
 RunPreview previewRun(const QString& month)

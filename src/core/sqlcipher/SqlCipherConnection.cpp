@@ -1,6 +1,7 @@
 #include "core/Connection.h"
 
 #include "core/SecretBytes.h"
+#include "core/sqlcipher/SqlCipherDialect.h"
 #include "core/sqlcipher/SqlCipherErrors.h"
 #include "core/sqlcipher/SqlCipherKeys.h"
 
@@ -176,6 +177,8 @@ public:
                [&](const StreamRow& row) { names << row.text(1); });
         return names;
     }
+
+    const Dialect& dialect() const override { return sqlcipher::dialect(); }
 
 private:
     void runTransaction(const char* begin, const std::function<void()>& work)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace conn {
+
+// What the engines write differently, in one place per engine. Everything else is written once
+// for both: quoted identifiers, bound values (`?`), LIKE … ESCAPE '\', whole cents in integers.
+class Dialect {
+public:
+    // A table or index definition written in the embedded engine's words (INTEGER PRIMARY KEY
+    // AUTOINCREMENT, INTEGER, TEXT), in this engine's.
+    virtual QString definition(const QString& ddl) const = 0;
+    // Adds a row to `table`, or gives the row with the same `keyColumns` the new values. `values`
+    // lists the value of each column (a `?` or a constant), in the order of `columns`.
+    virtual QString upsert(const QString& table, const QStringList& keyColumns, const QStringList& columns,
+                           const QStringList& values) const = 0;
+
+protected:
+    ~Dialect() = default;
+};
+
+} // namespace conn

@@ -1,0 +1,337 @@
+#include "core/postgresql/PostgresConnection.h"
+
+#include "core/postgresql/PostgresDialect.h"
+#include "core/postgresql/PostgresErrors.h"
+
+#include <cstdlib>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+// The server engine: PostgreSQL through libpq. Statements arrive written for both engines (`?`
+// for each bound value) and are numbered here; values travel as text (bytes as bytea), so the
+// server gives each the type its place in the statement asks for, as the embedded engine does.
+namespace conn::postgresql {
+namespace {
+
+// Type numbers of the server's catalogue that the rows are read by.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kNumeric = 1700;
+
+struct Result final {
+    Q_DISABLE_COPY_MOVE(Result)
+    explicit Result(PGresult* r) : result(r) {}
+    ~Result() { PQclear(result); }
+    PGresult* result;
+};
+
+// The bound values in libpq's form, kept alive while the statement runs.
+class Parameters final {
+public:
+    Parameters(const QVariantList& params, int expected)
+    {
+        if (params.size() != expected)
+            throw DbError(u"数据库操作失败：语句参数个数不符。"_s);
+        m_storage.reserve(params.size());
+        for (const QVariant& value : params) {
+            const bool null = value.isNull() && value.typeId() != QMetaType::QString;
+            Oid type = 0;
+            int format = 0;
+            switch (value.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Long:
+            case QMetaType::Short:
+            case QMetaType::Bool:
+                m_storage.push_back(QByteArray::number(value.toLongLong()));
+                break;
+            case QMetaType::Double:
+                m_storage.push_back(QByteArray::number(value.toDouble(), 'g', 17));
+                break;
+            case QMetaType::QByteArray:
+                m_storage.push_back(value.toByteArray());
+                type = kBytea;
+                format = 1;
+                break;
+            default:
+                m_storage.push_back(value.toString().toUtf8());
+            }
+            m_types.push_back(type);
+            m_formats.push_back(format);
+            m_lengths.push_back(int(m_storage.back().size()));
+            m_values.push_back(null ? nullptr : m_storage.back().constData());
+        }
+    }
+    int count() const { return int(m_values.size()); }
+    const Oid* types() const { return m_types.data(); }
+    const char* const* values() const { return m_values.data(); }
+    const int* lengths() const { return m_lengths.data(); }
+    const int* formats() const { return m_formats.data(); }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<Oid> m_types;
+    std::vector<const char*> m_values;
+    std::vector<int> m_lengths;
+    std::vector<int> m_formats;
+};
+
+// One row of a result: the current row of a single-row result, or a row of a whole one.
+class Row final : public StreamRow {
+public:
+    Row(const PGresult* result, int row) : m_result(result), m_row(row) {}
+
+    int columnCount() const override { return PQnfields(m_result); }
+    QString columnName(int i) const override { return QString::fromUtf8(PQfname(m_result, i)); }
+    bool isNull(int i) const override { return PQgetisnull(m_result, m_row, i); }
+    QString text(int i) const override { return QString::fromUtf8(raw(i), PQgetlength(m_result, m_row, i)); }
+    QByteArrayView utf8(int i) const override { return QByteArrayView(raw(i), PQgetlength(m_result, m_row, i)); }
+    qint64 integer(int i) const override
+    {
+        if (PQftype(m_result, i) == kBool)
+            return *raw(i) == 't' ? 1 : 0;
+        return std::strtoll(raw(i), nullptr, 10);
+    }
+    QVariant value(int i) const override
+    {
+        if (isNull(i))
+            return QVariant();
+        switch (PQftype(m_result, i)) {
+        case kBool:
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            return QVariant(integer(i));
+        case kFloat4:
+        case kFloat8:
+            return QVariant(std::strtod(raw(i), nullptr));
+        case kNumeric: {
+            // Sums of whole cents come back as numeric: whole numbers stay integers.
+            const QByteArrayView digits = utf8(i);
+            if (!digits.contains('.'))
+                return QVariant(integer(i));
+            return QVariant(std::strtod(raw(i), nullptr));
+        }
+        case kBytea: {
+            size_t length = 0;
+            unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw(i)), &length);
+            QByteArray copy(reinterpret_cast<const char*>(bytes), qsizetype(length));
+            PQfreemem(bytes);
+            return QVariant(copy);
+        }
+        default:
+            return QVariant(text(i));
+        }
+    }
+
+private:
+    const char* raw(int i) const { return PQgetvalue(m_result, m_row, i); }
+
+    const PGresult* m_result;
+    int m_row;
+};
+
+class Statement final : public PreparedStatement {
+    Q_DISABLE_COPY_MOVE(Statement)
+public:
+    Statement(PGconn* connection, const QString& sql, int number) : m_connection(connection)
+    {
+        const QByteArray text = numberedPlaceholders(sql, &m_parameterCount).toUtf8();
+        m_name = QByteArray("hrpay_" + QByteArray::number(number));
+        Result prepared(PQprepare(connection, m_name.constData(), text.constData(), 0, nullptr));
+        if (PQresultStatus(prepared.result) != PGRES_COMMAND_OK)
+            fail(prepared.result, connection);
+    }
+    ~Statement() override
+    {
+        // Fails harmlessly in a transaction that failed; the statement then goes with the connection.
+        PQclear(PQexec(m_connection, QByteArray("DEALLOCATE " + m_name).constData()));
+    }
+
+    void run(const QVariantList& params) override
+    {
+        const Parameters values(params, m_parameterCount);
+        Result result(PQexecPrepared(m_connection, m_name.constData(), values.count(), values.values(),
+                                     values.lengths(), values.formats(), 0));
+        const ExecStatusType status = PQresultStatus(result.result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            fail(result.result, m_connection);
+    }
+
+private:
+    PGconn* m_connection;
+    QByteArray m_name;
+    int m_parameterCount = 0;
+};
+
+class PostgresConnection final : public Connection {
+public:
+    explicit PostgresConnection(PGconn* connection) : m_connection(connection) {}
+    ~PostgresConnection() override { PQfinish(m_connection); }
+
+    void stream(const QString& sql, const QVariantList& params,
+                const std::function<void(const StreamRow&)>& each) override
+    {
+        int expected = 0;
+        const QByteArray text = numberedPlaceholders(sql, &expected).toUtf8();
+        const Parameters values(params, expected);
+        if (!PQsendQueryParams(m_connection, text.constData(), values.count(), values.types(), values.values(),
+                               values.lengths(), values.formats(), 0))
+            fail(nullptr, m_connection);
+        // Rows arrive one at a time, so a long list is never held whole twice.
+        PQsetSingleRowMode(m_connection);
+        std::unique_ptr<Result> failure;
+        try {
+            while (PGresult* next = PQgetResult(m_connection)) {
+                auto result = std::make_unique<Result>(next);
+                const ExecStatusType status = PQresultStatus(next);
+                if (status == PGRES_SINGLE_TUPLE) {
+                    if (!failure)
+                        each(Row(next, 0));
+                } else if (status == PGRES_TUPLES_OK) {
+                    for (int row = 0; row < PQntuples(next) && !failure; ++row)
+                        each(Row(next, row));
+                } else if (status != PGRES_COMMAND_OK && !failure) {
+                    failure = std::move(result);
+                }
+            }
+        } catch (...) {
+            drain();
+            throw;
+        }
+        if (failure)
+            fail(failure->result, m_connection);
+    }
+
+    qint64 execute(const QString& sql, const QVariantList& params) override
+    {
+        Result result(run(sql, params));
+        return std::strtoll(PQcmdTuples(result.result), nullptr, 10);
+    }
+
+    qint64 lastInsertId() const override
+    {
+        // The server's last key given in this session; asked under a savepoint inside a
+        // transaction, since a session that made none makes the question fail.
+        const bool inTransaction = PQtransactionStatus(m_connection) == PQTRANS_INTRANS;
+        if (inTransaction)
+            PQclear(PQexec(m_connection, "SAVEPOINT hrpay_last_key"));
+        Result result(PQexec(m_connection, "SELECT lastval()"));
+        const bool ok = PQresultStatus(result.result) == PGRES_TUPLES_OK && PQntuples(result.result) == 1;
+        if (inTransaction)
+            PQclear(PQexec(m_connection, ok ? "RELEASE SAVEPOINT hrpay_last_key"
+                                            : "ROLLBACK TO SAVEPOINT hrpay_last_key"));
+        return ok ? std::strtoll(PQgetvalue(result.result, 0, 0), nullptr, 10) : 0;
+    }
+
+    std::unique_ptr<PreparedStatement> prepare(const QString& sql) override
+    {
+        return std::make_unique<Statement>(m_connection, sql, ++m_statements);
+    }
+
+    void inTransaction(const std::function<void()>& work) override { runTransaction("BEGIN", work); }
+    void inSnapshot(const std::function<void()>& work) override
+    {
+        runTransaction("BEGIN ISOLATION LEVEL REPEATABLE READ", work);
+    }
+
+    bool hasTable(const QString& name) override
+    {
+        return exists(u"SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
+                      u"AND table_name = ?"_s, {name});
+    }
+
+    QStringList columnNames(const QString& table) override
+    {
+        return texts(u"SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                     u"AND table_name = ? ORDER BY ordinal_position"_s, {table});
+    }
+
+    const Dialect& dialect() const override { return postgresql::dialect(); }
+
+private:
+    PGresult* run(const QString& sql, const QVariantList& params)
+    {
+        int expected = 0;
+        const QByteArray text = numberedPlaceholders(sql, &expected).toUtf8();
+        const Parameters values(params, expected);
+        PGresult* result = PQexecParams(m_connection, text.constData(), values.count(), values.types(),
+                                        values.values(), values.lengths(), values.formats(), 0);
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            Result failed(result);
+            fail(result, m_connection);
+        }
+        return result;
+    }
+
+    void drain()
+    {
+        while (PGresult* rest = PQgetResult(m_connection))
+            PQclear(rest);
+    }
+
+    void command(const char* sql)
+    {
+        Result result(PQexec(m_connection, sql));
+        if (PQresultStatus(result.result) != PGRES_COMMAND_OK)
+            fail(result.result, m_connection);
+        // A transaction that failed on the way ends in a rollback even when asked to commit.
+        if (qstrcmp(sql, "COMMIT") == 0 && qstrcmp(PQcmdStatus(result.result), "COMMIT") != 0)
+            throw DbError(u"数据库操作失败：事务中的语句出错，全部修改已撤销。"_s);
+    }
+
+    void runTransaction(const char* begin, const std::function<void()>& work)
+    {
+        command(begin);
+        try {
+            work();
+            command("COMMIT");
+        } catch (...) {
+            if (PQtransactionStatus(m_connection) != PQTRANS_IDLE)
+                PQclear(PQexec(m_connection, "ROLLBACK"));
+            throw;
+        }
+    }
+
+    PGconn* m_connection;
+    int m_statements = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Connection> connect(const DatabaseSettings::Server& server)
+{
+    // Each value is passed as itself, never spliced into a connection string.
+    std::vector<QByteArray> keys{"dbname", "port", "client_encoding", "application_name", "options"};
+    std::vector<QByteArray> values{server.dbname.toUtf8(), QByteArray::number(server.port), "UTF8", "hrpay",
+                                   "-c standard_conforming_strings=on -c DateStyle=ISO"};
+    for (const auto& [key, value] : {std::pair{"host", server.host}, std::pair{"user", server.user},
+                                     std::pair{"sslmode", server.sslmode}}) {
+        if (!value.isEmpty()) {
+            keys.emplace_back(key);
+            values.push_back(value.toUtf8());
+        }
+    }
+    std::vector<const char*> keyList, valueList;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keyList.push_back(keys[i].constData());
+        valueList.push_back(values[i].constData());
+    }
+    keyList.push_back(nullptr);
+    valueList.push_back(nullptr);
+
+    PGconn* connection = PQconnectdbParams(keyList.data(), valueList.data(), 0);
+    if (PQstatus(connection) != CONNECTION_OK) {
+        const QString message = describeConnectionFailure(connection);
+        PQfinish(connection);
+        throw DbError(message);
+    }
+    // The server's notices ("already exists, skipping") are no failures; failures are thrown.
+    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
+    return std::make_unique<PostgresConnection>(connection);
+}
+
+} // namespace conn::postgresql

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/Dialect.h"
+
+namespace conn::postgresql {
+
+// PostgreSQL's words for what the engines write differently.
+class PostgresDialect final : public Dialect {
+public:
+    // Keys become bigint identities, integers (whole cents) bigint; quoted names are folded to
+    // lower case, so statements that leave them unquoted (Root) find them.
+    QString definition(const QString& ddl) const override;
+    QString upsert(const QString& table, const QStringList& keyColumns, const QStringList& columns,
+                   const QStringList& values) const override;
+};
+
+const Dialect& dialect();
+
+// The statement with each `?` outside quotes and comments numbered as the server wants it ($1,
+// $2 …); `count` receives how many there are.
+QString numberedPlaceholders(const QString& sql, int* count);
+
+} // namespace conn::postgresql

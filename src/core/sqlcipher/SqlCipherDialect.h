@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/Dialect.h"
+
+namespace conn::sqlcipher {
+
+// The embedded engine's words: the program's statements are written in them already.
+class SqlCipherDialect final : public Dialect {
+public:
+    QString definition(const QString& ddl) const override { return ddl; }
+    QString upsert(const QString& table, const QStringList& keyColumns, const QStringList& columns,
+                   const QStringList& values) const override;
+};
+
+const Dialect& dialect();
+
+} // namespace conn::sqlcipher
