@@ -62,6 +62,8 @@ int exportBankList(const Invocation& run)
             << Qt::endl;
     if (const QString notice = BankListExport::setAsideNotice(result); !notice.isEmpty())
         run.out << notice << Qt::endl;
+    if (const QString notice = BankListExport::bonusNotice(result); !notice.isEmpty())
+        run.out << notice << Qt::endl;
     return status;
 }
 

@@ -4,6 +4,7 @@
 #include "core/ProgramHome.h"
 #include "core/organisation/OrganisationDb.h"
 #include "core/payroll/PayrollDb.h"
+#include "core/payroll/TaxDb.h"
 #include "export/ListWorkbook.h"
 
 #include <QFileInfo>
@@ -148,6 +149,13 @@ QString baseName(const QString& month)
     return u"代发工资清单 "_s + month;
 }
 
+QString bonusNotice(const Result& result)
+{
+    if (result.bonuses == 0)
+        return {};
+    return u"各帐号的金额含本月全年一次性奖金 %1 笔（扣除其代扣税后的金额）。"_s.arg(result.bonuses);
+}
+
 QString setAsideNotice(const Result& result)
 {
     if (result.setAside == 0)
@@ -162,19 +170,27 @@ Result write(const QString& month, const QString& path, const QDateTime& now)
     std::vector<std::pair<QString, Lines>> banks;
     QHash<QByteArray, std::size_t> bankOf; // by the name's bytes
     Lines unfilled;
-    PayrollDb::streamPayees(month, [&](const PayrollDb::PayeeRow& p) {
-        const Money net = p.amounts.net();
-        if (isBlank(p.bank) || isBlank(p.account)) {
-            unfilled.add(p.account, p.name, net);
+    auto addLine = [&](QByteArrayView bankName, QByteArrayView account, QByteArrayView name, Money net) {
+        if (isBlank(bankName) || isBlank(account)) {
+            unfilled.add(account, name, net);
             return;
         }
-        auto bank = bankOf.constFind(QByteArray::fromRawData(p.bank.data(), p.bank.size()));
+        auto bank = bankOf.constFind(QByteArray::fromRawData(bankName.data(), bankName.size()));
         if (bank == bankOf.cend()) {
-            bank = bankOf.insert(p.bank.toByteArray(), banks.size());
-            banks.emplace_back(QString::fromUtf8(p.bank), Lines());
+            bank = bankOf.insert(bankName.toByteArray(), banks.size());
+            banks.emplace_back(QString::fromUtf8(bankName), Lines());
         }
-        banks[*bank].second.addToAccount(p.account, p.name, net);
+        banks[*bank].second.addToAccount(account, name, net);
+    };
+    PayrollDb::streamPayees(month, [&](const PayrollDb::PayeeRow& p) {
+        addLine(p.bank, p.account, p.name, p.amounts.net());
     });
+    // The month's year-end bonuses go to the same accounts, less their tax.
+    int bonuses = 0;
+    for (const TaxDb::Bonus& b : TaxDb::bonusesOfMonth(PayrollDb::isMonth(month) ? month.toInt() : 0)) {
+        addLine(b.bank.toUtf8(), b.account.toUtf8(), b.name.toUtf8(), b.amount - b.tax);
+        ++bonuses;
+    }
     std::sort(banks.begin(), banks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     // What cannot be paid is set aside, out of every bank's sheet and total.
@@ -190,6 +206,7 @@ Result write(const QString& month, const QString& path, const QDateTime& now)
     book.setPlaceholder(u"{月度}"_s, text(month));
     const QStringList fields{u"{序号}"_s, u"{姓名}"_s, u"{银行帐号}"_s, u"{金额}"_s};
     Result result;
+    result.bonuses = bonuses;
     auto addList = [&](const QString& bank, const Lines& lines, const QString& templateFile) {
         Workbook::ListWorkbook::Sheet sheet;
         sheet.name = bank;

@@ -16,11 +16,14 @@ struct Result {
     int accounts = 0;  // rows on the banks' sheets
     int unfilled = 0;  // rows on 未填银行
     int setAside = 0;  // rows on 待处理
+    int bonuses = 0;   // year-end bonuses of the month, paid with the wages after their tax
 };
 
 // Throws Workbook::ExportError or conn::DbError.
 Result write(const QString& month, const QString& path, const QDateTime& now = QDateTime::currentDateTime());
 QString baseName(const QString& month);
+// What the operator is told about the year-end bonuses the accounts include; empty when none.
+QString bonusNotice(const Result& result);
 // What the operator is told about the rows set aside; empty when there are none.
 QString setAsideNotice(const Result& result);
 

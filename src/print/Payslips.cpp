@@ -4,6 +4,7 @@
 #include "core/FileCopy.h"
 #include "core/ProgramHome.h"
 #include "core/organisation/OrganisationDb.h"
+#include "core/payroll/TaxDb.h"
 
 #include <QPageLayout>
 #include <QPainter>
@@ -32,7 +33,8 @@ QFont slipFont(int pointSize, bool bold = false)
 }
 
 // One slip inside `box` (device pixels).
-void paintSlip(QPainter& painter, const QRectF& box, const QString& company, const PayrollDb::Payment& p)
+void paintSlip(QPainter& painter, const QRectF& box, const QString& company, const PayrollDb::Payment& p,
+               const QString& bonus)
 {
     const double line = box.height() / 9.0;
     const double left = box.left();
@@ -62,6 +64,25 @@ void paintSlip(QPainter& painter, const QRectF& box, const QString& company, con
                      u"应发合计：%1　　应扣合计：%2　　实发工资：%3"_s.arg(p.amounts.earnings().toString(),
                                                                          p.amounts.deductions().toString(),
                                                                          p.amounts.net().toCurrency()));
+    if (!bonus.isEmpty()) {
+        painter.setFont(slipFont(9));
+        painter.drawText(QRectF(left, box.top() + line * 7.3, width, line), Qt::AlignLeft | Qt::AlignVCenter, bonus);
+    }
+}
+
+// The month's year-end bonuses by employee, as a slip's line.
+QHash<qint64, QString> bonusLines(const QString& month)
+{
+    QHash<qint64, QString> lines;
+    if (!PayrollDb::isMonth(month))
+        return lines;
+    for (const TaxDb::Bonus& b : TaxDb::bonusesOfMonth(month.toInt())) {
+        QString& line = lines[b.employeeId];
+        line += (line.isEmpty() ? QString() : u"；"_s) +
+                u"全年一次性奖金：%1（%2，代扣税 %3，实发 %4）"_s.arg(b.amount.toCurrency(), TaxDb::methodName(b.method),
+                                                                   b.tax.toCurrency(), (b.amount - b.tax).toCurrency());
+    }
+    return lines;
 }
 
 } // namespace
@@ -76,6 +97,8 @@ int paint(const PayrollDb::PaymentSelection& selection, QPagedPaintDevice& devic
     QPen cut(Qt::gray);
     cut.setStyle(Qt::DashLine);
     int done = 0;
+    // A bonus shows on the employee's first slip of the month.
+    QHash<qint64, QString> bonuses = bonusLines(selection.month);
     // Each page goes to the device when the next begins; only the slip being drawn is held.
     PayrollDb::streamPayments(selection, [&](const PayrollDb::Payment& p) {
         const int onPage = done % kSlipsPerPage;
@@ -84,7 +107,7 @@ int paint(const PayrollDb::PaymentSelection& selection, QPagedPaintDevice& devic
         const QRectF box = QRectF(page.left(), page.top() + slipHeight * onPage, page.width(), slipHeight)
                                .adjusted(0, slipHeight * 0.06, 0, -slipHeight * 0.06);
         painter.setPen(Qt::black);
-        paintSlip(painter, box, company, p);
+        paintSlip(painter, box, company, p, p.employeeId != 0 ? bonuses.take(p.employeeId) : QString());
         if (onPage < kSlipsPerPage - 1) { // the line to cut along
             painter.setPen(cut);
             const double y = page.top() + slipHeight * (onPage + 1);

@@ -5,6 +5,7 @@
 #include "core/archive/IdentityNumber.h"
 #include "core/payroll/PayrollDb.h"
 #include "core/payroll/TaxDb.h"
+#include "export/BankListExport.h"
 #include "export/TaxFilingExport.h"
 #include "export/WorkbookTemplate.h"
 #include "support/TestHome.h"
@@ -70,6 +71,7 @@ class TestTaxFilingExport : public QObject {
 private Q_SLOTS:
     void wagesWorkbook();
     void bonusWorkbook();
+    void bonusesPaidWithTheWages();
 };
 
 void TestTaxFilingExport::wagesWorkbook()
@@ -182,6 +184,53 @@ void TestTaxFilingExport::bonusWorkbook()
     QCOMPARE(row.value(u"全年一次性奖金额"_s).text, u"36000.00"_s);
     // Nothing for a month without such bonuses but the headings.
     QCOMPARE(TaxFilingExport::writeBonuses(202602, path, kNow).rows, 0);
+}
+
+// The bank list pays a bonus less its tax to the employee's account; 分类汇总 shows bonuses as rows
+// of their own, labelled, in months of their own where no wages were paid.
+void TestTaxFilingExport::bonusesPaidWithTheWages()
+{
+    TestHome home;
+    const qint64 a = employee(home, u"001"_s, u"甲"_s, kValid, u"5000"_s); // 1,750 deducted: 3,250 net
+    PayrollDb::SalaryRecord r = *PayrollDb::salaryRecord(1);
+    r.unit = u"总厂"_s;
+    r.bank = u"中国银行"_s;
+    r.account = u"6001"_s;
+    PayrollDb::saveSalaryRecord(r);
+    PayrollDb::runMonth(u"202601"_s, u"admin"_s, true);
+    TaxDb::Bonus bonus;
+    bonus.employeeId = a;
+    bonus.month = 202601;
+    bonus.paid = QDate(2026, 1, 25);
+    bonus.amount = yuan(u"36000"_s);
+    bonus.method = BonusTax::Method::Separate; // 1,080 tax
+    TaxDb::addBonus(bonus);
+    bonus.month = 202602;
+    bonus.amount = yuan(u"1000"_s);
+    bonus.method = BonusTax::Method::Merged; // 4,250 over two months' allowance: no tax
+    TaxDb::addBonus(bonus);
+
+    const QString path = home.file(u"bank.xlsx"_s);
+    const BankListExport::Result result = BankListExport::write(u"202601"_s, path, kNow);
+    QCOMPARE(result.bonuses, 1);
+    QCOMPARE(BankListExport::bonusNotice(result), u"各帐号的金额含本月全年一次性奖金 1 笔（扣除其代扣税后的金额）。"_s);
+    const auto sheets = Workbook::readSheets(path);
+    QCOMPARE(sheets.first().first, u"中国银行"_s);
+    QCOMPARE(sheets.first().second.value(4).value(3).text, u"6001"_s);
+    QCOMPARE(sheets.first().second.value(4).value(4).text, u"38170.00"_s); // 3,250 + 36,000 − 1,080
+    QVERIFY(sheets.first().second.value(5).value(3).text.isEmpty());
+
+    const PayrollDb::YearSummary byUnit = PayrollDb::summarise(u"2026"_s, false);
+    QCOMPARE(byUnit.months, (QStringList{u"202601"_s, u"202602"_s}));
+    QCOMPARE(byUnit.rows.size(), std::size_t(2));
+    QCOMPARE(byUnit.rows[0].keys, QStringList{u"总厂"_s});
+    QCOMPARE(byUnit.rows[0].cells[0]->toString(), u"3250.00"_s);
+    QVERIFY(!byUnit.rows[0].cells[1]);
+    QCOMPARE(byUnit.rows[1].keys, QStringList{u"总厂（全年一次性奖金）"_s});
+    QCOMPARE(byUnit.rows[1].cells[0]->toString(), u"34920.00"_s);
+    QCOMPARE(byUnit.rows[1].cells[1]->toString(), u"1000.00"_s);
+    const PayrollDb::YearSummary byEmployee = PayrollDb::summarise(u"2026"_s, true);
+    QCOMPARE(byEmployee.rows[1].keys, (QStringList{u"总厂"_s, u"甲（全年一次性奖金）"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestTaxFilingExport)

@@ -720,6 +720,52 @@ struct KeyHash {
 
 } // namespace
 
+namespace {
+
+// The year-end bonuses after their tax, as rows of their own labelled under each unit (and name).
+void addBonusRows(YearSummary& summary, const QString& year, bool byEmployee)
+{
+    QMap<QStringList, QMap<QString, Money>> bonuses;
+    {
+        conn::Session cn;
+        if (!Schema::hasTable(*cn, u"全年一次性奖金"_s))
+            return;
+        cn->stream(u"SELECT 单位, 姓名, 月度, 金额 - 代扣税 FROM 全年一次性奖金 WHERE 月度 LIKE ?"_s + kEscape,
+                   {conn::likeStartsWith(year)}, [&](const conn::StreamRow& row) {
+                       const QString label = u"（全年一次性奖金）"_s;
+                       const QStringList keys = byEmployee ? QStringList{row.text(0), row.text(1) + label}
+                                                           : QStringList{row.text(0) + label};
+                       Money& cell = bonuses[keys][row.text(2)];
+                       cell = cell + Money::fromCents(row.integer(3));
+                   });
+    }
+    if (bonuses.isEmpty())
+        return;
+    QStringList months = summary.months;
+    for (const auto& byMonth : std::as_const(bonuses))
+        for (auto it = byMonth.cbegin(); it != byMonth.cend(); ++it)
+            if (!months.contains(it.key()))
+                months << it.key();
+    months.sort();
+    for (YearSummary::Row& row : summary.rows) {
+        std::vector<std::optional<Money>> cells(std::size_t(months.size()));
+        for (qsizetype m = 0; m < summary.months.size(); ++m)
+            cells[std::size_t(months.indexOf(summary.months.at(m)))] = row.cells[std::size_t(m)];
+        row.cells = std::move(cells);
+    }
+    summary.months = months;
+    for (auto it = bonuses.cbegin(); it != bonuses.cend(); ++it) {
+        YearSummary::Row row{it.key(), std::vector<std::optional<Money>>(std::size_t(months.size()))};
+        for (auto cell = it.value().cbegin(); cell != it.value().cend(); ++cell)
+            row.cells[std::size_t(months.indexOf(cell.key()))] = cell.value();
+        summary.rows.push_back(std::move(row));
+    }
+    std::stable_sort(summary.rows.begin(), summary.rows.end(),
+                     [](const YearSummary::Row& a, const YearSummary::Row& b) { return a.keys < b.keys; });
+}
+
+} // namespace
+
 YearSummary summarise(const QString& year, bool byEmployee)
 {
     YearSummary summary;
@@ -797,6 +843,7 @@ YearSummary summarise(const QString& year, bool byEmployee)
                 row.cells[m] = group.sums[monthOrder[m]];
         summary.rows.push_back(std::move(row));
     }
+    addBonusRows(summary, year, byEmployee);
     return summary;
 }
 

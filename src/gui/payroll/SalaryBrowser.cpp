@@ -314,8 +314,12 @@ void SalaryBrowser::exportBankList()
         this, BankListExport::baseName(month),
         [&](const QString& path, const QDateTime& now) { result = BankListExport::write(month, path, now); },
         m_busyPanel);
-    if (const QString notice = BankListExport::setAsideNotice(result); !notice.isEmpty())
-        Messages::warn(this, u"提示"_s, notice);
+    const QString setAside = BankListExport::setAsideNotice(result);
+    const QString bonuses = BankListExport::bonusNotice(result);
+    if (!setAside.isEmpty())
+        Messages::warn(this, u"提示"_s, bonuses.isEmpty() ? setAside : setAside + u'\n' + bonuses);
+    else if (!bonuses.isEmpty())
+        Messages::info(this, u"提示"_s, bonuses);
 }
 
 void SalaryBrowser::exportInsuranceDetail()

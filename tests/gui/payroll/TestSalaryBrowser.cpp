@@ -88,6 +88,7 @@ private Q_SLOTS:
     void payslipsForSome();
     void payslipsFromTheBrowser();
     void payslipsHeadless();
+    void payslipShowsTheBonus();
     void undoMonthRun();
     void bankListSaysWhatWasSetAside();
     void recomputeTaxAndFile();
@@ -242,6 +243,29 @@ void TestSalaryBrowser::payslipsHeadless()
     QCOMPARE(status, 2);
     QVERIFY(said.contains(u"没有符合条件的发放记录"_s));
     QVERIFY(!QFileInfo::exists(home.file(u"slips.pdf"_s)));
+}
+
+void TestSalaryBrowser::payslipShowsTheBonus()
+{
+    TestHome home;
+    const qint64 a = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
+    addPayment(u"202601"_s, u"甲"_s, u"总厂"_s, u"一车间"_s, 500000, a);
+    addPayment(u"202601"_s, u"乙"_s, u"总厂"_s, u"一车间"_s, 400000);
+    TaxDb::Bonus bonus;
+    bonus.employeeId = a;
+    bonus.month = 202601;
+    bonus.paid = QDate(2026, 1, 25);
+    bonus.amount = Money::fromCents(3600000);
+    bonus.method = BonusTax::Method::Separate;
+    TaxDb::addBonus(bonus);
+    PayrollDb::PaymentSelection month;
+    month.month = u"202601"_s;
+    const QString pdf = home.file(u"slips.pdf"_s);
+    QCOMPARE(Payslips::writePdf(month, pdf, {}), 2);
+    const QString text = pdfText(pdf);
+    const QString line = u"全年一次性奖金：¥36,000.00（单独计税，代扣税 ¥1,080.00，实发 ¥34,920.00）"_s;
+    QVERIFY2(text.contains(line), qPrintable(text));
+    QCOMPARE(text.count(u"全年一次性奖金"_s), 1); // on 甲's slip only
 }
 
 void TestSalaryBrowser::undoMonthRun()
@@ -412,6 +436,19 @@ void TestSalaryBrowser::bankListSaysWhatWasSetAside()
     const auto sheets = Workbook::readSheets(ProgramHome::exportsDir() + u'/' + written.first());
     QCOMPARE(sheets.size(), 2);
     QCOMPARE(sheets.at(1).first, u"待处理"_s);
+
+    // A year-end bonus of the month is paid with the wages, and the clerk is told so as well.
+    TaxDb::Bonus bonus;
+    bonus.employeeId = home.addEmployee(u"003"_s, u"丙"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
+    bonus.month = 202603;
+    bonus.paid = QDate(2026, 3, 25);
+    bonus.amount = Money::fromCents(100000);
+    TaxDb::addBonus(bonus);
+    QVERIFY(clickToolButton(&browser, u"bankListAction"_s));
+    QCOMPARE(lastMessage().icon, MessageIcon::Warning);
+    QCOMPARE(lastMessage().text,
+             u"有 1 个帐号本月实发工资为零或负数，未列入银行清单，已放在“待处理”工作表中，请核对后另行处理。\n"
+             u"各帐号的金额含本月全年一次性奖金 1 笔（扣除其代扣税后的金额）。"_s);
 }
 
 void TestSalaryBrowser::toolbarWithinReach_data()
