@@ -7,6 +7,7 @@
 #include "core/payroll/PayrollCheck.h"
 #include "core/payroll/PayrollDb.h"
 #include "core/payroll/TaxDb.h"
+#include "support/TaxFixtures.h"
 #include "support/TestHome.h"
 
 #include <QtTest>
@@ -289,12 +290,7 @@ void TestTaxDb::bonusBothWays()
     QVERIFY(highPlan.deadRange);
     QCOMPARE(highPlan.deadRange->lowerKeepsMore.toString(), u"1410.00"_s);
     // Stored with its tax: 37,000 × 10 % − 210.
-    TaxDb::Bonus bonus;
-    bonus.employeeId = high;
-    bonus.month = 202601;
-    bonus.paid = QDate(2026, 1, 20);
-    bonus.amount = yuan(u"37000"_s);
-    bonus.method = BonusTax::Method::Separate;
+    TaxDb::Bonus bonus = TaxFixtures::bonus(high, 202601, yuan(u"37000"_s), BonusTax::Method::Separate);
     bonus.recorder = u"admin"_s;
     TaxDb::addBonus(bonus);
     const QList<TaxDb::Bonus> stored = TaxDb::bonusesOfMonth(202601);
@@ -348,19 +344,9 @@ void TestTaxDb::bonusRefused()
     TestHome home;
     home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s);
     home.addEmployee(u"002"_s, u"乙"_s, u"正式职工"_s);
-    TaxDb::Bonus first;
-    first.employeeId = 1;
-    first.month = 202601;
-    first.paid = QDate(2026, 1, 20);
-    first.amount = yuan(u"1000"_s);
-    first.method = BonusTax::Method::Separate;
-    TaxDb::addBonus(first);
-    TaxDb::Bonus b;
-    b.employeeId = employee;
-    b.month = month;
-    b.paid = paid;
-    b.amount = yuan(amount);
-    b.method = separate ? BonusTax::Method::Separate : BonusTax::Method::Merged;
+    TaxDb::addBonus(TaxFixtures::bonus(1, 202601, yuan(u"1000"_s), BonusTax::Method::Separate));
+    const TaxDb::Bonus b = TaxFixtures::bonus(employee, month, yuan(amount),
+                                              separate ? BonusTax::Method::Separate : BonusTax::Method::Merged, paid);
     try {
         TaxDb::addBonus(b);
         QFAIL("the bonus was taken");
@@ -376,13 +362,7 @@ void TestTaxDb::mergedBonusCountsInTheMonthRun()
     TestHome home;
     const qint64 employee = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s);
     standing(employee, u"4000"_s, u"甲"_s);
-    TaxDb::Bonus b;
-    b.employeeId = employee;
-    b.month = 202601;
-    b.paid = QDate(2026, 1, 20);
-    b.amount = yuan(u"20000"_s);
-    b.method = BonusTax::Method::Merged;
-    TaxDb::addBonus(b);
+    TaxDb::addBonus(TaxFixtures::bonus(employee, 202601, yuan(u"20000"_s)));
     // The bonus alone: 20,000 − 5,000 → 450. The wages then: 24,000 − 5,000 = 19,000 → 570 − 450.
     QCOMPARE(TaxDb::bonusesOfMonth(202601).first().tax.toString(), u"450.00"_s);
     QCOMPARE(run(202601, 202602, employee), (QStringList{u"120.00"_s, u"0.00"_s}));
@@ -427,12 +407,7 @@ void TestTaxDb::restoreProofTakesTheTables()
     o.earnings = yuan(u"10000"_s);
     TaxDb::setOpening(employee, o);
     TaxDb::setYearlyAllowance(employee, 2026, true, u"admin"_s);
-    TaxDb::Bonus b;
-    b.employeeId = employee;
-    b.month = 202603;
-    b.paid = QDate(2026, 3, 1);
-    b.amount = yuan(u"1000"_s);
-    TaxDb::addBonus(b);
+    TaxDb::addBonus(TaxFixtures::bonus(employee, 202603, yuan(u"1000"_s)));
     conn::Session cn;
     QCOMPARE(Schema::foreignParts(*cn), QString());
     QCOMPARE(PayrollCheck::problemIn(*cn).value_or(QString()), QString());
@@ -466,12 +441,7 @@ void TestTaxDb::restoreProofRefusesWhatTheProgramNeverWrites()
     o.throughMonth = 202602;
     o.months = 2;
     TaxDb::setOpening(employee, o);
-    TaxDb::Bonus b;
-    b.employeeId = employee;
-    b.month = 202603;
-    b.paid = QDate(2026, 3, 1);
-    b.amount = yuan(u"1000"_s);
-    TaxDb::addBonus(b);
+    TaxDb::addBonus(TaxFixtures::bonus(employee, 202603, yuan(u"1000"_s)));
     conn::Session cn;
     cn->execute(u"UPDATE \"%1\" SET \"%2\" = ? WHERE rowid = (SELECT min(rowid) FROM \"%1\")"_s.arg(table, column),
                 {value});

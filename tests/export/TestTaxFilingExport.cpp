@@ -8,6 +8,7 @@
 #include "export/BankListExport.h"
 #include "export/TaxFilingExport.h"
 #include "export/WorkbookTemplate.h"
+#include "support/TaxFixtures.h"
 #include "support/TestHome.h"
 
 #include <QProcess>
@@ -94,12 +95,7 @@ void TestTaxFilingExport::wagesWorkbook()
     TaxDb::setOpening(b, o);
     for (const QString& month : {u"202601"_s, u"202602"_s, u"202603"_s})
         PayrollDb::runMonth(month, u"admin"_s, true);
-    TaxDb::Bonus bonus;
-    bonus.employeeId = a;
-    bonus.month = 202603;
-    bonus.paid = QDate(2026, 3, 25);
-    bonus.amount = yuan(u"10000"_s);
-    TaxDb::addBonus(bonus); // merged: part of March's 本期收入
+    TaxDb::addBonus(TaxFixtures::bonus(a, 202603, yuan(u"10000"_s))); // merged: part of March's 本期收入
 
     const QString path = home.file(u"gssb.xlsx"_s);
     const TaxFilingExport::Result result = TaxFilingExport::writeWages(202603, path, kNow);
@@ -165,13 +161,7 @@ void TestTaxFilingExport::bonusWorkbook()
 {
     TestHome home;
     const qint64 a = employee(home, u"001"_s, u"甲"_s, kValid, u"50000"_s);
-    TaxDb::Bonus bonus;
-    bonus.employeeId = a;
-    bonus.month = 202601;
-    bonus.paid = QDate(2026, 1, 25);
-    bonus.amount = yuan(u"36000"_s);
-    bonus.method = BonusTax::Method::Separate;
-    TaxDb::addBonus(bonus);
+    TaxDb::addBonus(TaxFixtures::bonus(a, 202601, yuan(u"36000"_s), BonusTax::Method::Separate));
     const QString path = home.file(u"gsjj.xlsx"_s);
     const TaxFilingExport::Result result = TaxFilingExport::writeBonuses(202601, path, kNow);
     QCOMPARE(result.rows, 1);
@@ -198,17 +188,8 @@ void TestTaxFilingExport::bonusesPaidWithTheWages()
     r.account = u"6001"_s;
     PayrollDb::saveSalaryRecord(r);
     PayrollDb::runMonth(u"202601"_s, u"admin"_s, true);
-    TaxDb::Bonus bonus;
-    bonus.employeeId = a;
-    bonus.month = 202601;
-    bonus.paid = QDate(2026, 1, 25);
-    bonus.amount = yuan(u"36000"_s);
-    bonus.method = BonusTax::Method::Separate; // 1,080 tax
-    TaxDb::addBonus(bonus);
-    bonus.month = 202602;
-    bonus.amount = yuan(u"1000"_s);
-    bonus.method = BonusTax::Method::Merged; // 4,250 over two months' allowance: no tax
-    TaxDb::addBonus(bonus);
+    TaxDb::addBonus(TaxFixtures::bonus(a, 202601, yuan(u"36000"_s), BonusTax::Method::Separate)); // 1,080 tax
+    TaxDb::addBonus(TaxFixtures::bonus(a, 202602, yuan(u"1000"_s))); // 4,250 over two months' allowance: no tax
 
     const QString path = home.file(u"bank.xlsx"_s);
     const BankListExport::Result result = BankListExport::write(u"202601"_s, path, kNow);

@@ -68,19 +68,11 @@ void BonusDialog::loadMonth()
 
 void BonusDialog::pickEmployee()
 {
-    TextTableModel::Rows rows;
-    try {
-        rows = PayrollDb::employeesNamed(m_ui->nameEdit->text());
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    const std::optional<RecordPicker::Employee> picked = RecordPicker::pickEmployee(m_ui->nameEdit->text(), this);
+    if (!picked)
         return;
-    }
-    RecordPicker picker({{u"姓名"_s, -1}, {u"ZGID"_s, 0}, {u"职务"_s, -1}, {u"单位"_s, 1900}, {u"部门"_s, 1900}},
-                        std::move(rows), {7455, 5460}, this);
-    if (picker.exec() != QDialog::Accepted)
-        return;
-    m_employeeId = picker.chosenKey();
-    m_ui->nameEdit->setText(picker.chosenTexts().value(0));
+    m_employeeId = picked->employeeId;
+    m_ui->nameEdit->setText(picked->name);
     m_ui->amountEdit->setFocus();
 }
 

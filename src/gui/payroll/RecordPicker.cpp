@@ -1,6 +1,8 @@
 #include "gui/payroll/RecordPicker.h"
 
+#include "core/payroll/PayrollDb.h"
 #include "gui/FormParts.h"
+#include "gui/Services.h"
 #include "gui/Twips.h"
 
 #include <QHeaderView>
@@ -53,4 +55,17 @@ void RecordPicker::choose()
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_chosenTexts << m_model->textAt(current.row(), c);
     accept();
+}
+
+std::optional<RecordPicker::Employee> RecordPicker::pickEmployee(const QString& name, QWidget* parent)
+{
+    TextTableModel::Rows rows;
+    if (!Messages::attempt(parent, [&] { rows = PayrollDb::employeesNamed(name); }))
+        return std::nullopt;
+    RecordPicker picker({{u"姓名"_s, -1}, {u"ZGID"_s, 0}, {u"职务"_s, -1}, {u"单位"_s, 1900}, {u"部门"_s, 1900}},
+                        std::move(rows), {7455, 5460}, parent);
+    if (picker.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList texts = picker.chosenTexts();
+    return Employee{picker.chosenKey(), texts.value(0), texts.value(2), texts.value(3), texts.value(4)};
 }

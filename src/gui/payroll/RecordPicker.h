@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QTableView;
 
 // "请选择职工": a list under the band "双击选择职工"; a double-click (or Enter) on a row chooses it and
@@ -21,6 +23,15 @@ public:
     qint64 chosenKey() const { return m_chosen; }
     QStringList chosenTexts() const { return m_chosenTexts; }
     QTableView* list() const { return m_list; }
+
+    // An employee of the archive whose name contains `name`, chosen by the operator from 姓名, 职务,
+    // 单位 and 部门; nothing when the picker was closed or the list could not be read (then the
+    // operator was told why).
+    struct Employee {
+        qint64 employeeId = 0;
+        QString name, duty, unit, department;
+    };
+    static std::optional<Employee> pickEmployee(const QString& name, QWidget* parent);
 
 private:
     void choose();

@@ -287,21 +287,16 @@ void SalarySettingsDialog::showTotals()
 
 void SalarySettingsDialog::pickEmployee()
 {
-    TextTableModel::Rows rows;
-    if (!Messages::attempt(this, [&] { rows = PayrollDb::employeesNamed(m_ui->nameEdit->text()); }))
+    const std::optional<RecordPicker::Employee> picked = RecordPicker::pickEmployee(m_ui->nameEdit->text(), this);
+    if (!picked)
         return;
-    RecordPicker picker({{u"姓名"_s, -1}, {u"ZGID"_s, 0}, {u"职务"_s, -1}, {u"单位"_s, 1900}, {u"部门"_s, 1900}},
-                        std::move(rows), {7455, 5460}, this);
-    if (picker.exec() != QDialog::Accepted)
-        return;
-    const QStringList texts = picker.chosenTexts();
-    m_ui->nameEdit->setText(texts.value(0));
-    m_pickedEmployee = picker.chosenKey();
-    m_ui->dutyEdit->setText(texts.value(2));
-    m_ui->unitEdit->setText(texts.value(3));
-    m_ui->departmentEdit->setText(texts.value(4));
+    m_ui->nameEdit->setText(picked->name);
+    m_pickedEmployee = picked->employeeId;
+    m_ui->dutyEdit->setText(picked->duty);
+    m_ui->unitEdit->setText(picked->unit);
+    m_ui->departmentEdit->setText(picked->department);
     if (m_salaryRecordId == 0) {
-        m_bases->showEmployee(m_pickedEmployee, texts.value(0));
+        m_bases->showEmployee(m_pickedEmployee, picked->name);
         showTaxFigures(m_pickedEmployee);
     }
 }

@@ -11,6 +11,7 @@
 #include "gui/payroll/SalaryBrowser.h"
 #include "gui/payroll/YearSummaryWindow.h"
 #include "print/Payslips.h"
+#include "support/TaxFixtures.h"
 #include "support/TestHome.h"
 
 #include <QAction>
@@ -251,13 +252,7 @@ void TestSalaryBrowser::payslipShowsTheBonus()
     const qint64 a = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
     addPayment(u"202601"_s, u"甲"_s, u"总厂"_s, u"一车间"_s, 500000, a);
     addPayment(u"202601"_s, u"乙"_s, u"总厂"_s, u"一车间"_s, 400000);
-    TaxDb::Bonus bonus;
-    bonus.employeeId = a;
-    bonus.month = 202601;
-    bonus.paid = QDate(2026, 1, 25);
-    bonus.amount = Money::fromCents(3600000);
-    bonus.method = BonusTax::Method::Separate;
-    TaxDb::addBonus(bonus);
+    TaxDb::addBonus(TaxFixtures::bonus(a, 202601, Money::fromCents(3600000), BonusTax::Method::Separate));
     PayrollDb::PaymentSelection month;
     month.month = u"202601"_s;
     const QString pdf = home.file(u"slips.pdf"_s);
@@ -438,12 +433,8 @@ void TestSalaryBrowser::bankListSaysWhatWasSetAside()
     QCOMPARE(sheets.at(1).first, u"待处理"_s);
 
     // A year-end bonus of the month is paid with the wages, and the clerk is told so as well.
-    TaxDb::Bonus bonus;
-    bonus.employeeId = home.addEmployee(u"003"_s, u"丙"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
-    bonus.month = 202603;
-    bonus.paid = QDate(2026, 3, 25);
-    bonus.amount = Money::fromCents(100000);
-    TaxDb::addBonus(bonus);
+    const qint64 withBonus = home.addEmployee(u"003"_s, u"丙"_s, u"正式职工"_s, u"总厂"_s, u"一车间"_s);
+    TaxDb::addBonus(TaxFixtures::bonus(withBonus, 202603, Money::fromCents(100000)));
     QVERIFY(clickToolButton(&browser, u"bankListAction"_s));
     QCOMPARE(lastMessage().icon, MessageIcon::Warning);
     QCOMPARE(lastMessage().text,
