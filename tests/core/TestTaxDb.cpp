@@ -22,17 +22,6 @@ Money yuan(const QString& text)
     return *Money::parse(text);
 }
 
-// A standing record earning `earned` a month with no deductions.
-void standing(qint64 employeeId, const QString& earned, const QString& name = u"职工"_s)
-{
-    PayrollDb::SalaryRecord r;
-    r.employeeId = employeeId;
-    r.name = name;
-    r.unit = u"总厂"_s;
-    r.amounts.postPay = yuan(earned);
-    PayrollDb::saveSalaryRecord(r);
-}
-
 // The month runs from `first` to `last` (yyyymm); each month's 代扣税 of the employee.
 QStringList run(int first, int last, qint64 employeeId)
 {
@@ -122,8 +111,7 @@ void TestTaxDb::monthRunWithholds()
     QFETCH(int, last);
     QFETCH(QStringList, taxes);
     TestHome home;
-    const qint64 employee = home.addEmployee(u"001"_s, u"黄明"_s, u"正式职工"_s);
-    standing(employee, earned);
+    const qint64 employee = TaxFixtures::employeeEarning(home, u"001"_s, u"黄明"_s, earned);
     TaxDb::saveDeclarations(employee, declarations);
     if (opening) {
         WageTax::Opening o;
@@ -151,8 +139,7 @@ void TestTaxDb::monthRunWithholds()
 void TestTaxDb::singleFigureCarriedOver()
 {
     TestHome home;
-    const qint64 employee = home.addEmployee(u"001"_s, u"黄明"_s, u"正式职工"_s);
-    standing(employee, u"20000"_s);
+    const qint64 employee = TaxFixtures::employeeEarning(home, u"001"_s, u"黄明"_s, u"20000"_s);
     // The figure kept before categories: 1,500 every month, as before.
     PayrollDb::setSpecialDeduction(employee, yuan(u"1500"_s));
     // 20,000 − 5,000 − 1,500 = 13,500 → 405 each month.
@@ -201,10 +188,8 @@ void TestTaxDb::declarationsRefused()
 void TestTaxDb::recomputeMonth()
 {
     TestHome home;
-    const qint64 a = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s);
-    const qint64 b = home.addEmployee(u"002"_s, u"乙"_s, u"正式职工"_s);
-    standing(a, u"20000"_s, u"甲"_s);
-    standing(b, u"6000"_s, u"乙"_s);
+    const qint64 a = TaxFixtures::employeeEarning(home, u"001"_s, u"甲"_s, u"20000"_s);
+    TaxFixtures::employeeEarning(home, u"002"_s, u"乙"_s, u"6000"_s);
     run(202601, 202603, a);
     // Nothing entered since: nothing changes.
     PayrollDb::RecomputedTax preview = PayrollDb::recomputeMonthTax(u"202603"_s, false);
@@ -238,12 +223,9 @@ void TestTaxDb::recomputeMonth()
 void TestTaxDb::yearlyAllowanceProposed()
 {
     TestHome home;
-    const qint64 a = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s);
-    const qint64 b = home.addEmployee(u"002"_s, u"乙"_s, u"正式职工"_s);
-    const qint64 c = home.addEmployee(u"003"_s, u"丙"_s, u"正式职工"_s);
-    standing(a, u"5000"_s, u"甲"_s);
-    standing(b, u"5000"_s, u"乙"_s);
-    standing(c, u"5000.01"_s, u"丙"_s);
+    const qint64 a = TaxFixtures::employeeEarning(home, u"001"_s, u"甲"_s, u"5000"_s);
+    const qint64 b = TaxFixtures::employeeEarning(home, u"002"_s, u"乙"_s, u"5000"_s);
+    TaxFixtures::employeeEarning(home, u"003"_s, u"丙"_s, u"5000.01"_s);
     // 2025: 甲 and 丙 every month, 乙 from February; 丙 earns 60,000.12 in the year.
     run(202501, 202512, a);
     {
@@ -272,10 +254,8 @@ void TestTaxDb::yearlyAllowanceProposed()
 void TestTaxDb::bonusBothWays()
 {
     TestHome home;
-    const qint64 low = home.addEmployee(u"001"_s, u"低薪"_s, u"正式职工"_s);
-    const qint64 high = home.addEmployee(u"002"_s, u"高薪"_s, u"正式职工"_s);
-    standing(low, u"4000"_s, u"低薪"_s);
-    standing(high, u"50000"_s, u"高薪"_s);
+    const qint64 low = TaxFixtures::employeeEarning(home, u"001"_s, u"低薪"_s, u"4000"_s);
+    const qint64 high = TaxFixtures::employeeEarning(home, u"002"_s, u"高薪"_s, u"50000"_s);
     // 4,000 a month expected all year. Merged in January: 24,000 − 5,000 → 570 withheld then, and
     // nothing later (withholding gives nothing back; the annual return does); separately 600.
     const TaxDb::BonusPlan lowPlan = TaxDb::planBonus(low, 202601, QDate(2026, 1, 20), yuan(u"20000"_s));
@@ -360,8 +340,7 @@ void TestTaxDb::bonusRefused()
 void TestTaxDb::mergedBonusCountsInTheMonthRun()
 {
     TestHome home;
-    const qint64 employee = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s);
-    standing(employee, u"4000"_s, u"甲"_s);
+    const qint64 employee = TaxFixtures::employeeEarning(home, u"001"_s, u"甲"_s, u"4000"_s);
     TaxDb::addBonus(TaxFixtures::bonus(employee, 202601, yuan(u"20000"_s)));
     // The bonus alone: 20,000 − 5,000 → 450. The wages then: 24,000 − 5,000 = 19,000 → 570 − 450.
     QCOMPARE(TaxDb::bonusesOfMonth(202601).first().tax.toString(), u"450.00"_s);
@@ -371,10 +350,8 @@ void TestTaxDb::mergedBonusCountsInTheMonthRun()
 void TestTaxDb::bonusImportAllOrNothing()
 {
     TestHome home;
-    home.addEmployee(u"001"_s, u"低薪"_s, u"正式职工"_s);
-    home.addEmployee(u"002"_s, u"高薪"_s, u"正式职工"_s);
-    standing(1, u"4000"_s, u"低薪"_s);
-    standing(2, u"50000"_s, u"高薪"_s);
+    TaxFixtures::employeeEarning(home, u"001"_s, u"低薪"_s, u"4000"_s);
+    TaxFixtures::employeeEarning(home, u"002"_s, u"高薪"_s, u"50000"_s);
     const QDate paid(2026, 1, 20);
     TaxDb::BonusImport refused = TaxDb::importBonuses(
         {{u"001"_s, yuan(u"20000"_s)}, {u"999"_s, yuan(u"100"_s)}, {u"002"_s, yuan(u"-5"_s)}, {u"001"_s, yuan(u"1"_s)}},

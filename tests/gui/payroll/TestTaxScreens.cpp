@@ -9,6 +9,7 @@
 #include "gui/payroll/OpeningDialog.h"
 #include "gui/payroll/SpecialDeductionsDialog.h"
 #include "gui/payroll/YearlyAllowanceDialog.h"
+#include "support/TaxFixtures.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -34,16 +35,6 @@ Money yuan(const QString& text)
 ShownMessage lastMessage()
 {
     return Messages::shown().isEmpty() ? ShownMessage{MessageIcon::Critical, {}, u"(none)"_s} : Messages::shown().last();
-}
-
-void standing(qint64 employeeId, const QString& name, const QString& earned)
-{
-    PayrollDb::SalaryRecord r;
-    r.employeeId = employeeId;
-    r.name = name;
-    r.unit = u"总厂"_s;
-    r.amounts.postPay = yuan(earned);
-    PayrollDb::saveSalaryRecord(r);
 }
 
 // Types into the table's current cell as the keyboard does, Enter closing the editor.
@@ -150,8 +141,7 @@ void TestTaxScreens::openingFigures()
 void TestTaxScreens::bonusEntry()
 {
     TestHome home;
-    const qint64 high = home.addEmployee(u"001"_s, u"高薪"_s, u"正式职工"_s, u"总厂"_s);
-    standing(high, u"高薪"_s, u"50000"_s);
+    TaxFixtures::employeeEarning(home, u"001"_s, u"高薪"_s, u"50000"_s);
     BonusDialog dialog(u"admin"_s, QDate(2026, 1, 20));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -199,10 +189,8 @@ void TestTaxScreens::bonusEntry()
 void TestTaxScreens::yearlyAllowance()
 {
     TestHome home;
-    const qint64 a = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s);
-    const qint64 b = home.addEmployee(u"002"_s, u"乙"_s, u"正式职工"_s);
-    standing(a, u"甲"_s, u"5000"_s);
-    standing(b, u"乙"_s, u"9000"_s);
+    const qint64 a = TaxFixtures::employeeEarning(home, u"001"_s, u"甲"_s, u"5000"_s);
+    const qint64 b = TaxFixtures::employeeEarning(home, u"002"_s, u"乙"_s, u"9000"_s);
     for (int m = 1; m <= 12; ++m)
         PayrollDb::runMonth(QString::number(202500 + m), u"admin"_s, false);
     YearlyAllowanceDialog dialog(u"admin"_s, 2026);
