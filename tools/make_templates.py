@@ -88,6 +88,37 @@ TEMPLATES = {
     },
 }
 
+# The workbooks to fill for the imports: a title, a line on how to fill it, the headings the import
+# matches and one example row, to be replaced by the clerk's own rows.
+_PAY_ITEMS = ["岗位工资", "补贴", "加班工资", "效益工资", "其它应发", "养老金", "失业金", "医保金", "公积金",
+              "房水电", "其它应扣"]
+TEMPLATES["drda.xltx"] = {
+    "title": "职工档案导入",
+    "subtitle": "从第 4 行起每行一名职工，第 4 行是示例，请改为实际数据；编号、姓名必填，其余可空；日期写作 1990-05-17；"
+                "身份证号、编号、邮编、电话请设为文本格式；没有的列可以删除",
+    "first_data_row": 4,
+    "columns": [(name, width, "t") for name, width, _ in TEMPLATES["jcda.xltx"]["columns"][:-1]],
+    "example": ["0001", "张丽", "江苏南京", "南京市鼓楼区中山路 1 号", "210000", "女", "已婚", "良好", "汉族", "群众",
+                "11010519491231002X", "1949-12-31", "正式职工", "总厂", "一车间", "025-12345678", "13800000000",
+                "1968-07-01", "1980-03-01", "高中", "大学本科", "南京大学", "专业技术岗位", "三级岗", "二档", "主管",
+                "工程师", "社会招聘", "固定期限劳动合同", "2024-01-01", "2026-12-31", "示例，导入前请改为实际数据"],
+}
+TEMPLATES["drff.xltx"] = {
+    "title": "本月工资数据导入",
+    "subtitle": "每行一名职工，按编号（没有编号列时按姓名）找到该月的发放记录；只改动填了数的项目，空格不变；"
+                "不填代扣税时程序按月度重算；不需要的列可以删除",
+    "first_data_row": 4,
+    "columns": [("编号", 9, "t"), ("姓名", 9, "t")] + [(name, 10, "n") for name in _PAY_ITEMS],
+    "example": ["0001", "张丽", "", "", "450", "1200", "", "", "", "", "", "86.5", ""],
+}
+TEMPLATES["drgz.xltx"] = {
+    "title": "工资档案导入",
+    "subtitle": "每行一名职工，按编号（没有编号列时按姓名）找到其工资档案；只改动填了数的项目，空格不变；不需要的列可以删除",
+    "first_data_row": 4,
+    "columns": [("编号", 9, "t"), ("姓名", 9, "t")] + [(name, 10, "n") for name in _PAY_ITEMS + ["代扣税"]],
+    "example": ["0001", "张丽", "5000", "800", "", "", "", "400", "20", "100", "500", "", "", ""],
+}
+
 STYLES = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
 <numFmts count="1"><numFmt numFmtId="164" formatCode="#,##0.00"/></numFmts>
@@ -147,7 +178,14 @@ def sheet(layout):
     else:
         heads = "".join(inline(f"{column_name(i)}{heading_row}", name, 2) for i, (name, _, _) in enumerate(cols, 1))
     rows.append(f'<row r="{heading_row}" ht="20" customHeight="1">{heads}</row>')
-    sample = "".join(f'<c r="{column_name(i)}{first}" s="{3 if kind == "t" else 4}"/>' for i, (_, _, kind) in enumerate(cols, 1))
+    example = layout.get("example")
+    if example:  # a filled example row (the templates of the imports)
+        sample = "".join(inline(f"{column_name(i)}{first}", value, 3) if kind == "t"
+                         else f'<c r="{column_name(i)}{first}" s="4"><v>{value}</v></c>' if value != ""
+                         else f'<c r="{column_name(i)}{first}" s="4"/>'
+                         for i, ((_, _, kind), value) in enumerate(zip(cols, example), 1))
+    else:
+        sample = "".join(f'<c r="{column_name(i)}{first}" s="{3 if kind == "t" else 4}"/>' for i, (_, _, kind) in enumerate(cols, 1))
     rows.append(f'<row r="{first}">{sample}</row>')
     widths = "".join(f'<col min="{i}" max="{i}" width="{w}" customWidth="1"/>' for i, (_, w, _) in enumerate(cols, 1))
     return f"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>

@@ -13,6 +13,9 @@ Layout open(const QString& path, const QString& sheetName)
     layout.path = path;
     layout.sheetName = sheetName;
     layout.headingsToFind = ImportSheet::headingsToFind(path, sheetName, {u"编号"_s, u"姓名"_s});
+    // A sheet whose 编号 goes by another name (mapped by the clerk) still has its 姓名.
+    if (layout.headingsToFind.isEmpty())
+        layout.headingsToFind = ImportSheet::headingsToFind(path, sheetName, {u"姓名"_s});
     Workbook::SheetReader reader(path, sheetName);
     reader.findHeading(layout.headingsToFind);
     layout.headingRow = reader.headingRow();
@@ -64,8 +67,13 @@ std::vector<ArchiveImport::Candidate> read(const Layout& layout)
 Outcome run(const Layout& layout, const ArchiveImport::Options& options, const QString& operatorName)
 {
     const std::vector<ArchiveImport::Candidate> rows = read(layout);
+    return collect(rows, ArchiveImport::apply(rows, layout.fields(), options, operatorName));
+}
+
+Outcome collect(const std::vector<ArchiveImport::Candidate>& rows, ArchiveImport::Result result)
+{
     Outcome outcome;
-    outcome.result = ArchiveImport::apply(rows, layout.fields(), options, operatorName);
+    outcome.result = std::move(result);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         outcome.lines.push_back(rows[i].line);
         const ArchiveImport::Verdict& verdict = outcome.result.plan.verdicts[i];

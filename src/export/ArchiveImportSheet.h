@@ -22,7 +22,8 @@ struct Layout {
     QList<int> fields() const { return columns.keys(); }
 };
 
-// Opens the sheet and matches its headings (blanks, full-width forms and case aside) with the
+// Opens the sheet (its heading row holds 编号 and 姓名, else 姓名, else it is the first row with
+// anything) and matches its headings (blanks, full-width forms and case aside) with the
 // archive's fields. Throws Workbook::ReadError.
 Layout open(const QString& path, const QString& sheetName = {});
 
@@ -42,6 +43,8 @@ struct Outcome {
     QMap<int, QStringList> warnings; // row → what to check in rows imported all the same
 };
 Outcome run(const Layout& layout, const ArchiveImport::Options& options, const QString& operatorName);
+// The outcome of `result` for the rows it was made from (rows and verdicts in the same order).
+Outcome collect(const std::vector<ArchiveImport::Candidate>& rows, ArchiveImport::Result result);
 // Writes the refused rows to `path` (ImportSheet::refusedPath(layout.path) as a rule).
 void writeRefused(const Layout& layout, const Outcome& outcome, const QString& path);
 

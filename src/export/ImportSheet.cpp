@@ -56,4 +56,9 @@ void writeRefused(const QString& source, const QString& sheetName, const QString
     book->saveAs(path);
 }
 
+void writeTemplate(const QString& templateName, const QString& path)
+{
+    Workbook::WorkbookTemplate::open(templateName)->saveAs(path);
+}
+
 } // namespace ImportSheet

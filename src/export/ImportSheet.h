@@ -27,4 +27,8 @@ void writeRefused(const QString& source, const QString& sheetName, const QString
                   const QMap<int, QString>& reasons, const QString& path,
                   const QDateTime& now = QDateTime::currentDateTime());
 
+// The workbook to fill for an import: the template `templateName` of xlt/ (its headings and an
+// example row) as it is. Throws Workbook::ExportError.
+void writeTemplate(const QString& templateName, const QString& path);
+
 } // namespace ImportSheet

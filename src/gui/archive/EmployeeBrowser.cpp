@@ -9,6 +9,7 @@
 #include "gui/Services.h"
 #include "gui/Twips.h"
 #include "gui/WorkbookViewer.h"
+#include "gui/archive/ArchiveImportDialog.h"
 #include "gui/archive/EmployeeEditor.h"
 #include "gui/archive/SubRecordDialog.h"
 #include "gui/organisation/OrgTree.h"
@@ -48,6 +49,8 @@ EmployeeBrowser::EmployeeBrowser(const Operator& who, QWidget* parent)
                [this] { openSubRecords(SubRecordKind::honours()); });
     addCommand(u"exportAction"_s, QStyle::SP_DialogSaveButton, u"导出Excel"_s, [this] { exportToExcel(); });
     m_toolbar->addSeparator();
+    // Bringing employees in from a workbook, after the browser's own commands.
+    addCommand(u"importAction"_s, QStyle::SP_DialogOpenButton, u"导入Excel"_s, [this] { importFromExcel(); });
 
     m_choice->setObjectName(u"typeFilter"_s);
     m_choice->setToolTip(u"选择职工类型"_s);
@@ -167,4 +170,14 @@ void EmployeeBrowser::exportToExcel()
     exportAndShow(
         this, ArchiveExport::baseName(type),
         [&type](const QString& path, const QDateTime& now) { ArchiveExport::write(type, path, now); }, m_busyPanel);
+}
+
+void EmployeeBrowser::importFromExcel()
+{
+    ArchiveImportDialog dialog(m_operator, this);
+    connect(&dialog, &ArchiveImportDialog::employeesChanged, this, [this] {
+        reloadEmployees();
+        refreshOrgTree(); // units and departments the import added
+    });
+    dialog.exec();
 }

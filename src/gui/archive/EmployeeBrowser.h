@@ -17,6 +17,7 @@ public Q_SLOTS:
     // After employees were added, changed or deleted: the total, the types and the list read afresh.
     void reloadEmployees();
     void exportToExcel();
+    void importFromExcel();
 
 protected Q_SLOTS:
     void searchByName() override;
