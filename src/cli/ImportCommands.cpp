@@ -74,15 +74,7 @@ int importPay(const Invocation& run, PayImport::Target target)
                       [&](const QString& path) { PayImportSheet::writeRefused(layout, plan.refused, path); });
     if (!outcome.result.written)
         return nothingImported(run, plan.refused.size());
-    const QString counts = u"改动 %1 条，未变 %2 条，未导入 %3 行"_s.arg(plan.changes.size()).arg(plan.unchanged).arg(
-        plan.refused.size());
-    if (target == PayImport::Target::Salaries) {
-        run.out << u"工资档案已导入："_s << counts << u"。"_s << Qt::endl;
-        return Done;
-    }
-    run.out << u"%1 月发放已导入：%2；实发合计 %3 → %4"_s.arg(month, counts, plan.totalBefore.toCurrency(),
-                                                             plan.totalAfter.toCurrency())
-            << (plan.taxRecomputed ? u"；改动的发放已重算代扣税。"_s : u"。"_s) << Qt::endl;
+    run.out << PayImport::summary(target, month, outcome.result) << Qt::endl;
     return Done;
 }
 

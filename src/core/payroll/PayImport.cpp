@@ -183,4 +183,16 @@ Result apply(Target target, const QString& month, const std::vector<Candidate>& 
     return result;
 }
 
+QString summary(Target target, const QString& month, const Result& result)
+{
+    const Plan& plan = result.plan;
+    const QString counts = u"改动 %1 条，未变 %2 条，未导入 %3 行"_s.arg(plan.changes.size()).arg(plan.unchanged).arg(
+        plan.refused.size());
+    if (target == Target::Salaries)
+        return u"工资档案已导入："_s + counts + u"。"_s;
+    return u"%1 月发放已导入：%2；实发合计 %3 → %4"_s.arg(month, counts, plan.totalBefore.toCurrency(),
+                                                       plan.totalAfter.toCurrency()) +
+           (plan.taxRecomputed ? u"；改动的发放已重算代扣税。"_s : u"。"_s);
+}
+
 } // namespace PayImport

@@ -60,4 +60,8 @@ struct Result {
 Result apply(Target target, const QString& month, const std::vector<Candidate>& rows, bool byNumber,
              const QString& operatorName, bool skipBad);
 
+// "202601 月发放已导入：改动 a 条，未变 b 条，未导入 c 行；实发合计 ¥x → ¥y[；改动的发放已重算代扣税]。"
+// or "工资档案已导入：改动 a 条，未变 b 条，未导入 c 行。"
+QString summary(Target target, const QString& month, const Result& result);
+
 } // namespace PayImport

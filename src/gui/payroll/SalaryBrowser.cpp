@@ -15,6 +15,7 @@
 #include "gui/payroll/LabourCostWindow.h"
 #include "gui/payroll/BonusDialog.h"
 #include "gui/payroll/MonthRunDialog.h"
+#include "gui/payroll/PayImportDialog.h"
 #include "gui/payroll/PaymentDialog.h"
 #include "gui/payroll/SalarySettingsDialog.h"
 #include "gui/payroll/TaxCommands.h"
@@ -60,6 +61,7 @@ SalaryBrowser::SalaryBrowser(const Operator& who, const QDate& today, QWidget* p
     addCommand(u"insuranceDetailAction"_s, QStyle::SP_FileDialogContentsView, u"社保明细"_s,
                [this] { exportInsuranceDetail(); });
     addCommand(u"labourCostAction"_s, QStyle::SP_FileDialogListView, u"人工成本"_s, [this] { showLabourCost(); });
+    addCommand(u"importPayAction"_s, QStyle::SP_DialogOpenButton, u"导入本月数据"_s, [this] { importPay(); });
     // 工资条 prints the month; its menu prints the chosen rows or the chosen unit or department.
     auto* payslipMenu = new QMenu(this);
     payslipMenu->setObjectName(u"payslipMenu"_s);
@@ -374,4 +376,11 @@ void SalaryBrowser::exportMonth()
         this, PayrollExport::monthBaseName(month),
         [&month](const QString& path, const QDateTime& now) { PayrollExport::writeMonth(month, path, now); },
         m_busyPanel);
+}
+
+void SalaryBrowser::importPay()
+{
+    PayImportDialog dialog(m_operator, m_choice->currentText(), this);
+    connect(&dialog, &PayImportDialog::payrollChanged, this, &SalaryBrowser::filterByMonth);
+    dialog.exec();
 }

@@ -50,6 +50,7 @@ private:
     void openPayment(qint64 paymentId);
     void showYearSummary();
     void showLabourCost();
+    void importPay();
     // 个税: 重算本月个税 and the filing workbooks of the month shown.
     void addTaxMenu();
     // Adds months first used since the browser opened, keeping the one chosen.
