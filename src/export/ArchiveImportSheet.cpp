@@ -3,6 +3,8 @@
 #include "export/ImportSheet.h"
 #include "export/SheetReader.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace ArchiveImportSheet {
@@ -34,18 +36,25 @@ QString layoutProblem(const Layout& layout)
     return {};
 }
 
-std::vector<ArchiveImport::Candidate> read(const Layout& layout)
-{
-    Workbook::SheetReader reader(layout.path, layout.sheetName);
-    reader.findHeading(layout.headingsToFind);
-    const auto& fields = ArchiveDb::employeeFields();
-    std::vector<ArchiveImport::Candidate> rows;
-    Workbook::SheetRow row;
-    while (reader.readRow(row)) {
-        ArchiveImport::Candidate candidate;
-        candidate.line = row.number;
-        for (auto it = layout.columns.cbegin(); it != layout.columns.cend(); ++it) {
-            const Workbook::SheetCell& cell = row.cell(it.value());
+namespace {
+
+// The sheet's rows as candidates, one at a time.
+class CandidateSource {
+public:
+    explicit CandidateSource(const Layout& layout) : m_layout(layout), m_reader(layout.path, layout.sheetName)
+    {
+        m_reader.findHeading(layout.headingsToFind);
+    }
+
+    bool next(ArchiveImport::Candidate& candidate)
+    {
+        if (!m_reader.readRow(m_row))
+            return false;
+        const auto& fields = ArchiveDb::employeeFields();
+        candidate = {};
+        candidate.line = m_row.number;
+        for (auto it = m_layout.columns.cbegin(); it != m_layout.columns.cend(); ++it) {
+            const Workbook::SheetCell& cell = m_row.cell(it.value());
             QString& value = candidate.employee.*fields.at(it.key()).member;
             try {
                 if (ArchiveImport::isDateField(it.key())) {
@@ -59,29 +68,55 @@ std::vector<ArchiveImport::Candidate> read(const Layout& layout)
                     candidate.refusal = u"“%1”：%2"_s.arg(fields.at(it.key()).column, e.reason());
             }
         }
-        rows.push_back(std::move(candidate));
+        return true;
     }
+
+private:
+    const Layout& m_layout;
+    Workbook::SheetReader m_reader;
+    Workbook::SheetRow m_row;
+};
+
+void note(Outcome& outcome, const ArchiveImport::Candidate& row, const ArchiveImport::Verdict& verdict)
+{
+    if (verdict.outcome == ArchiveImport::Outcome::Refuse)
+        outcome.refused.insert(row.line, verdict.reason);
+    else if (!verdict.warnings.isEmpty())
+        outcome.warnings.insert(row.line, verdict.warnings);
+}
+
+} // namespace
+
+std::vector<ArchiveImport::Candidate> read(const Layout& layout)
+{
+    CandidateSource source(layout);
+    std::vector<ArchiveImport::Candidate> rows;
+    for (ArchiveImport::Candidate candidate; source.next(candidate);)
+        rows.push_back(std::move(candidate));
     return rows;
 }
 
 Outcome run(const Layout& layout, const ArchiveImport::Options& options, const QString& operatorName)
 {
-    const std::vector<ArchiveImport::Candidate> rows = read(layout);
-    return collect(rows, ArchiveImport::apply(rows, layout.fields(), options, operatorName));
+    Outcome outcome;
+    std::optional<CandidateSource> source;
+    outcome.result = ArchiveImport::apply(
+        [&](ArchiveImport::Candidate& row) {
+            if (!source)
+                source.emplace(layout); // read inside the transaction: a damaged file undoes it all
+            return source->next(row);
+        },
+        layout.fields(), options, operatorName,
+        [&](const ArchiveImport::Candidate& row, const ArchiveImport::Verdict& verdict) { note(outcome, row, verdict); });
+    return outcome;
 }
 
 Outcome collect(const std::vector<ArchiveImport::Candidate>& rows, ArchiveImport::Result result)
 {
     Outcome outcome;
     outcome.result = std::move(result);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        outcome.lines.push_back(rows[i].line);
-        const ArchiveImport::Verdict& verdict = outcome.result.plan.verdicts[i];
-        if (verdict.outcome == ArchiveImport::Outcome::Refuse)
-            outcome.refused.insert(rows[i].line, verdict.reason);
-        else if (!verdict.warnings.isEmpty())
-            outcome.warnings.insert(rows[i].line, verdict.warnings);
-    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        note(outcome, rows[i], outcome.result.plan.verdicts[i]);
     return outcome;
 }
 

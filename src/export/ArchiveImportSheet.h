@@ -35,10 +35,10 @@ std::vector<ArchiveImport::Candidate> read(const Layout& layout);
 // Why the layout cannot be imported (no 编号 column); empty when it can.
 QString layoutProblem(const Layout& layout);
 
-// Reads, checks and writes as ArchiveImport::apply does.
+// Reads, checks and writes as ArchiveImport::apply does, a row at a time (the sheet is never
+// held in memory).
 struct Outcome {
     ArchiveImport::Result result;
-    std::vector<int> lines;      // each candidate's row in the sheet
     QMap<int, QString> refused;  // row → why
     QMap<int, QStringList> warnings; // row → what to check in rows imported all the same
 };

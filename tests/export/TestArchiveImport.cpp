@@ -91,6 +91,7 @@ private Q_SLOTS:
     void missingEntriesCreatedWhenAsked();
     void identityNumbersWarnOnly();
     void gb18030WithTitleRowAndLooseHeadings();
+    void fileBrokenMidwayWritesNothing();
 };
 
 // Export → import leaves the archive as it was: with --update every row is found unchanged, and
@@ -284,6 +285,23 @@ void TestArchiveImport::gb18030WithTitleRowAndLooseHeadings()
     conn::Session cn;
     const TableRows rows = rowsOf(*cn, u"SELECT 编号, 姓名, 出生日期, 单位 FROM 基础档案表"_s);
     QCOMPARE(rows.rows.at(0), (QVariantList{u"Ａ9"_s, u"张三"_s, u"2001-02-03"_s, u"总厂"_s}));
+}
+
+// The rows are written as they are read: a file that breaks after some good rows (here a quote
+// never closed) undoes them all, with --skip-bad too.
+void TestArchiveImport::fileBrokenMidwayWritesNothing()
+{
+    TestHome home;
+    const QString path = writeCsv(home, {u"编号,姓名"_s, u"A1,甲"_s, u"A2,乙"_s, u"A3,\"丙"_s});
+    Options options;
+    options.skipBad = true;
+    try {
+        importFile(path, options);
+        QFAIL("no error");
+    } catch (const Workbook::ReadError& e) {
+        QCOMPARE(e.row(), 4);
+    }
+    QCOMPARE(employees(), 0);
 }
 
 QTEST_MAIN(TestArchiveImport)

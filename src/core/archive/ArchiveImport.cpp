@@ -112,50 +112,65 @@ QString valueProblem(const Employee& e, const QList<int>& fields, const Options&
     return {};
 }
 
-Plan checkWith(const Archive& archive, const std::vector<Candidate>& rows, const QList<int>& fields,
-               const Options& options)
-{
-    Plan plan;
-    plan.verdicts.reserve(rows.size());
-    QHash<QString, int> firstLine; // 编号 → the sheet's first row holding it
-    for (const Candidate& row : rows) {
+// Checks rows one after another: what earlier rows of the sheet hold (their 编号) and name that
+// the archive lacks is kept, nothing else.
+class RowChecker {
+public:
+    RowChecker(const Archive& archive, const QList<int>& fields, const Options& options)
+        : m_archive(archive), m_fields(fields), m_options(options)
+    {
+    }
+
+    Verdict check(const Candidate& row)
+    {
         Verdict verdict;
         const Employee& e = row.employee;
         const QString& number = value(e, kNumber);
-        const auto inUse = archive.numbers.constFind(number);
-        const bool isNew = inUse == archive.numbers.cend();
+        const auto inUse = m_archive.numbers.constFind(number);
+        const bool isNew = inUse == m_archive.numbers.cend();
         if (!row.refusal.isEmpty()) {
             verdict.reason = row.refusal;
-        } else if (const int earlier = firstLine.value(number); earlier > 0 && !number.isEmpty()) {
+        } else if (const int earlier = m_firstLine.value(number); earlier > 0 && !number.isEmpty()) {
             verdict.reason = u"编号“%1”与第 %2 行重复"_s.arg(number).arg(earlier);
-        } else if (!isNew && options.existing == Existing::Skip) {
+        } else if (!isNew && m_options.existing == Existing::Skip) {
             verdict.outcome = Outcome::Skip;
             verdict.reason = u"编号“%1”已存在"_s.arg(number);
         } else if (!isNew && inUse->size() > 1) {
             verdict.reason = u"档案中有 %1 个职工的编号都是“%2”，不能确定更新哪一个"_s.arg(inUse->size()).arg(number);
         } else {
-            Missing missing = plan.missing;
-            verdict.reason = valueProblem(e, fields, options, archive, missing, isNew);
+            Missing missing = m_missing;
+            verdict.reason = valueProblem(e, m_fields, m_options, m_archive, missing, isNew);
             if (verdict.reason.isEmpty()) {
-                plan.missing = std::move(missing);
+                m_missing = std::move(missing);
                 verdict.outcome = isNew ? Outcome::Add : Outcome::Update;
                 verdict.employeeId = isNew ? 0 : inUse->constFirst();
             }
         }
-        if (!number.isEmpty() && !firstLine.contains(number))
-            firstLine.insert(number, row.line);
+        if (!number.isEmpty() && !m_firstLine.contains(number))
+            m_firstLine.insert(number, row.line);
         const bool writes = verdict.outcome == Outcome::Add || verdict.outcome == Outcome::Update;
-        if (writes && fields.contains(kIdNumber) && !value(e, kIdNumber).isEmpty()) {
-            const IdentityNumber::Check id =
-                IdentityNumber::check(value(e, kIdNumber), fields.contains(kBirthDate) ? value(e, kBirthDate) : QString(),
-                                      fields.contains(kSex) ? value(e, kSex) : QString());
+        if (writes && m_fields.contains(kIdNumber) && !value(e, kIdNumber).isEmpty()) {
+            const IdentityNumber::Check id = IdentityNumber::check(
+                value(e, kIdNumber), m_fields.contains(kBirthDate) ? value(e, kBirthDate) : QString(),
+                m_fields.contains(kSex) ? value(e, kSex) : QString());
             if (!id.valid())
                 verdict.warnings << u"身份证号 %1：%2"_s.arg(id.number, id.problems.join(u"；"_s));
         }
-        plan.verdicts.push_back(std::move(verdict));
+        return verdict;
     }
-    return plan;
-}
+
+    const Missing& missing() const { return m_missing; }
+
+private:
+    const Archive& m_archive;
+    const QList<int>& m_fields;
+    const Options& m_options;
+    QHash<QString, int> m_firstLine; // 编号 → the sheet's first row holding it
+    Missing m_missing;
+};
+
+// Thrown inside the transaction to undo what was written when a refused row keeps the sheet out.
+struct KeptOut {};
 
 } // namespace
 
@@ -179,48 +194,88 @@ int Plan::count(Outcome outcome) const
 
 Plan check(const std::vector<Candidate>& rows, const QList<int>& fields, const Options& options)
 {
-    return checkWith(Archive(fields), rows, fields, options);
+    const Archive archive(fields);
+    RowChecker checker(archive, fields, options);
+    Plan plan;
+    plan.verdicts.reserve(rows.size());
+    for (const Candidate& row : rows)
+        plan.verdicts.push_back(checker.check(row));
+    plan.missing = checker.missing();
+    return plan;
 }
 
 Result apply(const std::vector<Candidate>& rows, const QList<int>& fields, const Options& options,
              const QString& operatorName)
 {
+    std::size_t next = 0;
+    std::vector<Verdict> verdicts;
+    verdicts.reserve(rows.size());
+    Result result = apply([&](Candidate& row) { return next < rows.size() ? (row = rows[next++], true) : false; },
+                          fields, options, operatorName,
+                          [&](const Candidate&, const Verdict& verdict) { verdicts.push_back(verdict); });
+    result.plan.verdicts = std::move(verdicts);
+    return result;
+}
+
+Result apply(const std::function<bool(Candidate&)>& next, const QList<int>& fields, const Options& options,
+             const QString& operatorName, const std::function<void(const Candidate&, const Verdict&)>& seen)
+{
     Result result;
     conn::Session cn;
-    cn->inTransaction([&] {
-        result.plan = checkWith(Archive(fields), rows, fields, options);
-        const Plan& plan = result.plan;
-        result.refused = plan.count(Outcome::Refuse);
-        result.skipped = plan.count(Outcome::Skip);
-        if (result.refused > 0 && !options.skipBad)
-            return;
-        if (options.createMissing) {
-            for (const QString& unit : plan.missing.units)
-                OrganisationDb::addUnit(unit);
-            for (const auto& [unit, department] : plan.missing.departments)
-                OrganisationDb::addDepartment(unit, department);
-            for (const auto& [list, entry] : plan.missing.lookupValues)
-                OrganisationDb::addLookupValue(list, entry);
-        }
-        QList<int> updated;
-        for (int field : fields)
-            if (field != kCreator && !updated.contains(field))
-                updated << field;
-        ArchiveDb::BulkWriter writer(*cn, updated);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const Verdict& verdict = plan.verdicts[i];
-            if (verdict.outcome == Outcome::Add) {
-                Employee e = rows[i].employee;
-                e.creator = operatorName;
-                e.photo.clear();
-                writer.add(e);
-                ++result.added;
-            } else if (verdict.outcome == Outcome::Update) {
-                ++(writer.update(verdict.employeeId, rows[i].employee) ? result.updated : result.unchanged);
+    try {
+        cn->inTransaction([&] {
+            const Archive archive(fields);
+            RowChecker checker(archive, fields, options);
+            QList<int> updated;
+            for (int field : fields)
+                if (field != kCreator && !updated.contains(field))
+                    updated << field;
+            ArchiveDb::BulkWriter writer(*cn, updated);
+            Candidate row;
+            while (next(row)) {
+                const Verdict verdict = checker.check(row);
+                switch (verdict.outcome) {
+                case Outcome::Refuse:
+                    ++result.refused;
+                    break;
+                case Outcome::Skip:
+                    ++result.skipped;
+                    break;
+                case Outcome::Add:
+                    // Once a row is refused without skipBad nothing is kept: the rest are only checked.
+                    if (result.refused == 0 || options.skipBad) {
+                        row.employee.creator = operatorName;
+                        row.employee.photo.clear();
+                        writer.add(row.employee);
+                    }
+                    ++result.added;
+                    break;
+                case Outcome::Update:
+                    if (result.refused == 0 || options.skipBad)
+                        ++(writer.update(verdict.employeeId, row.employee) ? result.updated : result.unchanged);
+                    else
+                        ++result.updated;
+                    break;
+                }
+                if (seen)
+                    seen(row, verdict);
             }
-        }
-        result.written = true;
-    });
+            result.plan.missing = checker.missing();
+            if (result.refused > 0 && !options.skipBad)
+                throw KeptOut();
+            if (options.createMissing) {
+                for (const QString& unit : result.plan.missing.units)
+                    OrganisationDb::addUnit(unit);
+                for (const auto& [unit, department] : result.plan.missing.departments)
+                    OrganisationDb::addDepartment(unit, department);
+                for (const auto& [list, entry] : result.plan.missing.lookupValues)
+                    OrganisationDb::addLookupValue(list, entry);
+            }
+            result.written = true;
+        });
+    } catch (const KeptOut&) {
+        result.added = result.updated = result.unchanged = 0; // undone
+    }
     return result;
 }
 

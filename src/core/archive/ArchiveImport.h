@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,11 @@ struct Result {
 // Options::skipBad is not set. Throws conn::DbError, and then nothing is written.
 Result apply(const std::vector<Candidate>& rows, const QList<int>& fields, const Options& options,
              const QString& operatorName);
+// The same for rows read one at a time, so that a long sheet never sits in memory: `next` fills in
+// the next row and returns false at the end (it may throw, and then nothing is written); `seen`
+// hears each row's verdict. The result's plan has no verdicts.
+Result apply(const std::function<bool(Candidate&)>& next, const QList<int>& fields, const Options& options,
+             const QString& operatorName, const std::function<void(const Candidate&, const Verdict&)>& seen);
 
 // "新增 3 人，更新 1 人，未变 0 人，跳过 0 人（编号已存在），未导入 2 行"
 QString summary(const Result& result);
