@@ -3,7 +3,9 @@
 #include "Engine.h"
 #include "Operations.h"
 #include "core/archive/ArchiveDb.h"
+#include "core/DemoCompany.h"
 #include "export/ArchiveExport.h"
+#include "export/ArchiveImportSheet.h"
 #include "export/SheetReader.h"
 
 #include <QDateTime>
@@ -11,6 +13,7 @@
 #include <QXmlStreamReader>
 
 #include <memory>
+#include <sqlcipher/sqlite3.h>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -102,6 +105,101 @@ qint64 scanWorksheet(const QString& path)
     return rows;
 }
 
+// While the import is measured the archive's own employees carry this before their 编号, so that
+// every row of the workbook is a new employee; the rows added are removed after every run.
+const QString kMoved = u"bench-"_s;
+
+void removeImported()
+{
+    sqlite3* db = Engine::open();
+    Engine::exec(db, "DELETE FROM 基础档案表 WHERE 编号 NOT LIKE 'bench-%'");
+    Engine::close(db);
+}
+
+// Importing the archive's export as new employees (read, checked against the archive, written in
+// one transaction) against the engine inserting the same rows, held in memory, with one prepared
+// statement in one transaction.
+Operation archiveImport(const BenchContext& context, const QString& workbook)
+{
+    auto rows = std::make_shared<std::vector<std::vector<QByteArray>>>();
+    const QString columns = kExported.mid(7, kExported.indexOf(u" FROM "_s) - 7);
+    Operation op;
+    op.name = u"archive import"_s;
+    op.target = 3.0;
+    op.pairs = 3;
+    op.prepare = [=] {
+        if (!QFileInfo::exists(workbook))
+            ArchiveExport::write(u"全部"_s, workbook, QDateTime::currentDateTime());
+        sqlite3* db = Engine::open();
+        Engine::Statement select(db, kExported);
+        while (select.step()) {
+            std::vector<QByteArray> row;
+            for (int c = 0; c < kExportedColumns; ++c)
+                row.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(select.handle(), c)),
+                                 sqlite3_column_bytes(select.handle(), c));
+            row.back() = QByteArray(DemoCompany::kOperator); // 建档人: the importing operator
+            rows->push_back(std::move(row));
+        }
+        Engine::exec(db, "UPDATE 基础档案表 SET 编号 = 'bench-' || 编号");
+        Engine::close(db);
+    };
+    op.project = [=] {
+        const ArchiveImportSheet::Layout layout = ArchiveImportSheet::open(workbook);
+        const ArchiveImportSheet::Outcome outcome =
+            ArchiveImportSheet::run(layout, {}, QString::fromLatin1(DemoCompany::kOperator));
+        if (outcome.result.added != int(rows->size()))
+            std::fprintf(stderr, "archive import: %d added, %d refused of %zu\n", outcome.result.added,
+                         outcome.result.refused, rows->size());
+    };
+    op.engine = [=] {
+        sqlite3* db = Engine::open();
+        Engine::exec(db, "BEGIN IMMEDIATE");
+        {
+            QStringList marks;
+            for (int c = 0; c < kExportedColumns; ++c)
+                marks << u"?"_s;
+            Engine::Statement insert(db, u"INSERT INTO 基础档案表 (%1) VALUES (%2)"_s.arg(columns, marks.join(u',')));
+            for (const std::vector<QByteArray>& row : *rows) {
+                for (int c = 0; c < kExportedColumns; ++c)
+                    sqlite3_bind_text(insert.handle(), c + 1, row[std::size_t(c)].constData(),
+                                      int(row[std::size_t(c)].size()), SQLITE_STATIC);
+                insert.step();
+                insert.reset();
+            }
+        }
+        Engine::exec(db, "COMMIT");
+        Engine::close(db);
+    };
+    op.afterEach = [](bool) { removeImported(); };
+    op.check = [=] {
+        // The import once more; what it wrote against the archive's own rows.
+        ArchiveImportSheet::run(ArchiveImportSheet::open(workbook), {}, QString::fromLatin1(DemoCompany::kOperator));
+        Checksum imported, expected;
+        const QString fields = columns.left(columns.lastIndexOf(u", 建档人"_s)); // 编号 … 备注
+        const QByteArray cells(kExportedColumns - 1, 't');
+        Engine::read({u"SELECT %1 FROM 基础档案表 WHERE 编号 NOT LIKE 'bench-%' ORDER BY 编号, zgid"_s.arg(fields), {}, cells},
+                     &imported);
+        Engine::read({u"SELECT substr(编号, 7), %1 FROM 基础档案表 WHERE 编号 LIKE 'bench-%' ORDER BY 编号, zgid"_s.arg(
+                          fields.mid(fields.indexOf(u',') + 2)),
+                      {}, cells},
+                     &expected);
+        removeImported();
+        return expected.rows() == 0 ? u"no rows to compare"_s : imported.differenceFrom(expected);
+    };
+    op.processPeak = [=] {
+        const double peak = headlessPeak(context, {u"--import"_s, u"archive"_s, workbook});
+        removeImported();
+        return peak;
+    };
+    op.finish = [=] {
+        rows->clear();
+        sqlite3* db = Engine::open();
+        Engine::exec(db, "UPDATE 基础档案表 SET 编号 = substr(编号, 7) WHERE 编号 LIKE 'bench-%'");
+        Engine::close(db);
+    };
+    return op;
+}
+
 } // namespace
 
 std::vector<Operation> archiveOperations(const BenchContext& context)
@@ -153,5 +251,6 @@ std::vector<Operation> archiveOperations(const BenchContext& context)
         return importedCells(workbook).differenceFrom(expected);
     };
     operations.push_back(readBack);
+    operations.push_back(archiveImport(context, workbook));
     return operations;
 }
