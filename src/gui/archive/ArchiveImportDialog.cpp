@@ -6,9 +6,9 @@
 #include "export/ImportSheet.h"
 #include "export/SheetReader.h"
 #include "gui/FormParts.h"
+#include "gui/ImportFiles.h"
 #include "gui/Services.h"
 #include "gui/Twips.h"
-#include "gui/WorkbookViewer.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -93,12 +93,7 @@ ArchiveImportDialog::ArchiveImportDialog(const Operator& who, QWidget* parent)
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"ArchiveImportDialog"_s, u"导入职工档案"_s, {});
     m_preview = new TextTableModel(kPreviewHeaders, this);
-    QTableView* list = m_ui->previewList;
-    list->setModel(m_preview);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->verticalHeader()->hide();
-    list->horizontalHeader()->setStretchLastSection(true);
+    ImportFiles::setUpPreview(m_ui->previewList, m_preview);
     QTableWidget* mapping = m_ui->mappingTable;
     mapping->setColumnCount(2);
     mapping->setHorizontalHeaderLabels({u"工作表的列"_s, u"导入为"_s});
@@ -132,9 +127,7 @@ ArchiveImport::Options ArchiveImportDialog::options() const
 
 void ArchiveImportDialog::chooseFile()
 {
-    const QString path = FileDialogs::openFile(this, u"选择要导入的文件"_s, u"工作簿或 CSV 文件 (*.xlsx *.csv)"_s,
-                                               u"import"_s, FileDialogs::StartIn::Documents);
-    if (!path.isEmpty())
+    if (const QString path = ImportFiles::choose(this); !path.isEmpty())
         openFile(path);
 }
 
@@ -336,6 +329,5 @@ void ArchiveImportDialog::importRows()
 
 void ArchiveImportDialog::writeTemplate()
 {
-    exportAndShow(this, u"职工档案导入模板"_s,
-                  [](const QString& path, const QDateTime&) { ImportSheet::writeTemplate(u"drda.xltx"_s, path); });
+    ImportFiles::writeTemplate(this, u"职工档案导入模板"_s, u"drda.xltx"_s);
 }

@@ -4,13 +4,12 @@
 #include "core/TextTableModel.h"
 #include "export/ImportSheet.h"
 #include "gui/FormParts.h"
+#include "gui/ImportFiles.h"
 #include "gui/Services.h"
 #include "gui/Twips.h"
-#include "gui/WorkbookViewer.h"
 
 #include <QDir>
 #include <QHash>
-#include <QHeaderView>
 
 using namespace Qt::StringLiterals;
 
@@ -26,12 +25,7 @@ PayImportDialog::PayImportDialog(const Operator& who, const QString& month, QWid
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"PayImportDialog"_s, u"导入本月数据"_s, {});
     m_preview = new TextTableModel(kPreviewHeaders, this);
-    QTableView* list = m_ui->previewList;
-    list->setModel(m_preview);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->verticalHeader()->hide();
-    list->horizontalHeader()->setStretchLastSection(true);
+    ImportFiles::setUpPreview(m_ui->previewList, m_preview);
     if (m_month.isEmpty()) {
         m_ui->paymentsRadio->setEnabled(false);
         m_ui->salariesRadio->setChecked(true);
@@ -58,9 +52,7 @@ PayImport::Target PayImportDialog::target() const
 
 void PayImportDialog::chooseFile()
 {
-    const QString path = FileDialogs::openFile(this, u"选择要导入的文件"_s, u"工作簿或 CSV 文件 (*.xlsx *.csv)"_s,
-                                               u"import"_s, FileDialogs::StartIn::Documents);
-    if (!path.isEmpty())
+    if (const QString path = ImportFiles::choose(this); !path.isEmpty())
         openFile(path);
 }
 
@@ -199,8 +191,6 @@ void PayImportDialog::importRows()
 void PayImportDialog::writeTemplate()
 {
     const bool payments = target() == PayImport::Target::Payments;
-    exportAndShow(this, payments ? u"本月工资数据导入模板"_s : u"工资档案导入模板"_s,
-                  [payments](const QString& path, const QDateTime&) {
-                      ImportSheet::writeTemplate(payments ? u"drff.xltx"_s : u"drgz.xltx"_s, path);
-                  });
+    ImportFiles::writeTemplate(this, payments ? u"本月工资数据导入模板"_s : u"工资档案导入模板"_s,
+                               payments ? u"drff.xltx"_s : u"drgz.xltx"_s);
 }
