@@ -3,6 +3,7 @@
 // HOME should hold a demo company (hrpay --home HOME --init-demo).
 #include "core/ProgramHome.h"
 #include "core/organisation/OrganisationDb.h"
+#include "core/payroll/PayrollDb.h"
 #include "core/users/OperatorsDb.h"
 #include "gui/AboutDialog.h"
 #include "gui/FirstStartDialog.h"
@@ -12,11 +13,13 @@
 #include "gui/Services.h"
 #include "gui/Startup.h"
 #include "gui/archive/EmployeeEditor.h"
+#include "gui/archive/ArchiveImportDialog.h"
 #include "gui/archive/SubRecordDialog.h"
 #include "gui/organisation/CompanyDialog.h"
 #include "gui/organisation/LookupListsDialog.h"
 #include "gui/organisation/UnitsDialog.h"
 #include "gui/payroll/BanksDialog.h"
+#include "gui/payroll/PayImportDialog.h"
 #include "gui/payroll/MonthRunDialog.h"
 #include "gui/payroll/PaymentDialog.h"
 #include "gui/payroll/SalarySettingsDialog.h"
@@ -29,6 +32,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFile>
 #include <QPainter>
 #include <QScreen>
 
@@ -128,5 +132,17 @@ int main(int argc, char** argv)
     summary.resize(1100, 700);
     summary.summarise(false);
     shoot(summary, "summary.png");
+    // The imports on a small sheet: a column to map, a row refused, a row to add.
+    const QString number = conn::Session()->text(QStringLiteral("SELECT min(编号) FROM 基础档案表"));
+    QFile sheet(out + QStringLiteral("import.csv"));
+    if (sheet.open(QIODevice::WriteOnly))
+        sheet.write(QStringLiteral("工号,姓名,性别,单位,加班工资\n%1,旧人,男,,300\nN1,新人,女,,\nN2,,男,火星,\n").arg(number).toUtf8());
+    sheet.close();
+    ArchiveImportDialog archiveImport(admin);
+    archiveImport.openFile(sheet.fileName());
+    shootOnScreen(archiveImport, "import.png");
+    PayImportDialog payImport(admin, PayrollDb::months(QDate::currentDate()).value(1));
+    payImport.openFile(sheet.fileName());
+    shootOnScreen(payImport, "payimport.png");
     return 0;
 }
