@@ -144,7 +144,9 @@ void TestArchiveImportDialog::mapCheckAndImportTheGoodRows()
                  u"档案中没有：单位 分厂；部门 分厂/二车间。勾选“添加缺少的单位、部门和列表值”后，这些行可以导入。"_s);
         QVERIFY(dialog->findChild<QCheckBox*>(u"createMissingCheck"_s)->isEnabled());
 
-        // Asked first; 否 imports nothing.
+        // Enter in the preview imports nothing; 导入 asks first, and 否 imports nothing.
+        QTest::keyClick(dialog->findChild<QTableView*>(u"previewList"_s), Qt::Key_Return);
+        QVERIFY(Messages::shown().isEmpty());
         click(dialog, u"importButton"_s);
         QCOMPARE(Messages::shown().last().text,
                  u"确定导入吗？\n新增 2 人，更新 0 人。\n有误的 2 行不导入，连同错误原因写入“新职工 未导入.xlsx”。"_s);
