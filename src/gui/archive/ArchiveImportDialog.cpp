@@ -164,6 +164,7 @@ void ArchiveImportDialog::showMapping()
 {
     QTableWidget* table = m_ui->mappingTable;
     table->setRowCount(0);
+    m_mappingBoxes.clear();
     const QStringList& headings = m_layout->headings;
     for (int column = 1; column <= headings.size(); ++column) {
         const QString& heading = headings.at(column - 1);
@@ -180,6 +181,7 @@ void ArchiveImportDialog::showMapping()
             combo->addItem(fieldHeading(field), field);
         combo->setCurrentIndex(combo->findData(m_layout->columns.key(column, -1)));
         table->setCellWidget(row, 1, combo);
+        m_mappingBoxes.insert(column, combo);
         connect(combo, &QComboBox::activated, this,
                 [this, combo, column] { mappingChosen(column, combo->currentData().toInt()); });
     }
@@ -191,10 +193,13 @@ void ArchiveImportDialog::mappingChosen(int sheetColumn, int field)
     auto& columns = m_layout->columns;
     for (auto it = columns.begin(); it != columns.end();)
         it = it.value() == sheetColumn ? columns.erase(it) : std::next(it);
-    if (field >= 0)
-        columns.insert(field, sheetColumn); // a field comes from one column: another giving it gives way
+    if (field >= 0) {
+        // A field comes from one column: another column giving it gives way.
+        if (const int other = columns.value(field); other > 0)
+            m_mappingBoxes.value(other)->setCurrentIndex(0);
+        columns.insert(field, sheetColumn);
+    }
     remember(m_layout->headings.at(sheetColumn - 1), field >= 0 ? fieldHeading(field) : QString());
-    showMapping();
     m_rows.clear();
     m_rowsRead = false;
     clearPreview(u"列对应已改动，请按“检查”重新检查。"_s);

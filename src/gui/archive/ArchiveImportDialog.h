@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class QComboBox;
 class TextTableModel;
 
 namespace Ui {
@@ -47,6 +48,7 @@ private:
     QScopedPointer<Ui::ArchiveImportDialog> m_ui;
     const Operator m_operator;
     TextTableModel* m_preview;
+    QMap<int, QComboBox*> m_mappingBoxes; // sheet column → its box in the mapping table
     std::optional<ArchiveImportSheet::Layout> m_layout;
     std::vector<ArchiveImport::Candidate> m_rows; // as read for the preview shown
     bool m_rowsRead = false;

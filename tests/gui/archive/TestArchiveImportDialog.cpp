@@ -193,6 +193,12 @@ void TestArchiveImportDialog::mapCheckAndImportTheGoodRows()
     again.openFile(writeCsv(home, {u"工号,姓名"_s, u"A9,丁"_s}));
     QCOMPARE(mapping(&again), (QStringList{u"工号→编号"_s, u"姓名→姓名"_s}));
     QCOMPARE(column(again.preview(), u"处理"_s), QStringList{u"新增"_s});
+    // Stepping with the arrow keys through the fields of one box; a field taken from another
+    // column leaves it.
+    again.show();
+    QVERIFY(chooseInCombo(again.findChild<QComboBox*>(u"mapping2"_s), u"籍贯"_s));
+    QVERIFY(chooseInCombo(again.findChild<QComboBox*>(u"mapping1"_s), u"籍贯"_s));
+    QCOMPARE(mapping(&again), (QStringList{u"工号→籍贯"_s, u"姓名→（不导入）"_s}));
 }
 
 // 用该行更新档案 and the offer to add what is missing: both change the preview at once; the import
