@@ -74,6 +74,9 @@ struct Command {
     // The right the operator must hold: the command then needs --user and reads the password from
     // standard input. Nothing: the command needs no operator.
     std::optional<Operator::Right> right;
+    // Takes --user for an operator the command makes, and reads that operator's new password from
+    // standard input instead of checking one (--server-init).
+    bool makesOperator = false;
     Handler run = nullptr;
     QString description; // one line of --help
     bool usesHome = true; // false: runs without touching the program home (--version)
@@ -96,6 +99,7 @@ struct Invocation {
     QDate today;
     QTextStream& out;
     QTextStream& err;
+    QString newPassword; // the password read for the operator a command makes
 
     bool isSet(const QString& option) const { return values.contains(option); }
     QString value(const QString& option) const { return values.value(option); }

@@ -134,12 +134,17 @@ QString placeholderOf(const Option& option)
                                                                          : option.placeholder;
 }
 
+bool takesUser(const Command& command)
+{
+    return command.right || command.makesOperator;
+}
+
 // Every command that accepts the option, as a message lists them: "--payroll、--export payments".
 QString commandsTaking(const QString& option)
 {
     QStringList titles;
     for (const Command& command : commandTable()) {
-        const bool takes = option == kUser ? command.right.has_value()
+        const bool takes = option == kUser ? takesUser(command)
                                            : std::any_of(command.options.begin(), command.options.end(),
                                                          [&](const Option& o) { return o.name == option; });
         if (takes)
@@ -199,12 +204,12 @@ QString checkCommandOptions(const Command& command, const QCommandLineParser& pa
     for (const QString& name : given) {
         if (name == kHome || name == command.name)
             continue;
-        if (name == kUser ? !command.right
+        if (name == kUser ? !takesUser(command)
                           : std::none_of(command.options.begin(), command.options.end(),
                                          [&](const Option& o) { return o.name == name; }))
             return onlyWith(name);
     }
-    if (command.right && !given.contains(kUser))
+    if (takesUser(command) && !given.contains(kUser))
         return u"%1 需要用 --user 指定操作员"_s.arg(command.title());
     if (command.subject.isEmpty() && takesValue(command.value))
         if (const QString why = mismatch(command.value, parser.value(command.name), nullptr); !why.isEmpty())
@@ -306,7 +311,7 @@ QString helpText()
         QStringList parts{u"hrpay"_s};
         if (command.usesHome)
             parts << u"--home DIR"_s;
-        if (command.right)
+        if (takesUser(command))
             parts << u"--user NAME"_s;
         parts << command.title();
         if (takesValue(command.value))
@@ -315,7 +320,7 @@ QString helpText()
             const QString shownOption = QString(u"--"_s + option.name + u' ' + placeholderOf(option)).trimmed();
             parts << (option.required ? shownOption : u'[' + shownOption + u']');
         }
-        if (command.right)
+        if (takesUser(command))
             parts << u"< password-file"_s;
         help << parts.join(u' ') << u"\n    "_s << command.description << u'\n';
     }
@@ -468,7 +473,11 @@ int runHeadless(const Options& options, QTextStream& in, QTextStream& out, QText
     if (command.right)
         if (const int refused = authorise(options, in, err, inputIsTerminal))
             return refused;
-    const Invocation invocation{command, options.values, options.commandValue, options.user, today, out, err};
+    QString newPassword;
+    if (command.makesOperator)
+        newPassword = readPassword(in, err, inputIsTerminal);
+    const Invocation invocation{command, options.values, options.commandValue, options.user, today, out, err,
+                                newPassword};
     try {
         return command.run(invocation);
     } catch (const AppError& e) {

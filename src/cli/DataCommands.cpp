@@ -3,9 +3,11 @@
 
 #include "core/Backup.h"
 #include "core/Connection.h"
+#include "core/DatabaseSettings.h"
 #include "core/DemoCompany.h"
 #include "core/HomeLock.h"
 #include "core/ProgramHome.h"
+#include "core/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,8 +28,32 @@ int withoutLock(const Invocation& run, const QString& failure)
     return failure.isEmpty() ? Refused : Failed;
 }
 
+// The demo company in the empty server database the home's settings name.
+int initDemoOnServer(const Invocation& run, const DemoCompany::Options& options)
+{
+    try {
+        conn::Session cn;
+        DemoCompany::createOnServer(*cn, options);
+    } catch (const Schema::NotEmpty& e) {
+        run.err << u"演示数据创建失败："_s << e.message() << Qt::endl;
+        return Refused;
+    } catch (const conn::DbError& e) {
+        run.err << u"演示数据创建失败："_s << e.message() << Qt::endl;
+        return Failed;
+    }
+    run.out << u"演示公司已创建：数据库服务器上的数据库 "_s << DatabaseSettings::server().dbname << Qt::endl
+            << u"操作员 %1，密码 %2"_s.arg(QString::fromLatin1(DemoCompany::kOperator),
+                                           QString::fromLatin1(DemoCompany::kPassword))
+            << Qt::endl;
+    return Done;
+}
+
 int initDemo(const Invocation& run)
 {
+    const DemoCompany::Options options{int(run.number(u"employees"_s, 60)), int(run.number(u"months"_s, 3)),
+                                       run.today};
+    if (DatabaseSettings::engine() == DatabaseSettings::Engine::PostgreSql)
+        return initDemoOnServer(run, options);
     const QString file = ProgramHome::dataFile();
     QString problem;
     if (!ProgramHome::ensureFolders(&problem)) {
@@ -43,8 +69,7 @@ int initDemo(const Invocation& run)
         return Refused;
     }
     try {
-        DemoCompany::create(file, conn::programPassword(),
-                            {int(run.number(u"employees"_s, 60)), int(run.number(u"months"_s, 3)), run.today});
+        DemoCompany::create(file, conn::programPassword(), options);
     } catch (const conn::DbError& e) {
         run.err << u"演示数据创建失败："_s << e.message() << Qt::endl;
         return QFileInfo::exists(file) ? Refused : Failed;
@@ -53,6 +78,36 @@ int initDemo(const Invocation& run)
             << u"操作员 %1，密码 %2"_s.arg(QString::fromLatin1(DemoCompany::kOperator),
                                            QString::fromLatin1(DemoCompany::kPassword))
             << Qt::endl;
+    return Done;
+}
+
+// Makes the program's tables in the empty server database the home's settings name, with the
+// first operator holding every right.
+int serverInit(const Invocation& run)
+{
+    if (DatabaseSettings::engine() != DatabaseSettings::Engine::PostgreSql) {
+        run.err << u"--server-init 只用于数据库服务器：请先在程序目录的 hrpay.ini 中设置 [database] engine=postgresql "
+                   u"及服务器的 host、dbname、user。"_s
+                << Qt::endl;
+        return Refused;
+    }
+    const QString name = run.user.trimmed();
+    if (name.isEmpty()) {
+        run.err << u"请输入操作员名称！"_s << Qt::endl;
+        return Refused;
+    }
+    if (run.newPassword.isEmpty()) {
+        run.err << u"第一位操作员拥有全部权限，不能不设密码。"_s << Qt::endl;
+        return Refused;
+    }
+    try {
+        conn::Session cn;
+        Schema::initialiseServer(*cn, {run.value(u"company"_s).trimmed(), name, run.newPassword});
+    } catch (const Schema::NotEmpty& e) {
+        run.err << e.message() << Qt::endl;
+        return Refused;
+    }
+    run.out << u"已在数据库服务器上建立本程序的数据表，操作员 %1 拥有全部权限。"_s.arg(name) << Qt::endl;
     return Done;
 }
 
@@ -89,8 +144,18 @@ std::vector<Command> dataCommands()
     demo.name = u"init-demo"_s;
     demo.options = {Option::number(u"employees"_s, u"N"_s, 1, 1000000), Option::number(u"months"_s, u"M"_s, 1, 120)};
     demo.run = initDemo;
-    demo.description = u"在空的程序目录中建立演示公司（操作员 admin，密码 demo1234）"_s;
+    demo.description = u"在空的程序目录（或设置所指的空的服务器数据库）中建立演示公司（操作员 admin，密码 demo1234）"_s;
     commands.push_back(demo);
+
+    Command serverInitialisation;
+    serverInitialisation.name = u"server-init"_s;
+    serverInitialisation.options = {Option::optional(u"company"_s, Value::Text, u"NAME"_s)};
+    serverInitialisation.makesOperator = true;
+    serverInitialisation.run = serverInit;
+    serverInitialisation.description =
+        u"在设置所指的空的服务器数据库中建立本程序的数据表和第一位操作员（拥有全部权限，密码从标准输入读取）；公司名称也可以以后在公司信息中填写"_s;
+    serverInitialisation.failurePrefix = u"不能建立数据表："_s;
+    commands.push_back(serverInitialisation);
 
     Command backup;
     backup.name = u"backup"_s;

@@ -112,9 +112,15 @@ qint64 percentOf(qint64 cents, int tenthsOfPercent)
     return (cents * tenthsOfPercent + 500) / 1000;
 }
 
-} // namespace
+// An INSERT of every column but the table's key, which the engine gives.
+QString insertWithoutKey(const QString& table)
+{
+    const QStringList columns = Schema::columnsOf(table).mid(1);
+    return u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s),
+                                                   QStringList(columns.size(), u"?"_s).join(u", "_s));
+}
 
-void create(const QString& file, const QString& databasePassword, const Options& options)
+void fill(conn::Connection& db, const Options& options)
 {
     Random rng(20070109);
     const QList<Unit> units{
@@ -148,7 +154,7 @@ void create(const QString& file, const QString& databasePassword, const Options&
     const QStringList honours = words(u"先进工作者 优秀共产党员 技术能手 岗位标兵 三八红旗手 优秀员工 安全生产先进个人");
     const QStringList banks = words(u"中国工商银行 中国建设银行 中国农业银行 中国银行");
 
-    Schema::buildDatabase(file, databasePassword, [&](conn::Connection& db) {
+    {
         conn::Connection* cn = &db;
         Schema::fillStandardLookups(*cn);
         cn->execute(u"INSERT INTO 公司信息 VALUES (?, ?, ?, ?, ?, ?)"_s,
@@ -164,15 +170,12 @@ void create(const QString& file, const QString& databasePassword, const Options&
                             {unit.name, department});
         }
 
-        conn::Prepared employee(*cn, u"INSERT INTO 基础档案表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                     u"?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-        conn::Prepared family(*cn, u"INSERT INTO 家庭成员表 VALUES (NULL, ?, ?, ?, ?, ?)"_s);
-        conn::Prepared resume(*cn, u"INSERT INTO 个人简历表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?)"_s);
-        conn::Prepared honour(*cn, u"INSERT INTO 个人荣誉表 VALUES (NULL, ?, ?, ?, ?, ?)"_s);
-        conn::Prepared salary(*cn, u"INSERT INTO 工资管理表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                   u"?, ?, ?, ?, ?, ?, ?)"_s);
-        conn::Prepared payment(*cn, u"INSERT INTO 工资发放表 VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                    u"?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        conn::Prepared employee(*cn, insertWithoutKey(u"基础档案表"_s));
+        conn::Prepared family(*cn, insertWithoutKey(u"家庭成员表"_s));
+        conn::Prepared resume(*cn, insertWithoutKey(u"个人简历表"_s));
+        conn::Prepared honour(*cn, insertWithoutKey(u"个人荣誉表"_s));
+        conn::Prepared salary(*cn, insertWithoutKey(u"工资管理表"_s));
+        conn::Prepared payment(*cn, insertWithoutKey(u"工资发放表"_s));
 
         QStringList monthKeys;
         const QDate firstMonth = QDate(options.today.year(), options.today.month(), 1).addMonths(1 - options.months);
@@ -275,7 +278,19 @@ void create(const QString& file, const QString& databasePassword, const Options&
                     shares.record(cn->lastInsertId(), paid);
             }
         }
-    });
+    }
+}
+
+} // namespace
+
+void create(const QString& file, const QString& databasePassword, const Options& options)
+{
+    Schema::buildDatabase(file, databasePassword, [&options](conn::Connection& cn) { fill(cn, options); });
+}
+
+void createOnServer(conn::Connection& cn, const Options& options)
+{
+    Schema::initialiseServer(cn, [&options](conn::Connection& db) { fill(db, options); });
 }
 
 } // namespace DemoCompany

@@ -3,6 +3,10 @@
 #include <QDate>
 #include <QString>
 
+namespace conn {
+class Connection;
+}
+
 // A realistic, deterministic demo company for trying the program out and for benchmarks.
 namespace DemoCompany {
 
@@ -17,5 +21,8 @@ constexpr auto kPassword = "demo1234";
 
 // Creates the database file (which must not exist) and fills it. Throws conn::DbError.
 void create(const QString& file, const QString& databasePassword, const Options& options);
+// Makes the program's tables in an empty server database and fills them; refuses a database that
+// holds tables (Schema::NotEmpty). Throws conn::DbError.
+void createOnServer(conn::Connection& cn, const Options& options);
 
 } // namespace DemoCompany

@@ -16,6 +16,8 @@ public:
     // lists the value of each column (a `?` or a constant), in the order of `columns`.
     virtual QString upsert(const QString& table, const QStringList& keyColumns, const QStringList& columns,
                            const QStringList& values) const = 0;
+    // The table, for a FROM that reads it in one plain scan, never through an index.
+    virtual QString plainScan(const QString& table) const = 0;
 
 protected:
     ~Dialect() = default;

@@ -2,8 +2,10 @@
 
 #include "core/Connection.h"
 #include "core/DataLock.h"
+#include "core/DatabaseSettings.h"
 #include "core/FileCopy.h"
 #include "core/Passwords.h"
+#include "core/ProgramHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,9 @@ using namespace Qt::StringLiterals;
 
 namespace Schema {
 namespace {
+
+// The key of the transaction-level advisory lock that serialises setting up a server database.
+constexpr qint64 kServerSetupLock = 0x6872706179000001; // "hrpay" 1
 
 // Amounts are whole cents in INTEGER columns; every text column defaults to the empty text so
 // nothing the program reads is ever Null.
@@ -380,18 +385,43 @@ void createDatabase(const QString& file, const QString& databasePassword, const 
     buildDatabase(file, databasePassword, [&](conn::Connection& cn) { fillNewDatabase(cn, first); });
 }
 
-void initialiseServer(conn::Connection& cn, const FirstOperator& first)
+void initialiseServer(conn::Connection& cn, const std::function<void(conn::Connection&)>& fill)
 {
     cn.inTransaction([&] {
+        // A second set-up of the same database waits here, then finds the tables of the first.
+        cn.execute(u"SELECT pg_advisory_xact_lock(?)"_s, {kServerSetupLock});
         const QStringList present = cn.texts(u"SELECT table_name FROM information_schema.tables "
                                              u"WHERE table_schema = current_schema() ORDER BY table_name"_s);
         if (!present.isEmpty())
-            throw conn::DbError(u"该数据库中已经有数据表（%1），只能在空数据库中建立本程序的数据表。"_s.arg(
+            throw NotEmpty(u"该数据库中已经有数据表（%1），只能在空数据库中建立本程序的数据表。"_s.arg(
                 present.mid(0, 5).join(u"、"_s) + (present.size() > 5 ? u"等"_s : QString())));
         createTables(cn);
         createLaterTables(cn);
-        fillNewDatabase(cn, first);
+        fill(cn);
     });
+}
+
+void initialiseServer(conn::Connection& cn, const FirstOperator& first)
+{
+    initialiseServer(cn, [&first](conn::Connection& db) { fillNewDatabase(db, first); });
+}
+
+bool programDatabaseExists()
+{
+    if (DatabaseSettings::engine() == DatabaseSettings::Engine::SqlCipher)
+        return QFileInfo::exists(ProgramHome::dataFile());
+    conn::Session cn;
+    return cn->hasTable(u"系统用户表"_s);
+}
+
+void createProgramDatabase(const FirstOperator& first)
+{
+    if (DatabaseSettings::engine() == DatabaseSettings::Engine::SqlCipher) {
+        createDatabase(ProgramHome::dataFile(), conn::programPassword(), first);
+        return;
+    }
+    conn::Session cn;
+    initialiseServer(*cn, first);
 }
 
 } // namespace Schema

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Connection.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -49,10 +51,26 @@ void buildDatabase(const QString& file, const QString& databasePassword,
 // operator holding every right. Throws conn::DbError.
 void createDatabase(const QString& file, const QString& databasePassword, const FirstOperator& first);
 
+// The server database already holds tables: nothing was changed.
+class NotEmpty : public conn::DbError {
+public:
+    using conn::DbError::DbError;
+};
+
 // Fills an empty server database in one transaction: every table (those made on first use too),
-// the standard lookup lists, the company row and the first operator holding every right. Refuses
-// (conn::DbError) a database that already holds a table.
+// then `fill`. Refuses (NotEmpty) a database that already holds a table; two clerks who set up
+// the same database at once make it once.
+void initialiseServer(conn::Connection& cn, const std::function<void(conn::Connection&)>& fill);
+// The same with the standard lookup lists, the company row and the first operator holding every
+// right.
 void initialiseServer(conn::Connection& cn, const FirstOperator& first);
+
+// Whether the program home's database exists: its file, or on the server the settings name the
+// program's tables. Throws conn::DbError when the server cannot be reached.
+bool programDatabaseExists();
+// Creates the program home's database on the engine its settings choose: the file, or the
+// program's tables in the empty server database. Throws conn::DbError.
+void createProgramDatabase(const FirstOperator& first);
 
 constexpr auto kAllRights = "111111";
 

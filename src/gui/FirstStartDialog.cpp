@@ -52,8 +52,7 @@ void FirstStartDialog::createDatabase()
         return;
     }
     if (!Messages::attempt(this, [&] {
-        Schema::createDatabase(ProgramHome::dataFile(), conn::programPassword(),
-                               {company, name, m_ui->passwordEdit->text()});
+        Schema::createProgramDatabase({company, name, m_ui->passwordEdit->text()});
     }, u"数据库创建失败："_s))
         return;
     m_operatorName = name;

@@ -4,11 +4,11 @@
 #include "core/HomeLock.h"
 #include "core/Leftovers.h"
 #include "core/ProgramHome.h"
+#include "core/Schema.h"
 #include "gui/FirstStartDialog.h"
 #include "gui/LoginWindow.h"
 #include "gui/Services.h"
 
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -40,7 +40,14 @@ Startup startProgram()
         return result;
     }
     QString firstOperator;
-    if (!QFileInfo::exists(ProgramHome::dataFile())) {
+    bool databaseExists = false;
+    try {
+        databaseExists = Schema::programDatabaseExists(); // on a server: whether it holds our tables
+    } catch (const AppError& e) {
+        Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, e.message());
+        return result;
+    }
+    if (!databaseExists) {
         FirstStartDialog first;
         if (first.exec() != QDialog::Accepted)
             return result;

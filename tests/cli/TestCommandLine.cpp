@@ -5,9 +5,11 @@
 #include "core/Connection.h"
 #include "core/HomeLock.h"
 #include "core/ProgramHome.h"
+#include "core/Schema.h"
 #include "core/payroll/InsuranceDb.h"
 #include "core/payroll/PayrollDb.h"
 #include "core/payroll/TaxDb.h"
+#include "core/users/OperatorsDb.h"
 #include "export/WorkbookTemplate.h"
 #include "support/TestHome.h"
 
@@ -53,6 +55,8 @@ private Q_SLOTS:
     void acceptedArguments_data();
     void acceptedArguments();
     void helpListsTheReadmeCommands();
+    void serverInitFillsOnlyAnEmptyServerDatabase();
+    void demoOnAnEmptyServer();
     void exportTargets_data();
     void exportTargets();
     void restore_data();
@@ -208,6 +212,73 @@ void TestCommandLine::helpListsTheReadmeCommands()
         if (line.startsWith(u"hrpay --"_s) && !line.startsWith(u"hrpay --help"_s))
             printed << line;
     QCOMPARE(listed, printed);
+}
+
+void TestCommandLine::serverInitFillsOnlyAnEmptyServerDatabase()
+{
+    const QStringList init{u"--user"_s, u"主管"_s, u"--server-init"_s, u"--company"_s, u"新公司"_s};
+    {
+        TestHome desk(TestHome::Empty); // the embedded engine: nothing to do on a server
+        const Run refused = run(init, u"pw123456"_s);
+        QCOMPARE(refused.status, 2);
+        QVERIFY2(refused.err.startsWith(u"--server-init 只用于数据库服务器"_s), qPrintable(refused.err));
+        QVERIFY(!QFile::exists(ProgramHome::dataFile()));
+    }
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    {
+        TestHome taken(TestHome::OnServer); // its database already holds the test company
+        const Run refused = run(init, u"pw123456"_s);
+        QCOMPARE(refused.status, 2);
+        QVERIFY2(refused.err.startsWith(u"该数据库中已经有数据表（专项附加扣除、"_s) &&
+                     refused.err.endsWith(u"等），只能在空数据库中建立本程序的数据表。\n"_s),
+                 qPrintable(refused.err));
+        const Run demo = run(kDemo + QStringList{u"3"_s});
+        QCOMPARE(demo.status, 2);
+        QVERIFY2(demo.err.startsWith(u"演示数据创建失败：该数据库中已经有数据表"_s), qPrintable(demo.err));
+        conn::Session cn;
+        QCOMPARE(cn->texts(u"SELECT czy FROM 系统用户表"_s), QStringList{u"admin"_s});
+        QCOMPARE(cn->integer(u"SELECT count(*) FROM 基础档案表"_s), 0);
+    }
+    TestHome home(TestHome::EmptyOnServer);
+    QCOMPARE(run(init, QString()).status, 2); // every right under no password: refused
+    const Run made = run(init, u"pw123456"_s);
+    QCOMPARE(made.err, QString());
+    QCOMPARE(made.status, 0);
+    QCOMPARE(made.out, u"已在数据库服务器上建立本程序的数据表，操作员 主管 拥有全部权限。\n"_s);
+    QVERIFY(!QFile::exists(ProgramHome::dataFile()));
+    QVERIFY(OperatorsDb::checkPassword(u"主管"_s, u"pw123456"_s));
+    QCOMPARE(OperatorsDb::operatorRights(u"主管"_s), QString::fromLatin1(Schema::kAllRights));
+    conn::Session cn;
+    QCOMPARE(cn->text(u"SELECT 公司名称 FROM 公司信息"_s), u"新公司"_s);
+    QCOMPARE(Schema::missingParts(*cn), QString());
+    QCOMPARE(run(init, u"pw123456"_s).status, 2); // once only
+}
+
+// The demo company in an empty server database, as in an empty home: the same rows.
+void TestCommandLine::demoOnAnEmptyServer()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    const QString counts = u"SELECT (SELECT count(*) FROM 基础档案表) || ' ' || (SELECT count(*) FROM 家庭成员表) || ' ' || "
+                           u"(SELECT count(*) FROM 工资管理表) || ' ' || (SELECT count(*) FROM 工资发放表) || ' ' || "
+                           u"(SELECT sum(代扣税) FROM 工资发放表) || ' ' || (SELECT count(*) FROM 社保公积金缴费) || ' ' || "
+                           u"(SELECT count(*) FROM 缴费基数) || ' ' || (SELECT max(编号) FROM 基础档案表)"_s;
+    QString onDesk;
+    {
+        TestHome desk(TestHome::Empty);
+        QCOMPARE(run(kDemo + QStringList{u"30"_s, u"--months"_s, u"2"_s}).status, 0);
+        conn::Session cn;
+        onDesk = cn->text(counts);
+    }
+    TestHome home(TestHome::EmptyOnServer);
+    const Run made = run(kDemo + QStringList{u"30"_s, u"--months"_s, u"2"_s});
+    QCOMPARE(made.err, QString());
+    QCOMPARE(made.status, 0);
+    QVERIFY2(made.out.startsWith(u"演示公司已创建：数据库服务器上的数据库 hrpay_test_"_s), qPrintable(made.out));
+    QVERIFY(!QFile::exists(ProgramHome::dataFile()));
+    QVERIFY(OperatorsDb::checkPassword(u"admin"_s, u"demo1234"_s));
+    conn::Session cn;
+    QCOMPARE(cn->text(counts), onDesk);
+    QCOMPARE(Schema::missingParts(*cn), QString());
 }
 
 void TestCommandLine::exportTargets_data()

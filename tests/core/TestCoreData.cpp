@@ -179,8 +179,12 @@ void TestCoreData::headlessRefusesExistingDatabase()
     QTextStream i(&input), o(&out), e(&err);
     const auto options = CommandLine::parse({u"hrpay"_s, u"--init-demo"_s});
     QCOMPARE(CommandLine::runHeadless(options, i, o, e, QDate(2026, 12, 13)), 2);
-    QVERIFY(err.startsWith(u"程序目录中已经有数据库，未做任何改动"_s));
+    QVERIFY2(err.startsWith(TestServer::chosen() ? u"演示数据创建失败：该数据库中已经有数据表"_s
+                                                 : u"程序目录中已经有数据库，未做任何改动"_s),
+             qPrintable(err));
     QCOMPARE(home.databaseBytes(), before);
+    conn::Session cn;
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 基础档案表"_s), 0);
 }
 
 void TestCoreData::headlessArguments_data()

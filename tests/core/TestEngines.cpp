@@ -5,8 +5,12 @@
 #include "core/postgresql/PostgresConnection.h"
 #include "support/TestHome.h"
 
+#include <QScopeGuard>
 #include <QSettings>
+#include <QUuid>
 #include <QtTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using conn::DbError;
@@ -35,6 +39,10 @@ private Q_SLOTS:
     void preparedBulkInsert_data() { engines(); }
     void preparedBulkInsert();
     void serverInitRefusesATakenDatabase();
+    void chineseSortsByCodePoint_data() { engines(); }
+    void chineseSortsByCodePoint();
+    void keylessTablesKeepTheirOrder_data() { engines(); }
+    void keylessTablesKeepTheirOrder();
     void settings_data();
     void settings();
     void unreachableServerIsAClearError();
@@ -267,6 +275,66 @@ void TestEngines::serverInitRefusesATakenDatabase()
     }
     QCOMPARE(cn->texts(u"SELECT czy FROM 系统用户表"_s), QStringList{u"admin"_s});
     QCOMPARE(cn->texts(u"SELECT 公司名称 FROM 公司信息"_s), QStringList{u"测试公司"_s});
+}
+
+// Names sort by their characters' code points on both engines, even in a server database whose
+// administrator chose a Chinese (pinyin) collation: one list, one order.
+void TestEngines::chineseSortsByCodePoint()
+{
+    QFETCH(TestEngine, engine);
+    SKIP_WITHOUT_SERVER(engine);
+    std::optional<TestHome> desk;
+    std::optional<TestHome> server;
+    QString pinyin;
+    if (engine == TestEngine::SqlCipher) {
+        desk.emplace();
+    } else {
+        server.emplace(TestHome::EmptyOnServer);
+        pinyin = u"hrpay_test_pinyin_"_s + QUuid::createUuid().toString(QUuid::Id128);
+        conn::postgresql::connect(TestServer::settings(u"postgres"_s))
+            ->execute(u"CREATE DATABASE \"%1\" TEMPLATE template0 LOCALE_PROVIDER icu ICU_LOCALE 'zh-u-co-pinyin'"_s.arg(
+                pinyin));
+        QSettings(ProgramHome::settingsFile(), QSettings::IniFormat).setValue(u"database/dbname"_s, pinyin);
+        conn::Session cn;
+        Schema::initialiseServer(*cn, {u"测试公司"_s, u"admin"_s, u"secret1"_s});
+    }
+    auto dropPinyin = qScopeGuard([&pinyin] {
+        if (!pinyin.isEmpty())
+            conn::postgresql::connect(TestServer::settings(u"postgres"_s))
+                ->execute(u"DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)"_s.arg(pinyin));
+    });
+    conn::Session cn;
+    if (engine == TestEngine::PostgreSql) // the database sorts by pinyin where the program does not say otherwise
+        QCOMPARE(cn->texts(u"SELECT x FROM (VALUES ('张三'), ('阿明')) AS t(x) ORDER BY x"_s),
+                 (QStringList{u"阿明"_s, u"张三"_s}));
+    for (const QString& name : {u"阿明"_s, u"张三"_s, u"钱七"_s, u"李四"_s, u"赵六"_s, u"王五"_s})
+        cn->execute(u"INSERT INTO 基础档案表 (编号, 姓名) VALUES (?, ?)"_s, {name, name});
+    const QStringList byCodePoint{u"张三"_s, u"李四"_s, u"王五"_s, u"赵六"_s, u"钱七"_s, u"阿明"_s};
+    QCOMPARE(cn->texts(u"SELECT 姓名 FROM 基础档案表 ORDER BY 姓名"_s), byCodePoint);
+    QCOMPARE(cn->texts(u"SELECT 编号 FROM 基础档案表 WHERE 姓名 > ? ORDER BY 编号 DESC"_s, {u"赵六"_s}),
+             (QStringList{u"阿明"_s, u"钱七"_s}));
+    QCOMPARE(cn->text(u"SELECT min(姓名) FROM 基础档案表"_s), u"张三"_s);
+}
+
+// Rows of a table without a key of its own come back in the order they were added, and one of
+// them is named by its rowid, on both engines.
+void TestEngines::keylessTablesKeepTheirOrder()
+{
+    QFETCH(TestEngine, engine);
+    SKIP_WITHOUT_SERVER(engine);
+    TestHome home(homeOn(engine));
+    conn::Session cn;
+    cn->execute(u"DELETE FROM 银行设置"_s);
+    for (const QString& bank : {u"乙银行"_s, u"甲银行"_s, u"丙银行"_s, u"甲银行"_s})
+        cn->execute(u"INSERT INTO 银行设置 VALUES (?)"_s, {bank});
+    cn->execute(u"UPDATE 银行设置 SET 银行名称 = '丁银行' WHERE 银行名称 = '乙银行'"_s);
+    QCOMPARE(cn->execute(u"DELETE FROM 银行设置 WHERE rowid = (SELECT rowid FROM 银行设置 WHERE 银行名称 = ? "
+                         u"ORDER BY rowid LIMIT 1)"_s,
+                         {u"甲银行"_s}),
+             1);
+    QCOMPARE(cn->texts(u"SELECT 银行名称 FROM 银行设置 ORDER BY rowid"_s),
+             (QStringList{u"丁银行"_s, u"丙银行"_s, u"甲银行"_s}));
+    QCOMPARE(cn->columnNames(u"银行设置"_s), QStringList{u"银行名称"_s});
 }
 
 void TestEngines::settings_data()

@@ -512,6 +512,7 @@ void TestInsuranceDb::demoMonthRunAsWorked()
 
 void TestInsuranceDb::restoreProofTakesTheTables()
 {
+    SKIP_ON_SERVER(); // the proof reads a backup, which is an embedded database file
     TestHome home;
     saveCityScheme();
     setBoth(home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s), 202401, u"5000"_s);
@@ -548,6 +549,7 @@ void TestInsuranceDb::restoreProofRefusesWhatTheProgramNeverWrites_data()
 
 void TestInsuranceDb::restoreProofRefusesWhatTheProgramNeverWrites()
 {
+    SKIP_ON_SERVER(); // the proof reads a backup, which is an embedded database file
     QFETCH(QString, table);
     QFETCH(QString, column);
     QFETCH(QVariant, value);

@@ -375,6 +375,7 @@ void TestTaxDb::bonusImportAllOrNothing()
 
 void TestTaxDb::restoreProofTakesTheTables()
 {
+    SKIP_ON_SERVER(); // the proof reads a backup, which is an embedded database file
     TestHome home;
     const qint64 employee = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s);
     TaxDb::saveDeclarations(employee, {declared(Category::InfantCare, 202601, u"2000"_s)});
@@ -407,6 +408,7 @@ void TestTaxDb::restoreProofRefusesWhatTheProgramNeverWrites_data()
 
 void TestTaxDb::restoreProofRefusesWhatTheProgramNeverWrites()
 {
+    SKIP_ON_SERVER(); // the proof reads a backup, which is an embedded database file
     QFETCH(QString, table);
     QFETCH(QString, column);
     QFETCH(QVariant, value);

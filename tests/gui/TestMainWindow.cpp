@@ -1,6 +1,7 @@
 #include "core/AppInfo.h"
 #include "core/Connection.h"
 #include "core/ProgramHome.h"
+#include "core/Schema.h"
 #include "core/organisation/OrganisationDb.h"
 #include "core/users/OperatorsDb.h"
 #include "gui/AboutDialog.h"
@@ -26,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QSysInfo>
@@ -63,6 +65,7 @@ private Q_SLOTS:
     void startCreatesFolders();
     void startClearsWhatAKilledProgramLeft();
     void firstStart();
+    void firstStartOnServer();
     void qtSpeaksChinese();
     void fileDialogs();
     void windowFrames();
@@ -546,6 +549,59 @@ void TestMainWindow::firstStart()
     QCOMPARE(names->currentText(), u"李主任"_s);
     QCOMPARE(started.login->focusWidget(), started.login->findChild<QLineEdit*>(u"passwordEdit"_s));
     delete started.login;
+}
+
+// A home pointed at an empty server database starts as a new home does, and fills that database;
+// a server that cannot be reached is said so at once.
+void TestMainWindow::firstStartOnServer()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    TestHome home(TestHome::EmptyOnServer);
+    {
+        QSettings settings(ProgramHome::settingsFile(), QSettings::IniFormat);
+        const QString host = settings.value(u"database/host"_s).toString();
+        settings.setValue(u"database/host"_s, home.file(u"nowhere"_s));
+        settings.sync();
+        Startup refused = startProgram();
+        QVERIFY(!refused.started());
+        QCOMPARE(Messages::shown().size(), 1);
+        QCOMPARE(Messages::shown().first().icon, MessageIcon::Critical);
+        QCOMPARE(Messages::shown().first().title, u"错误！"_s);
+        QVERIFY2(Messages::shown().first().text.startsWith(u"无法连接数据库服务器："_s),
+                 qPrintable(Messages::shown().first().text));
+        settings.setValue(u"database/host"_s, host);
+    }
+    Messages::clearShown();
+    bool typed = false;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<FirstStartDialog*>(modal);
+        [&] {
+            QVERIFY(dialog);
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            typeKeys(dialog, u"东方红机械厂"_s);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            typeKeys(dialog, u"李主任"_s);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            typeKeys(dialog, u"Pw-2026"_s);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            typeKeys(dialog, u"Pw-2026"_s);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            typed = true;
+        }();
+        if (dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    });
+    Startup started = startProgram();
+    QVERIFY(typed);
+    QVERIFY(started.started());
+    QVERIFY(Messages::shown().isEmpty());
+    QVERIFY(!QFile::exists(ProgramHome::dataFile()));
+    QCOMPARE(OperatorsDb::operatorNames(), QStringList{u"李主任"_s});
+    QVERIFY(OperatorsDb::checkPassword(u"李主任"_s, u"Pw-2026"_s));
+    QCOMPARE(OrganisationDb::companyName(), u"东方红机械厂"_s);
+    QCOMPARE(started.login->findChild<QComboBox*>(u"nameCombo"_s)->currentText(), u"李主任"_s);
+    delete started.login;
+    QVERIFY(Schema::programDatabaseExists()); // the next start goes straight to the login
 }
 
 void TestMainWindow::qtSpeaksChinese()

@@ -11,6 +11,9 @@
 #include <QSettings>
 #include <QUuid>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 namespace TestServer {
@@ -19,6 +22,20 @@ bool available()
 {
     return !qEnvironmentVariable("HRPAY_TEST_PGHOST").isEmpty();
 }
+
+bool chosen()
+{
+    return qEnvironmentVariable("HRPAY_TEST_ENGINE") == u"postgresql"_s;
+}
+
+// A run against the server without one is skipped as a whole (ctest's SKIP_RETURN_CODE).
+[[maybe_unused]] const bool g_serverRunPossible = [] {
+    if (chosen() && !available()) {
+        std::fprintf(stderr, "no PostgreSQL test server (HRPAY_TEST_PGHOST unset): ./hrpay.sh test starts one\n");
+        std::exit(77);
+    }
+    return true;
+}();
 
 DatabaseSettings::Server settings(const QString& dbname)
 {
@@ -47,12 +64,15 @@ TestHome::TestHome(Kind kind)
     Q_ASSERT(m_dir.isValid());
     ProgramHome::setPath(m_dir.path());
     const Schema::FirstOperator first{u"测试公司"_s, u"admin"_s, u"secret1"_s};
+    if (kind == WithDatabase && TestServer::chosen())
+        kind = OnServer;
     if (kind == WithDatabase) {
         QString problem;
         ProgramHome::ensureFolders(&problem);
         Schema::createDatabase(ProgramHome::dataFile(), ProgramHome::databasePassword(), first);
-    } else if (kind == OnServer) {
-        Q_ASSERT(TestServer::available());
+    } else if (kind == OnServer || kind == EmptyOnServer) {
+        if (!TestServer::available())
+            qFatal("no PostgreSQL test server (HRPAY_TEST_PGHOST unset): ./hrpay.sh test starts one");
         QString problem;
         ProgramHome::ensureFolders(&problem);
         m_serverDatabase = u"hrpay_test_"_s + QUuid::createUuid().toString(QUuid::Id128);
@@ -66,8 +86,10 @@ TestHome::TestHome(Kind kind)
             settings.setValue(u"database/dbname"_s, server.dbname);
             settings.setValue(u"database/user"_s, server.user);
         }
-        conn::Session cn;
-        Schema::initialiseServer(*cn, first);
+        if (kind == OnServer) {
+            conn::Session cn;
+            Schema::initialiseServer(*cn, first);
+        }
     }
 }
 

@@ -14,11 +14,12 @@
 // A fresh program home for one test, holding a new database with the company "测试公司" and the
 // operator "admin" (password "secret1", every right), unless made empty. OnServer: the home's
 // settings point at a new database of its own on the test server (see TestServer), dropped with
-// the home.
+// the home; EmptyOnServer: that database holds no table yet. WithDatabase is OnServer when the
+// test file runs against the server (TestServer::chosen()).
 class TestHome final {
     Q_DISABLE_COPY_MOVE(TestHome)
 public:
-    enum Kind { WithDatabase, Empty, OnServer };
+    enum Kind { WithDatabase, Empty, OnServer, EmptyOnServer };
     explicit TestHome(Kind kind = WithDatabase);
     ~TestHome();
 
@@ -39,6 +40,9 @@ private:
 // through the Unix socket folder in HRPAY_TEST_PGHOST, as user HRPAY_TEST_PGUSER).
 namespace TestServer {
 bool available();
+// Whether this run of a test file keeps its homes' data on the server (HRPAY_TEST_ENGINE=postgresql,
+// see hrpay_add_server_run in tests/CMakeLists.txt) rather than in the embedded file.
+bool chosen();
 // Its settings for one database; "postgres" is the maintenance database.
 DatabaseSettings::Server settings(const QString& dbname);
 } // namespace TestServer
@@ -51,6 +55,11 @@ void addEngineRows(const QString& name = {}, const std::function<void(QTestData&
 #define SKIP_WITHOUT_SERVER(engine)                                                                                   \
     if ((engine) == TestEngine::PostgreSql && !TestServer::available())                                              \
     QSKIP("no PostgreSQL test server (HRPAY_TEST_PGHOST unset): ./hrpay.sh test starts one")
+// For a test about the embedded file itself (its bytes, its folder): skipped when the file runs
+// against the server.
+#define SKIP_ON_SERVER()                                                                                              \
+    if (TestServer::chosen())                                                                                         \
+    QSKIP("about the embedded database file")
 // The home of one test on that engine (skip first, see above).
 inline TestHome::Kind homeOn(TestEngine engine)
 {

@@ -773,8 +773,6 @@ YearSummary summarise(const QString& year, bool byEmployee)
     const int keys = int(summary.keyHeadings.size());
     // One plain scan of the year (quicker than a walk through the month index), summed here by
     // unit (and name) and month: the engine's GROUP BY would sort every payment in memory first.
-    const QString sql = u"SELECT "_s + summary.keyHeadings.join(u", "_s) + u", 月度, "_s + kItemColumns +
-                        u" FROM 工资发放表 NOT INDEXED WHERE 月度 LIKE ?"_s + kEscape;
     struct Group {
         QByteArrayView unit, name; // within the map's key
         std::vector<std::optional<Money>> sums; // by month, in the order the months were met
@@ -786,6 +784,8 @@ YearSummary summarise(const QString& year, bool byEmployee)
     std::string key;
     {
         conn::Session cn;
+        const QString sql = u"SELECT "_s + summary.keyHeadings.join(u", "_s) + u", 月度, "_s + kItemColumns + u" FROM "_s +
+                            cn->dialect().plainScan(u"工资发放表"_s) + u" WHERE 月度 LIKE ?"_s + kEscape;
         cn->stream(sql, {conn::likeStartsWith(year)}, [&](const conn::StreamRow& row) {
             // The unit's length first, so that no unit and name run into another pair.
             const QByteArrayView unit = row.utf8(0);

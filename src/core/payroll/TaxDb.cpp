@@ -73,10 +73,17 @@ QStringList openingRefusals(const WageTax::Opening& o)
     return WageTax::openingProblems(o);
 }
 
+// Records the yearly allowance of one employee and year (zgid, 年度, 确认人), once.
+QString allowanceUpsert(conn::Connection& cn)
+{
+    return cn.dialect().upsert(u"六万元减除"_s, {u"zgid"_s, u"年度"_s}, {u"zgid"_s, u"年度"_s, u"确认人"_s},
+                               {u"?"_s, u"?"_s, u"?"_s});
+}
+
 void writeOpening(conn::Connection& cn, qint64 employeeId, const WageTax::Opening& o)
 {
-    cn.execute(u"INSERT OR REPLACE INTO 期初累计 (zgid, 年度, "_s + kOpeningColumns +
-                   u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+    const QStringList columns = QStringList{u"zgid"_s, u"年度"_s} + kOpeningColumns.split(u", "_s);
+    cn.execute(cn.dialect().upsert(u"期初累计"_s, {u"zgid"_s, u"年度"_s}, columns, QStringList(columns.size(), u"?"_s)),
                openingValues(employeeId, o));
 }
 
@@ -401,8 +408,7 @@ void setYearlyAllowance(qint64 employeeId, int year, bool on, const QString& rec
     conn::Session cn;
     Schema::createLaterTables(*cn);
     if (on)
-        cn->execute(u"INSERT OR REPLACE INTO 六万元减除 (zgid, 年度, 确认人) VALUES (?, ?, ?)"_s,
-                    {employeeId, QString::number(year), recorder});
+        cn->execute(allowanceUpsert(*cn), {employeeId, QString::number(year), recorder});
     else
         cn->execute(u"DELETE FROM 六万元减除 WHERE zgid = ? AND 年度 = ?"_s, {employeeId, QString::number(year)});
 }
@@ -474,8 +480,7 @@ void confirmYearlyAllowance(int year, const QList<qint64>& employees, const QStr
         Schema::createLaterTables(*cn);
         cn->execute(u"DELETE FROM 六万元减除 WHERE 年度 = ?"_s, {QString::number(year)});
         for (const qint64 employeeId : employees)
-            cn->execute(u"INSERT OR REPLACE INTO 六万元减除 (zgid, 年度, 确认人) VALUES (?, ?, ?)"_s,
-                        {employeeId, QString::number(year), recorder});
+            cn->execute(allowanceUpsert(*cn), {employeeId, QString::number(year), recorder});
     });
 }
 
@@ -493,7 +498,7 @@ void setSeparateCutOff(const QDate& day)
         throw TaxInputRefused(u"单独计税截止日期不是有效的日期。"_s);
     conn::Session cn;
     Schema::createLaterTables(*cn);
-    cn->execute(u"INSERT OR REPLACE INTO 程序设置 (名称, 值) VALUES (?, ?)"_s,
+    cn->execute(cn->dialect().upsert(u"程序设置"_s, {u"名称"_s}, {u"名称"_s, u"值"_s}, {u"?"_s, u"?"_s}),
                 {kCutOffSetting, day.toString(u"yyyy-MM-dd"_s)});
 }
 

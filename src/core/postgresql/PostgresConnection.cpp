@@ -245,8 +245,9 @@ public:
 
     QStringList columnNames(const QString& table) override
     {
+        // The rowid the dialect adds stands for the embedded engine's hidden one: not listed either.
         return texts(u"SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
-                     u"AND table_name = ? ORDER BY ordinal_position"_s, {table});
+                     u"AND table_name = ? AND column_name <> 'rowid' ORDER BY ordinal_position"_s, {table});
     }
 
     const Dialect& dialect() const override { return postgresql::dialect(); }

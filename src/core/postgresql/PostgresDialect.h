@@ -12,6 +12,8 @@ public:
     QString definition(const QString& ddl) const override;
     QString upsert(const QString& table, const QStringList& keyColumns, const QStringList& columns,
                    const QStringList& values) const override;
+    // The server's planner chooses a scan by itself.
+    QString plainScan(const QString& table) const override { return table; }
 };
 
 const Dialect& dialect();

@@ -10,6 +10,7 @@ public:
     QString definition(const QString& ddl) const override { return ddl; }
     QString upsert(const QString& table, const QStringList& keyColumns, const QStringList& columns,
                    const QStringList& values) const override;
+    QString plainScan(const QString& table) const override;
 };
 
 const Dialect& dialect();
