@@ -93,6 +93,15 @@ public:
     // Reads one consistent state of the database: other programs may read meanwhile, and their
     // writes wait until the work is done. Writes to attached databases only.
     virtual void inSnapshot(const std::function<void()>& work) = 0;
+    // What only one connection to a database may do at a time, among several clerks.
+    enum class Exclusive {
+        SettingUp, // making the program's tables in an empty server database
+        BulkWork,  // the month run and its undo, the tax recomputation, imports, restores
+    };
+    // Inside a transaction, before its checks: waits until no other connection holds `what`, then
+    // holds it until the transaction ends, so the checks see what the other one committed. The
+    // embedded engine's writing transaction is alone already.
+    virtual void lockForTransaction(Exclusive what) = 0;
     // Whether the database has the table (some are made the first time they are needed).
     virtual bool hasTable(const QString& name) = 0;
     // The table's columns in their order; empty when there is no such table.

@@ -23,9 +23,6 @@ using namespace Qt::StringLiterals;
 namespace Schema {
 namespace {
 
-// The key of the transaction-level advisory lock that serialises setting up a server database.
-constexpr qint64 kServerSetupLock = 0x6872706179000001; // "hrpay" 1
-
 // Amounts are whole cents in INTEGER columns; every text column defaults to the empty text so
 // nothing the program reads is ever Null.
 const char* const kTables[] = {
@@ -389,7 +386,7 @@ void initialiseServer(conn::Connection& cn, const std::function<void(conn::Conne
 {
     cn.inTransaction([&] {
         // A second set-up of the same database waits here, then finds the tables of the first.
-        cn.execute(u"SELECT pg_advisory_xact_lock(?)"_s, {kServerSetupLock});
+        cn.lockForTransaction(conn::Connection::Exclusive::SettingUp);
         const QStringList present = cn.texts(u"SELECT table_name FROM information_schema.tables "
                                              u"WHERE table_schema = current_schema() ORDER BY table_name"_s);
         if (!present.isEmpty())

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -19,12 +21,13 @@ namespace {
 const QString kExecutable = QStringLiteral(HRPAY_EXECUTABLE);
 
 // Starts hrpay on the test's home with `arguments`; the demo operator's password on its input.
-std::unique_ptr<QProcess> start(const QStringList& arguments, const QProcessEnvironment& environment = {})
+std::unique_ptr<QProcess> start(const QStringList& arguments, const QProcessEnvironment& environment = {},
+                                const QString& home = ProgramHome::path())
 {
     auto process = std::make_unique<QProcess>();
     if (!environment.isEmpty())
         process->setProcessEnvironment(environment);
-    process->start(kExecutable, QStringList{u"--home"_s, ProgramHome::path()} + arguments);
+    process->start(kExecutable, QStringList{u"--home"_s, home} + arguments);
     process->waitForStarted();
     process->write(QByteArray(DemoCompany::kPassword) + '\n');
     process->waitForBytesWritten();
@@ -58,6 +61,7 @@ class TestCommandRaces : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void restoreUnderAMonthRun();
+    void twoClerksPayOneMonthOnAServer();
     void killedCommandClearedByTheNext_data();
     void killedCommandClearedByTheNext();
     void fullDisk_data();
@@ -100,6 +104,46 @@ void TestCommandRaces::restoreUnderAMonthRun()
         const qint64 inSafety = safety.isEmpty() ? 0 : paymentsOf(safety, month);
         QVERIFY2(inData == reported || inSafety == reported,
                  qPrintable(context + u"\nin data.mdb %1, in the safety copy %2"_s.arg(inData).arg(inSafety)));
+    }
+}
+
+// Two clerks, each in a home of their own pointed at one server database, pay the same month at
+// the same moment: one set of payments and one clear refusal.
+void TestCommandRaces::twoClerksPayOneMonthOnAServer()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    TestHome home(TestHome::EmptyOnServer);
+    {
+        conn::Session cn;
+        DemoCompany::createOnServer(*cn, {1500, 1, QDate(2026, 12, 13)});
+    }
+    QTemporaryDir other;
+    QVERIFY(QFile::copy(ProgramHome::settingsFile(), other.filePath(QFileInfo(ProgramHome::settingsFile()).fileName())));
+    qint64 records = 0;
+    {
+        conn::Session cn;
+        records = cn->integer(u"SELECT count(*) FROM 工资管理表"_s);
+    }
+    static const QRegularExpression paid(u"月工资已发放：(\\d+) 条"_s);
+    for (const QString& month : {u"203101"_s, u"203102"_s, u"203103"_s}) {
+        const QStringList payroll{u"--user"_s, u"admin"_s, u"--payroll"_s, u"--month"_s, month};
+        auto first = start(payroll);
+        auto second = start(payroll, {}, other.path());
+        const Finished one = finish(*first);
+        const Finished two = finish(*second);
+        const QString context = u"%1: first %2: %3%4; second %5: %6%7"_s.arg(month)
+                                    .arg(one.status).arg(one.out, one.err)
+                                    .arg(two.status).arg(two.out, two.err);
+        QVERIFY2(QList<int>({one.status, two.status}) == QList<int>({0, 2}) ||
+                     QList<int>({one.status, two.status}) == QList<int>({2, 0}),
+                 qPrintable(context));
+        const Finished& done = one.status == 0 ? one : two;
+        const Finished& refused = one.status == 0 ? two : one;
+        QCOMPARE(paid.match(done.out).captured(1).toLongLong(), records);
+        QVERIFY2(refused.err.startsWith(u"%1 月已有 %2 条发放记录，未做任何改动。"_s.arg(month).arg(records)),
+                 qPrintable(context));
+        conn::Session cn;
+        QCOMPARE(cn->integer(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = ?"_s, {month}), records);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/DatabaseSettings.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
+#include "core/payroll/PayrollDb.h"
 #include "core/postgresql/PostgresConnection.h"
 #include "support/TestHome.h"
 
@@ -10,7 +11,10 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <chrono>
+#include <future>
 #include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using conn::DbError;
@@ -43,6 +47,7 @@ private Q_SLOTS:
     void chineseSortsByCodePoint();
     void keylessTablesKeepTheirOrder_data() { engines(); }
     void keylessTablesKeepTheirOrder();
+    void monthRunWaitsForAnotherClerksRun();
     void settings_data();
     void settings();
     void unreachableServerIsAClearError();
@@ -335,6 +340,46 @@ void TestEngines::keylessTablesKeepTheirOrder()
     QCOMPARE(cn->texts(u"SELECT 银行名称 FROM 银行设置 ORDER BY rowid"_s),
              (QStringList{u"丁银行"_s, u"丙银行"_s, u"甲银行"_s}));
     QCOMPARE(cn->columnNames(u"银行设置"_s), QStringList{u"银行名称"_s});
+}
+
+// Two clerks who pay the same month at once: the second run waits for the first to commit, then
+// finds its payments and refuses, instead of paying everyone twice.
+void TestEngines::monthRunWaitsForAnotherClerksRun()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    TestHome home(TestHome::OnServer);
+    const qint64 employee = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s);
+    {
+        conn::Session cn;
+        cn->execute(u"INSERT INTO 工资管理表 (gzgid, 姓名, 岗位工资) VALUES (?, '甲', 300000)"_s, {employee});
+    }
+    // The other clerk's run: it holds the lock and has paid, but has not committed yet.
+    const auto other = conn::postgresql::connect(DatabaseSettings::server());
+    std::promise<void> paid;
+    std::thread clerk([&] {
+        try {
+            other->inTransaction([&] {
+                other->lockForTransaction(conn::Connection::Exclusive::BulkWork);
+                other->execute(u"INSERT INTO 工资发放表 (fzgid, 月度, 姓名, 岗位工资) VALUES (?, '202612', '甲', 300000)"_s,
+                               {employee});
+                paid.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            });
+        } catch (const DbError& e) {
+            qWarning("the other clerk's run failed: %s", e.what());
+        }
+    });
+    paid.get_future().wait();
+    QString refusal;
+    try {
+        PayrollDb::runMonth(u"202612"_s, u"admin"_s, false, {});
+    } catch (const PayrollDb::RunRefused& e) {
+        refusal = e.message();
+    }
+    clerk.join();
+    QVERIFY2(refusal.startsWith(u"202612 月已有 1 条发放记录，未做任何改动。"_s), qPrintable(refusal));
+    conn::Session cn;
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = '202612'"_s), 1);
 }
 
 void TestEngines::settings_data()

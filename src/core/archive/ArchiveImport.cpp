@@ -224,6 +224,7 @@ Result apply(const std::function<bool(Candidate&)>& next, const QList<int>& fiel
     conn::Session cn;
     try {
         cn->inTransaction([&] {
+            cn->lockForTransaction(conn::Connection::Exclusive::BulkWork);
             const Archive archive(fields);
             RowChecker checker(archive, fields, options);
             QList<int> updated;

@@ -535,6 +535,7 @@ int applyAdjustment(const AdjustmentPlan& plan)
     int changed = 0;
     conn::Session cn;
     cn->inTransaction([&] {
+        cn->lockForTransaction(conn::Connection::Exclusive::BulkWork);
         BaseWriter writer(*cn);
         for (const Adjustment& a : plan.rows) {
             bool any = false;

@@ -159,6 +159,7 @@ Result apply(Target target, const QString& month, const std::vector<Candidate>& 
     Result result;
     conn::Session cn;
     cn->inTransaction([&] {
+        cn->lockForTransaction(conn::Connection::Exclusive::BulkWork);
         result.plan = checkNow(target, month, rows, byNumber);
         if (!result.plan.refused.isEmpty() && !skipBad)
             return;

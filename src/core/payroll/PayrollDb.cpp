@@ -386,6 +386,7 @@ int deleteMonth(const QString& month)
     int deleted = 0;
     conn::Session cn;
     cn->inTransaction([&] {
+        cn->lockForTransaction(conn::Connection::Exclusive::BulkWork);
         InsuranceDb::forgetMonth(*cn, month);
         deleted = int(cn->execute(u"DELETE FROM 工资发放表 WHERE 月度 = ?"_s, {month}));
     });
@@ -628,7 +629,9 @@ RunResult runMonth(const QString& month, const QString& recorder, bool computeTa
     refuseUnlessMonth(month);
     conn::Session cn;
     cn->inTransaction([&] {
-        // Checked inside the transaction, so two runs of one month cannot both pay.
+        // Checked inside the transaction, after any other clerk's run, so two runs of one month
+        // cannot both pay.
+        cn->lockForTransaction(conn::Connection::Exclusive::BulkWork);
         const qint64 existing = cn->integer(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = ?"_s, {month});
         if (existing > 0)
             throw RunRefused(u"%1 月已有 %2 条发放记录，未做任何改动。如确需再发，请在工资发放中逐条录入。"_s.arg(month).arg(existing));
@@ -702,7 +705,10 @@ RecomputedTax recomputeMonthTax(const QString& month, bool apply)
         }
     };
     if (apply)
-        cn->inTransaction(work);
+        cn->inTransaction([&] {
+            cn->lockForTransaction(conn::Connection::Exclusive::BulkWork);
+            work();
+        });
     else
         work();
     return result;

@@ -357,6 +357,7 @@ QList<std::pair<int, QString>> importOpenings(const QList<OpeningRow>& rows)
     QList<std::pair<int, QString>> refused;
     conn::Session cn;
     cn->inTransaction([&] {
+        cn->lockForTransaction(conn::Connection::Exclusive::BulkWork);
         QList<std::pair<qint64, WageTax::Opening>> openings;
         QSet<QString> seen;
         for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -539,6 +540,7 @@ BonusImport importBonuses(const QList<BonusRow>& rows, int month, const QDate& p
     BonusImport result;
     conn::Session cn;
     cn->inTransaction([&] {
+        cn->lockForTransaction(conn::Connection::Exclusive::BulkWork);
         QSet<QString> seen;
         QList<Bonus> bonuses;
         for (qsizetype i = 0; i < rows.size(); ++i) {

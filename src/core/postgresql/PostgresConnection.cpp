@@ -237,6 +237,13 @@ public:
         runTransaction("BEGIN ISOLATION LEVEL REPEATABLE READ", work);
     }
 
+    void lockForTransaction(Exclusive what) override
+    {
+        // Transaction-level advisory locks: let go by COMMIT or ROLLBACK, never left behind.
+        const qint64 key = what == Exclusive::SettingUp ? 0x6872706179000001 : 0x6872706179000002; // "hrpay" 1, 2
+        execute(u"SELECT pg_advisory_xact_lock(?)"_s, {key});
+    }
+
     bool hasTable(const QString& name) override
     {
         return exists(u"SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "

@@ -161,6 +161,7 @@ public:
 
     void inTransaction(const std::function<void()>& work) override { runTransaction("BEGIN IMMEDIATE", work); }
     void inSnapshot(const std::function<void()>& work) override { runTransaction("BEGIN", work); }
+    void lockForTransaction(Exclusive) override {} // BEGIN IMMEDIATE keeps every other writer out
 
     bool hasTable(const QString& name) override
     {
