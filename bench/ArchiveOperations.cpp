@@ -121,7 +121,15 @@ void removeImported()
 // statement in one transaction.
 Operation archiveImport(const BenchContext& context, const QString& workbook)
 {
-    auto rows = std::make_shared<std::vector<std::vector<QByteArray>>>();
+    // The engine's rows in one buffer with each cell's place: a few large blocks, given back to the
+    // system when dropped, so that the headless command's child does not start from a big process
+    // (a forked child's peak counts what its parent held).
+    struct Rows {
+        QByteArray text;
+        std::vector<std::pair<int, int>> cells; // offset, length; kExportedColumns a row
+        std::size_t size() const { return cells.size() / kExportedColumns; }
+    };
+    auto rows = std::make_shared<Rows>();
     const QString columns = kExported.mid(7, kExported.indexOf(u" FROM "_s) - 7);
     Operation op;
     op.name = u"archive import"_s;
@@ -133,12 +141,16 @@ Operation archiveImport(const BenchContext& context, const QString& workbook)
         sqlite3* db = Engine::open();
         Engine::Statement select(db, kExported);
         while (select.step()) {
-            std::vector<QByteArray> row;
-            for (int c = 0; c < kExportedColumns; ++c)
-                row.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(select.handle(), c)),
-                                 sqlite3_column_bytes(select.handle(), c));
-            row.back() = QByteArray(DemoCompany::kOperator); // 建档人: the importing operator
-            rows->push_back(std::move(row));
+            for (int c = 0; c < kExportedColumns; ++c) {
+                // 建档人: the importing operator.
+                const bool creator = c == kExportedColumns - 1;
+                const QByteArrayView cell =
+                    creator ? QByteArrayView(DemoCompany::kOperator)
+                            : QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(select.handle(), c)),
+                                             sqlite3_column_bytes(select.handle(), c));
+                rows->cells.emplace_back(int(rows->text.size()), int(cell.size()));
+                rows->text.append(cell);
+            }
         }
         Engine::exec(db, "UPDATE 基础档案表 SET 编号 = 'bench-' || 编号");
         Engine::close(db);
@@ -159,10 +171,11 @@ Operation archiveImport(const BenchContext& context, const QString& workbook)
             for (int c = 0; c < kExportedColumns; ++c)
                 marks << u"?"_s;
             Engine::Statement insert(db, u"INSERT INTO 基础档案表 (%1) VALUES (%2)"_s.arg(columns, marks.join(u',')));
-            for (const std::vector<QByteArray>& row : *rows) {
-                for (int c = 0; c < kExportedColumns; ++c)
-                    sqlite3_bind_text(insert.handle(), c + 1, row[std::size_t(c)].constData(),
-                                      int(row[std::size_t(c)].size()), SQLITE_STATIC);
+            for (std::size_t row = 0; row < rows->size(); ++row) {
+                for (int c = 0; c < kExportedColumns; ++c) {
+                    const auto& [offset, length] = rows->cells[row * kExportedColumns + std::size_t(c)];
+                    sqlite3_bind_text(insert.handle(), c + 1, rows->text.constData() + offset, length, SQLITE_STATIC);
+                }
                 insert.step();
                 insert.reset();
             }
@@ -172,6 +185,7 @@ Operation archiveImport(const BenchContext& context, const QString& workbook)
     };
     op.afterEach = [](bool) { removeImported(); };
     op.check = [=] {
+        *rows = {}; // the engine is done
         // The import once more; what it wrote against the archive's own rows.
         ArchiveImportSheet::run(ArchiveImportSheet::open(workbook), {}, QString::fromLatin1(DemoCompany::kOperator));
         Checksum imported, expected;
@@ -192,7 +206,6 @@ Operation archiveImport(const BenchContext& context, const QString& workbook)
         return peak;
     };
     op.finish = [=] {
-        rows->clear();
         sqlite3* db = Engine::open();
         Engine::exec(db, "UPDATE 基础档案表 SET 编号 = substr(编号, 7) WHERE 编号 LIKE 'bench-%'");
         Engine::close(db);
