@@ -9,9 +9,13 @@
 #include "Operations.h"
 #include "core/DemoCompany.h"
 #include "core/ProgramHome.h"
+#include "core/Schema.h"
+#include "core/Connection.h"
 #include "core/payroll/Insurance.h"
 #include "core/payroll/InsuranceDb.h"
 #include "core/payroll/PayrollDb.h"
+#include "core/payroll/MonthHistory.h"
+#include "core/payroll/TaxDb.h"
 #include "core/payroll/WageTax.h"
 
 #include <QDir>
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -102,13 +107,139 @@ std::unordered_map<qint64, Bases> basesInForce(sqlite3* db, const QString& month
     return bases;
 }
 
-// The year so far of one employee: taxed income and tax of the year's earlier payments, and the
-// month of the first.
-struct YearSoFar {
-    qint64 income = 0;
-    qint64 tax = 0;
-    int firstMonth = 0;
+// A month (yyyymm) stored as text, 0 when it is none.
+int monthOf(sqlite3_stmt* row, int column)
+{
+    const QByteArrayView text(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                              sqlite3_column_bytes(row, column));
+    return PayrollDb::isMonth(QString::fromLatin1(text)) ? text.toInt() : 0;
+}
+
+// What the month's tax starts from, read as the engine reads it: each employee's opening figures
+// of the year (those before the month), the year's payments and merged bonuses after them,
+// declarations by category from a month on (else the single figure carried over from January),
+// and the yearly allowance.
+struct TaxBasis {
+    struct SoFar {
+        qint64 income = 0;
+        qint64 tax = 0;
+        int firstMonth = 0;
+    };
+    std::unordered_map<qint64, SoFar> soFar;
+    std::unordered_map<qint64, WageTax::Opening> openings;
+    std::unordered_map<qint64, QList<SpecialDeductions::Declaration>> declarations;
+    std::unordered_set<qint64> yearly;
 };
+
+TaxBasis taxBasis(sqlite3* db, int month)
+{
+    TaxBasis basis;
+    const QString year = QString::number(MonthHistory::yearOf(month));
+    const QString first = year + u"01"_s;
+    const QString monthText = QString::number(month);
+    if (hasTable(db, u"期初累计"_s)) {
+        Engine::Statement openings(db, u"SELECT zgid, 截至月度, 已计月数, 累计收入, 累计养老金, 累计失业金, 累计医保金, 累计公积金, "
+                                       u"累计子女教育, 累计继续教育, 累计住房贷款利息, 累计住房租金, 累计赡养老人, "
+                                       u"累计3岁以下婴幼儿照护, 累计个人养老金, 累计已扣税 FROM 期初累计 WHERE 年度 = ? AND 截至月度 < ?"_s);
+        openings.bind({year, monthText});
+        while (openings.step()) {
+            sqlite3_stmt* row = openings.handle();
+            WageTax::Opening o;
+            o.throughMonth = monthOf(row, 1);
+            o.months = sqlite3_column_int(row, 2);
+            o.earnings = Money::fromCents(sqlite3_column_int64(row, 3));
+            for (int i = 0; i < 4; ++i)
+                o.insurance[std::size_t(i)] = Money::fromCents(sqlite3_column_int64(row, 4 + i));
+            for (int c = 0; c < SpecialDeductions::kCategories; ++c)
+                o.special[std::size_t(c)] = Money::fromCents(sqlite3_column_int64(row, 8 + c));
+            o.tax = Money::fromCents(sqlite3_column_int64(row, 8 + SpecialDeductions::kCategories));
+            if (o.present())
+                basis.openings[sqlite3_column_int64(row, 0)] = o;
+        }
+    }
+    // The payments and merged bonuses of the year so far, after the months opening figures cover.
+    const bool withOpenings = !basis.openings.empty();
+    auto sumUp = [&](const QString& select, const QString& employee, const QString& condition, QVariantList params) {
+        QString sql = select;
+        QVariantList all;
+        if (withOpenings) {
+            sql += u" LEFT JOIN 期初累计 o ON o.zgid = x.%1 AND o.年度 = ? AND o.截至月度 < ?"_s.arg(employee);
+            all << year << monthText;
+        }
+        sql += u" WHERE "_s + condition + u" x.月度 >= ? AND x.月度 <= ?"_s;
+        if (withOpenings)
+            sql += u" AND x.月度 > COALESCE(o.截至月度, '')"_s;
+        Engine::Statement sums(db, sql + u" GROUP BY x."_s + employee);
+        sums.bind(all + params + QVariantList{first, monthText});
+        while (sums.step()) {
+            sqlite3_stmt* row = sums.handle();
+            TaxBasis::SoFar& s = basis.soFar[sqlite3_column_int64(row, 0)];
+            s.income += sqlite3_column_int64(row, 1);
+            s.tax += sqlite3_column_int64(row, 2);
+            const int firstMonth = monthOf(row, 3);
+            if (firstMonth != 0 && (s.firstMonth == 0 || firstMonth < s.firstMonth))
+                s.firstMonth = firstMonth;
+        }
+    };
+    sumUp(u"SELECT x.fzgid, SUM(x.岗位工资 + x.补贴 + x.加班工资 + x.效益工资 + x.其它应发 - x.养老金 - x.失业金 - x.医保金 - "
+          u"x.公积金), SUM(x.代扣税), MIN(x.月度) FROM 工资发放表 x"_s,
+          u"fzgid"_s, QString(), {});
+    if (hasTable(db, u"全年一次性奖金"_s))
+        sumUp(u"SELECT x.zgid, SUM(x.金额), SUM(x.代扣税), MIN(x.月度) FROM 全年一次性奖金 x"_s, u"zgid"_s,
+              u"x.计税方式 = ? AND"_s, {TaxDb::methodName(BonusTax::Method::Merged)});
+    std::unordered_set<qint64> withRows;
+    if (hasTable(db, u"专项附加扣除明细"_s)) {
+        Engine::Statement rows(db, u"SELECT zgid, 类别, 起始月度, 每月金额 FROM 专项附加扣除明细 ORDER BY zxid"_s);
+        while (rows.step()) {
+            sqlite3_stmt* row = rows.handle();
+            const qint64 employee = sqlite3_column_int64(row, 0);
+            withRows.insert(employee);
+            const std::optional<SpecialDeductions::Category> category =
+                SpecialDeductions::categoryFromName(columnText(row, 1));
+            const int from = monthOf(row, 2);
+            if (category && from != 0 && from <= month)
+                basis.declarations[employee] << SpecialDeductions::Declaration{
+                    *category, from, Money::fromCents(sqlite3_column_int64(row, 3))};
+        }
+    }
+    if (hasTable(db, u"专项附加扣除"_s)) {
+        Engine::Statement single(db, u"SELECT zgid, 每月金额 FROM 专项附加扣除"_s);
+        while (single.step()) {
+            const qint64 employee = sqlite3_column_int64(single.handle(), 0);
+            if (withRows.count(employee))
+                continue;
+            if (const auto carried = SpecialDeductions::carriedOver(Money::fromCents(sqlite3_column_int64(single.handle(), 1)),
+                                                                     MonthHistory::yearOf(month), TaxDb::carriedOverCategory()))
+                basis.declarations[employee] << *carried;
+        }
+    }
+    if (hasTable(db, u"六万元减除"_s)) {
+        Engine::Statement yearly(db, u"SELECT zgid FROM 六万元减除 WHERE 年度 = ?"_s);
+        yearly.bind({year});
+        while (yearly.step())
+            basis.yearly.insert(sqlite3_column_int64(yearly.handle(), 0));
+    }
+    return basis;
+}
+
+// This month's tax on `taxed` added for the employee, counted for the month's next payment.
+qint64 withhold(TaxBasis& basis, int month, qint64 employee, qint64 taxed)
+{
+    TaxBasis::SoFar& s = basis.soFar[employee];
+    static const QList<SpecialDeductions::Declaration> none;
+    const auto declared = basis.declarations.find(employee);
+    const auto opening = basis.openings.find(employee);
+    const WageTax::Cumulative year = WageTax::cumulativeFor(
+        month, {s.firstMonth != 0 ? s.firstMonth : month, Money::fromCents(s.income + taxed), Money::fromCents(s.tax)},
+        declared != basis.declarations.end() ? declared->second : none,
+        opening != basis.openings.end() ? opening->second : WageTax::Opening(), basis.yearly.count(employee) > 0);
+    const qint64 tax = WageTax::monthTax(year).cents();
+    s.income += taxed;
+    s.tax += tax;
+    if (s.firstMonth == 0)
+        s.firstMonth = month;
+    return tax;
+}
 
 RunTotals engineRun(const QString& month)
 {
@@ -119,25 +250,7 @@ RunTotals engineRun(const QString& month)
         std::fprintf(stderr, "engine: %s already holds payments\n", qPrintable(month));
         std::exit(1);
     }
-    std::unordered_map<qint64, YearSoFar> year;
-    {
-        Engine::Statement earlier(db, u"SELECT fzgid, SUM(岗位工资 + 补贴 + 加班工资 + 效益工资 + 其它应发 - 养老金 - 失业金 - "
-                                      u"医保金 - 公积金), SUM(代扣税), MIN(月度) FROM 工资发放表 WHERE 月度 >= ? AND 月度 <= ? "
-                                      u"GROUP BY fzgid"_s);
-        earlier.bind({QString(month.left(4) + u"01"_s), month});
-        while (earlier.step()) {
-            sqlite3_stmt* row = earlier.handle();
-            const char* first = reinterpret_cast<const char*>(sqlite3_column_text(row, 3));
-            year[sqlite3_column_int64(row, 0)] = {sqlite3_column_int64(row, 1), sqlite3_column_int64(row, 2),
-                                                  std::atoi(first + 4)};
-        }
-    }
-    std::unordered_map<qint64, qint64> special;
-    if (Engine::integer(db, u"SELECT count(*) FROM sqlite_master WHERE name = '专项附加扣除'"_s) > 0) {
-        Engine::Statement deductions(db, u"SELECT zgid, 每月金额 FROM 专项附加扣除"_s);
-        while (deductions.step())
-            special[sqlite3_column_int64(deductions.handle(), 0)] = sqlite3_column_int64(deductions.handle(), 1);
-    }
+    TaxBasis basis = taxBasis(db, month.toInt());
     const QList<Insurance::SchemeItem> scheme = schemeInForce(db, month.toInt());
     const std::unordered_map<qint64, Bases> bases =
         scheme.isEmpty() ? std::unordered_map<qint64, Bases>{} : basesInForce(db, month);
@@ -151,7 +264,7 @@ RunTotals engineRun(const QString& month)
     sqlite3_stmt* in = insert.handle();
     sqlite3_bind_text(in, 2, month8.constData(), int(month8.size()), SQLITE_STATIC);
     sqlite3_bind_text(in, 9, recorder8.constData(), int(recorder8.size()), SQLITE_STATIC);
-    const int thisMonth = month.mid(4).toInt();
+    const int thisMonth = month.toInt();
     while (records.step()) {
         sqlite3_stmt* record = records.handle();
         const qint64 employee = sqlite3_column_int64(record, 0);
@@ -169,13 +282,8 @@ RunTotals engineRun(const QString& month)
                 if (const std::optional<Money>& computed = shares.deductions[std::size_t(t)])
                     items[5 + t] = computed->cents();
         }
-        const YearSoFar soFar = year.count(employee) ? year.at(employee) : YearSoFar{0, 0, thisMonth};
         const qint64 earnings = items[0] + items[1] + items[2] + items[3] + items[4];
-        const qint64 taxed = earnings - items[5] - items[6] - items[7] - items[8];
-        items[11] = WageTax::monthTax({Money::fromCents(soFar.income + taxed), thisMonth - soFar.firstMonth + 1,
-                                       Money::fromCents(soFar.tax)},
-                                      Money::fromCents(special.count(employee) ? special.at(employee) : 0))
-                        .cents();
+        items[11] = withhold(basis, thisMonth, employee, earnings - items[5] - items[6] - items[7] - items[8]);
         for (int i = 0; i < 12; ++i)
             sqlite3_bind_int64(in, 10 + i, items[i]);
         insert.step();
@@ -250,6 +358,50 @@ void takeOut(const QString& month)
     Engine::close(db);
 }
 
+// The wage tax's own records, added to the copy so that the month's tax reads them all: special
+// deductions by category (from January, from July, and one lowered in September), the single
+// figure of before the categories (partly beside rows by category, which then win), opening figures
+// withheld elsewhere through April, the yearly allowance and bonuses merged into June's wages.
+void addTaxRecords(const QString& month)
+{
+    {
+        conn::Session cn;
+        Schema::createLaterTables(*cn);
+    }
+    const QString year = month.left(4);
+    const QString method = TaxDb::methodName(BonusTax::Method::Merged);
+    auto employees = [](int every) { return u" FROM 工资管理表 WHERE gzgid % "_s + QString::number(every) + u" = 0"_s; };
+    auto declare = [&](int every, const QString& category, const QString& from, qint64 cents) {
+        return std::pair(u"INSERT OR IGNORE INTO 专项附加扣除明细 (zgid, 类别, 起始月度, 每月金额) SELECT DISTINCT gzgid, ?, ?, ?"_s +
+                             employees(every),
+                         QVariantList{category, QString(year + from), cents});
+    };
+    const std::vector<std::pair<QString, QVariantList>> statements{
+        declare(3, u"子女教育"_s, u"01"_s, 200000),
+        declare(5, u"住房租金"_s, u"07"_s, 150000),
+        declare(7, u"赡养老人"_s, u"01"_s, 300000),
+        declare(7, u"赡养老人"_s, u"09"_s, 150000),
+        {u"INSERT OR REPLACE INTO 专项附加扣除 (zgid, 每月金额) SELECT DISTINCT gzgid, 100000"_s + employees(11), {}},
+        {u"INSERT OR REPLACE INTO 期初累计 (zgid, 年度, 截至月度, 已计月数, 累计收入, 累计养老金, 累计子女教育, 累计已扣税) "
+         u"SELECT DISTINCT gzgid, ?, ?, 4, 4000000, 320000, 400000, 36000"_s + employees(13),
+         {year, QString(year + u"04"_s)}},
+        {u"INSERT OR REPLACE INTO 六万元减除 (zgid, 年度, 确认人) SELECT DISTINCT gzgid, ?, ?"_s + employees(17),
+         {year, kRecorder}},
+        {u"INSERT INTO 全年一次性奖金 (zgid, 月度, 发放日期, 姓名, 金额, 计税方式, 代扣税, 记录人) "
+         u"SELECT gzgid, ?, ?, 姓名, 2000000, ?, 60000, ?"_s + employees(19),
+         {QString(year + u"06"_s), QString(year + u"-06-30"_s), method, kRecorder}},
+    };
+    sqlite3* db = Engine::open();
+    Engine::exec(db, "BEGIN");
+    for (const auto& [sql, params] : statements) {
+        Engine::Statement add(db, sql);
+        add.bind(params);
+        add.step();
+    }
+    Engine::exec(db, "COMMIT");
+    Engine::close(db);
+}
+
 struct MonthRunState {
     QTemporaryDir copy;
     QString month;
@@ -284,6 +436,7 @@ std::vector<Operation> monthRunOperations(const BenchContext& context)
         }
         ProgramHome::setPath(copy);
         takeOut(state->month);
+        addTaxRecords(state->month);
     };
     op.project = [=] {
         const PayrollDb::RunResult result = PayrollDb::runMonth(state->month, kRecorder, true);

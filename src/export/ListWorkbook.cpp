@@ -12,7 +12,9 @@
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -406,21 +408,24 @@ QString ListWorkbook::addSheet(const Sheet& wanted)
     const QByteArray textClose = "</" + p8 + "t></" + p8 + "is></" + p8 + "c>";
     QHash<int, QByteArray> columnNames;
     QHash<QString, QByteArray> styleAttributes;
+    auto styleAttribute = [&](const QString& cellStyle) {
+        auto attribute = styleAttributes.constFind(cellStyle);
+        if (attribute == styleAttributes.cend()) {
+            const QString mapped = cellStyle.isEmpty() ? QString() : style(cellStyle);
+            attribute = styleAttributes.insert(cellStyle, mapped.isEmpty() ? QByteArray()
+                                                                           : " s=\"" + mapped.toLatin1() + '"');
+        }
+        return *attribute;
+    };
     auto writeCell = [&](QByteArrayView row, const TemplateSheet::Cell& c, QByteArrayView text, bool number) {
         auto name = columnNames.constFind(c.column);
         if (name == columnNames.cend())
             name = columnNames.insert(c.column, columnName(c.column).toLatin1());
-        auto attribute = styleAttributes.constFind(c.style);
-        if (attribute == styleAttributes.cend()) {
-            const QString mapped = c.style.isEmpty() ? QString() : style(c.style);
-            attribute = styleAttributes.insert(c.style, mapped.isEmpty() ? QByteArray()
-                                                                         : " s=\"" + mapped.toLatin1() + '"');
-        }
         out += cellOpen;
         out += *name;
         out += row;
         out += '"';
-        out += *attribute;
+        out += styleAttribute(c.style);
         if (text.isEmpty()) {
             out += "/>";
         } else if (number) {
@@ -464,6 +469,68 @@ QString ListWorkbook::addSheet(const Sheet& wanted)
     for (std::size_t c = 0; c < listTemplate.cells.size(); ++c)
         fieldOf[c] = int(wanted.fields.indexOf(listTemplate.cells[c].text.trimmed()));
     const auto [listOpen, listAfterNumber] = rowOpening(listTemplate);
+    // A list row of field cells only is written as bytes into room made once for the row, each
+    // cell's markup before and after its row number made here.
+    struct FieldCell {
+        QByteArray head;                          // <c r="B
+        QByteArray emptyTail, numberTail, textTail; // from the row number's closing quote on
+        std::size_t field = 0;
+    };
+    std::vector<FieldCell> fieldCells;
+    qsizetype longestMarkup = 0;
+    const bool fieldsOnly = std::all_of(fieldOf.cbegin(), fieldOf.cend(), [](int f) { return f >= 0; });
+    for (std::size_t c = 0; c < listTemplate.cells.size() && fieldsOnly; ++c) {
+        const TemplateSheet::Cell& cell = listTemplate.cells[c];
+        const QByteArray attribute = '"' + styleAttribute(cell.style);
+        FieldCell f{cellOpen + columnName(cell.column).toLatin1(), attribute + "/>", attribute + numberOpen,
+                    attribute + textOpen, std::size_t(fieldOf[c])};
+        longestMarkup = std::max(longestMarkup, f.head.size() + std::max({f.emptyTail.size(), f.numberTail.size(),
+                                                                          f.textTail.size()}) +
+                                                    std::max(numberClose.size(), textClose.size()));
+        fieldCells.push_back(std::move(f));
+    }
+    auto writeFieldRow = [&](QByteArrayView number, const std::vector<Value>& values) {
+        qsizetype room = listOpen.size() + number.size() + listAfterNumber.size() + closeRow.size();
+        for (const FieldCell& f : fieldCells)
+            room += longestMarkup + number.size() + 6 * values[f.field].utf8.size();
+        const qsizetype at = out.size();
+        out.resize(at + room);
+        char* to = out.data() + at;
+        auto put = [&to](QByteArrayView bytes) {
+            std::memcpy(to, bytes.data(), std::size_t(bytes.size()));
+            to += bytes.size();
+        };
+        put(listOpen);
+        put(number);
+        put(listAfterNumber);
+        for (const FieldCell& f : fieldCells) {
+            const Value& v = values[f.field];
+            put(f.head);
+            put(number);
+            if (v.utf8.isEmpty()) {
+                put(f.emptyTail);
+            } else if (v.number) {
+                put(f.numberTail);
+                put(v.utf8);
+                put(numberClose);
+            } else {
+                put(f.textTail);
+                char* end = writeXmlEscaped(to, v.utf8);
+                if (!end) { // bytes that are no UTF-8: the cell goes the longer way
+                    out.resize(to - out.constData());
+                    appendXmlEscaped(out, v.utf8);
+                    const qsizetype used = out.size();
+                    out.resize(at + std::max(room, used - at + room));
+                    to = out.data() + used;
+                } else {
+                    to = end;
+                }
+                put(textClose);
+            }
+        }
+        put(closeRow);
+        out.resize(to - out.constData());
+    };
     std::vector<Value> line(std::size_t(wanted.fields.size()));
     char row[16];
     for (qsizetype i = 0; i < wanted.lines; ++i) {
@@ -473,6 +540,11 @@ QString ListWorkbook::addSheet(const Sheet& wanted)
         }
         wanted.line(i, line);
         const QByteArrayView number(row, std::to_chars(row, row + sizeof row, listNumber + i).ptr - row);
+        if (fieldsOnly) {
+            writeFieldRow(number, line);
+            flush(false);
+            continue;
+        }
         out += listOpen;
         out += number;
         out += listAfterNumber;

@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <array>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -179,10 +180,15 @@ QString fillPlaceholders(const QString& xml, const QHash<QString, QString>& valu
 // Leading or trailing blanks survive only when the text says so.
 bool keepsBlanks(QByteArrayView utf8)
 {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const qsizetype size = utf8.size();
+    if (size == 0)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     // A text may also begin or end with an ideographic space (E3 80 80).
-    return !utf8.isEmpty() && (blank(utf8.front()) || blank(utf8.back()) || utf8.startsWith("\xE3\x80\x80") ||
-                               utf8.endsWith("\xE3\x80\x80"));
+    auto ideographic = [](const unsigned char* at) { return at[0] == 0xE3 && at[1] == 0x80 && at[2] == 0x80; };
+    return blank(bytes[0]) || blank(bytes[size - 1]) ||
+           (size >= 3 && (ideographic(bytes) || ideographic(bytes + size - 3)));
 }
 
 } // namespace
@@ -200,56 +206,79 @@ char* writeXmlEscaped(char* out, QByteArrayView text)
     const auto* data = reinterpret_cast<const unsigned char*>(text.data());
     const qsizetype size = text.size();
     qsizetype plainFrom = 0;
-    auto replace = [&](qsizetype at, qsizetype length, std::string_view replacement) {
-        std::memcpy(out, data + plainFrom, std::size_t(at - plainFrom));
-        out += at - plainFrom;
-        std::memcpy(out, replacement.data(), replacement.size());
-        out += replacement.size();
-        plainFrom = at + length;
-    };
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 highs = 0x8080808080808080ull;
+    auto hasZero = [](quint64 w) { return ((w - ones) & ~w & highs) != 0; };
     for (qsizetype i = 0; i < size;) {
         const unsigned char c = data[i];
-        if (c < 0x80) {
-            if (special[c]) {
-                switch (c) {
-                case '&': replace(i, 1, "&amp;"); break;
-                case '<': replace(i, 1, "&lt;"); break;
-                case '>': replace(i, 1, "&gt;"); break;
-                case '"': replace(i, 1, "&quot;"); break;
-                default: replace(i, 1, " ");
-                }
+        if (c < 0x80 && size - i >= 8) {
+            // Eight bytes of plain ASCII at once: none at or above 0x80, below 0x20, or & < > ".
+            quint64 w;
+            std::memcpy(&w, data + i, 8);
+            if ((w & highs) == 0 && ((w - 0x20 * ones) & ~w & highs) == 0 && !hasZero(w ^ ('&' * ones)) &&
+                !hasZero(w ^ ('<' * ones)) && !hasZero(w ^ ('>' * ones)) && !hasZero(w ^ ('"' * ones))) {
+                i += 8;
+                continue;
             }
-            ++i;
+        } else if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE) && size - i >= 3 && (data[i + 1] & 0xC0) == 0x80 &&
+                   (data[i + 2] & 0xC0) == 0x80) {
+            // Most Chinese text: three bytes whose lead allows any continuation (E0 and ED limit the
+            // second byte, EF BF can make U+FFFE or U+FFFF).
+            i += 3;
             continue;
         }
-        // A sequence of two to four bytes: no overlong form, no surrogate, nothing past U+10FFFF.
-        int length;
-        char32_t code;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            code = c & 0x07;
+        std::string_view replacement;
+        qsizetype length = 1;
+        if (c < 0x80) {
+            if (!special[c]) {
+                ++i;
+                continue;
+            }
+            switch (c) {
+            case '&': replacement = "&amp;"; break;
+            case '<': replacement = "&lt;"; break;
+            case '>': replacement = "&gt;"; break;
+            case '"': replacement = "&quot;"; break;
+            default: replacement = " ";
+            }
         } else {
-            return nullptr;
-        }
-        if (size - i < length)
-            return nullptr;
-        for (int k = 1; k < length; ++k) {
-            if ((data[i + k] & 0xC0) != 0x80)
+            // A sequence of two to four bytes: no overlong form, no surrogate, nothing past U+10FFFF.
+            char32_t code;
+            if (c >= 0xC2 && c <= 0xDF) {
+                length = 2;
+                code = c & 0x1F;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                length = 3;
+                code = c & 0x0F;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                length = 4;
+                code = c & 0x07;
+            } else {
                 return nullptr;
-            code = (code << 6) | (data[i + k] & 0x3F);
+            }
+            if (size - i < length)
+                return nullptr;
+            for (qsizetype k = 1; k < length; ++k) {
+                if ((data[i + k] & 0xC0) != 0x80)
+                    return nullptr;
+                code = (code << 6) | (data[i + k] & 0x3F);
+            }
+            if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+                (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+                return nullptr;
+            if (code != 0xFFFE && code != 0xFFFF) {
+                i += length;
+                continue;
+            }
+            replacement = " ";
         }
-        if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-            (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
-            return nullptr;
-        if (code == 0xFFFE || code == 0xFFFF)
-            replace(i, length, " ");
+        // The plain bytes before, then the replacement.
+        std::memcpy(out, data + plainFrom, std::size_t(i - plainFrom));
+        out += i - plainFrom;
+        std::memcpy(out, replacement.data(), replacement.size());
+        out += replacement.size();
         i += length;
+        plainFrom = i;
     }
     std::memcpy(out, data + plainFrom, std::size_t(size - plainFrom));
     return out + (size - plainFrom);
@@ -432,9 +461,17 @@ WorkbookTemplate::Cell& WorkbookTemplate::cell(int row, int column)
         flushRow();
         m_row = row;
         m_rowTextsSize = 0;
+        m_direct = true;
+        m_row8Size = 0;
+        m_lastColumn = 0;
+        m_rowMarkup = nullptr;
+        m_rowDigitsSize = std::to_chars(m_rowDigits.data(), m_rowDigits.data() + m_rowDigits.size(), row).ptr -
+                          m_rowDigits.data();
     }
     if (std::size_t(column) > m_cells.size())
         m_cells.resize(std::size_t(column));
+    if (m_direct && column <= m_lastColumn)
+        leaveDirectRow();
     return m_cells[std::size_t(column - 1)];
 }
 
@@ -450,9 +487,92 @@ char* WorkbookTemplate::reserveText(qsizetype bytes)
     return m_rowTexts.data() + m_rowTextsSize;
 }
 
+const WorkbookTemplate::ColumnMarkup& WorkbookTemplate::beginDirectCell(int column, qsizetype valueBytes)
+{
+    if (!m_rowMarkup || m_rowMarkup->columns.size() < std::size_t(column))
+        m_rowMarkup = &markupFor(std::min(m_row, m_lastStyledRow), std::max(m_cells.size(), std::size_t(column)));
+    const RowMarkup& markup = *m_rowMarkup;
+    const QByteArrayView rowNumber(m_rowDigits.data(), m_rowDigitsSize);
+    const qsizetype room = markup.rowOpen.size() + 2 * rowNumber.size() + 2 + markup.longest + valueBytes;
+    if (m_row8.size() - m_row8Size < room)
+        m_row8.resize(std::max(2 * m_row8.size(), m_row8Size + room));
+    char* out = m_row8.data() + m_row8Size;
+    auto put = [&out](QByteArrayView bytes) {
+        std::memcpy(out, bytes.data(), std::size_t(bytes.size()));
+        out += bytes.size();
+    };
+    if (m_row8Size == 0) {
+        put(markup.rowOpen);
+        put(rowNumber);
+        put("\">");
+    }
+    const ColumnMarkup& columnMarkup = markup.columns[std::size_t(column - 1)];
+    // A cell names its place only after a gap; otherwise it follows the one before.
+    m_follows = column == m_lastColumn + 1;
+    if (!m_follows) {
+        put(markup.cellOpen);
+        put(" r=\"");
+        put(columnMarkup.name);
+        put(rowNumber);
+        put("\"");
+    }
+    m_lastColumn = column;
+    m_row8Size = out - m_row8.constData();
+    return columnMarkup;
+}
+
+void WorkbookTemplate::leaveDirectRow()
+{
+    m_rowTextsSize = 0;
+    for (Cell& c : m_cells) {
+        if (!c.set)
+            continue;
+        char* to = reserveText(c.length);
+        std::memcpy(to, m_row8.constData() + c.offset, std::size_t(c.length));
+        c.offset = to - m_rowTexts.constData();
+        m_rowTextsSize += c.length;
+    }
+    m_direct = false;
+}
+
 void WorkbookTemplate::setUtf8Text(int row, int column, QByteArrayView text)
 {
     Cell& c = cell(row, column);
+    c.number = false;
+    if (m_direct) {
+        const qsizetype cellStart = m_row8Size;
+        const int previousColumn = m_lastColumn;
+        const ColumnMarkup& markup = beginDirectCell(column, 6 * text.size());
+        c.keepsBlanks = keepsBlanks(text);
+        if (text.isEmpty()) {
+            const QByteArrayView empty = m_follows ? markup.cellEmpty : markup.empty;
+            std::memcpy(m_row8.data() + m_row8Size, empty.data(), std::size_t(empty.size()));
+            m_row8Size += empty.size();
+            c.offset = m_row8Size;
+            c.length = 0;
+            c.set = true;
+            return;
+        }
+        const QByteArray& open = c.keepsBlanks ? (m_follows ? markup.cellTextBlanks : markup.textBlanks)
+                                               : (m_follows ? markup.cellText : markup.text);
+        char* start = m_row8.data() + m_row8Size;
+        std::memcpy(start, open.constData(), std::size_t(open.size()));
+        start += open.size();
+        if (char* end = writeXmlEscaped(start, text)) {
+            const QByteArray& close = m_rowMarkup->textClose;
+            std::memcpy(end, close.constData(), std::size_t(close.size()));
+            c.offset = start - m_row8.constData();
+            c.length = end - start;
+            m_row8Size = end + close.size() - m_row8.constData();
+            c.set = true;
+            return;
+        }
+        // Bytes that are no UTF-8: the cell is made again below, with replacement characters.
+        m_row8Size = cellStart;
+        m_lastColumn = previousColumn;
+        leaveDirectRow();
+    }
+    c.set = true;
     char* start = reserveText(6 * text.size());
     char* end = writeXmlEscaped(start, text);
     if (!end) { // bytes that are no UTF-8 would break the worksheet: shown as replacement characters
@@ -466,25 +586,37 @@ void WorkbookTemplate::setUtf8Text(int row, int column, QByteArrayView text)
     c.offset = start - m_rowTexts.constData();
     c.length = end - start;
     m_rowTextsSize += c.length;
-    c.number = false;
-    c.set = true;
 }
 
 void WorkbookTemplate::setNumber(int row, int column, Money amount)
 {
     Cell& c = cell(row, column);
+    c.number = true;
+    c.set = true;
+    if (m_direct) {
+        const ColumnMarkup& markup = beginDirectCell(column, Money::kCharsSize);
+        char* out = m_row8.data() + m_row8Size;
+        const QByteArray& open = m_follows ? markup.cellNumber : markup.number;
+        std::memcpy(out, open.constData(), std::size_t(open.size()));
+        char* start = out + open.size();
+        char* end = amount.toChars(start);
+        const QByteArrayView close = m_rowMarkup->numberClose;
+        std::memcpy(end, close.data(), std::size_t(close.size()));
+        c.offset = start - m_row8.constData();
+        c.length = end - start;
+        m_row8Size = end + close.size() - m_row8.constData();
+        return;
+    }
     char* start = reserveText(Money::kCharsSize);
     c.offset = start - m_rowTexts.constData();
     c.length = amount.toChars(start) - start;
     m_rowTextsSize += c.length;
-    c.number = true;
-    c.set = true;
 }
 
-WorkbookTemplate::RowMarkup& WorkbookTemplate::markupFor(int styleRow)
+WorkbookTemplate::RowMarkup& WorkbookTemplate::markupFor(int styleRow, std::size_t columns)
 {
     RowMarkup& markup = m_markup[styleRow];
-    if (markup.columns.size() >= m_cells.size())
+    if (markup.columns.size() >= columns)
         return markup;
     markup.checked = false; // more columns: new markup
     const QByteArray p = m_prefix.toUtf8();
@@ -494,13 +626,20 @@ WorkbookTemplate::RowMarkup& WorkbookTemplate::markupFor(int styleRow)
     markup.cellOpen = '<' + p + 'c';
     markup.textClose = "</" + p + "t></" + p + "is></" + p + "c>";
     markup.numberClose = "</" + p + "v></" + p + "c>";
-    for (std::size_t i = markup.columns.size(); i < m_cells.size(); ++i) {
+    for (std::size_t i = markup.columns.size(); i < columns; ++i) {
         const QString style = templateStyles.value(int(i) + 1);
         const QByteArray attribute = style.isEmpty() ? QByteArray() : " s=\"" + style.toLatin1() + '"';
-        markup.columns.push_back({columnName(int(i) + 1).toLatin1(),
-                                  attribute + " t=\"inlineStr\"><" + p + "is><" + p + "t>",
-                                  attribute + " t=\"inlineStr\"><" + p + "is><" + p + "t xml:space=\"preserve\">",
-                                  attribute + "><" + p + "v>", attribute + "/>"});
+        ColumnMarkup column{columnName(int(i) + 1).toLatin1(),
+                            attribute + " t=\"inlineStr\"><" + p + "is><" + p + "t>",
+                            attribute + " t=\"inlineStr\"><" + p + "is><" + p + "t xml:space=\"preserve\">",
+                            attribute + "><" + p + "v>",
+                            attribute + "/>",
+                            {}, {}, {}, {}};
+        column.cellText = markup.cellOpen + column.text;
+        column.cellTextBlanks = markup.cellOpen + column.textBlanks;
+        column.cellNumber = markup.cellOpen + column.number;
+        column.cellEmpty = markup.cellOpen + column.empty;
+        markup.columns.push_back(std::move(column));
     }
     markup.longest = 0;
     for (const ColumnMarkup& column : markup.columns)
@@ -512,12 +651,36 @@ WorkbookTemplate::RowMarkup& WorkbookTemplate::markupFor(int styleRow)
 
 void WorkbookTemplate::flushRow()
 {
-    if (m_row == 0 || std::none_of(m_cells.begin(), m_cells.end(), [](const Cell& c) { return c.set; }))
+    if (m_row == 0)
+        return;
+    if (m_direct) {
+        if (m_row8Size == 0)
+            return;
+        RowMarkup& markup = *m_rowMarkup;
+        if (m_row8.size() - m_row8Size < markup.rowClose.size())
+            m_row8.resize(m_row8Size + markup.rowClose.size());
+        std::memcpy(m_row8.data() + m_row8Size, markup.rowClose.constData(), std::size_t(markup.rowClose.size()));
+        m_row8Size += markup.rowClose.size();
+        for (int column = 0; column < m_lastColumn; ++column)
+            m_cells[std::size_t(column)].set = false;
+        const QByteArrayView xml(m_row8.constData(), m_row8Size);
+        m_row8Size = 0;
+        // Rows differ only in their escaped, valid texts: the first row of each markup is checked
+        // whole, which checks the markup of them all.
+        if (!markup.checked) {
+            m_sheetCheck->feed(xml);
+            markup.checked = true;
+        }
+        if (!m_zip->write(xml))
+            throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+        return;
+    }
+    if (std::none_of(m_cells.begin(), m_cells.end(), [](const Cell& c) { return c.set; }))
         return;
     // A row takes the cell styles of the template's row of the same number; rows past the
     // template's last one take the styles of that last row (its sample data row).
-    RowMarkup& markup = markupFor(std::min(m_row, m_lastStyledRow));
-    const QByteArray rowNumber = QByteArray::number(m_row);
+    RowMarkup& markup = markupFor(std::min(m_row, m_lastStyledRow), m_cells.size());
+    const QByteArrayView rowNumber(m_rowDigits.data(), m_rowDigitsSize);
 
     // Room for the longest row these cells can make (every byte escaped at its longest), then
     // plain copies into it: this runs for every cell of every row.
@@ -568,8 +731,6 @@ void WorkbookTemplate::flushRow()
         }
     }
     put(markup.rowClose);
-    // Rows differ only in their escaped, valid texts: the first row of each markup is checked
-    // whole, which checks the markup of them all.
     if (!markup.checked) {
         m_sheetCheck->feed(QByteArrayView(xml.constData(), out - xml.constData()));
         markup.checked = true;

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -69,6 +70,8 @@ private:
         QByteArray textBlanks; // the same keeping leading and trailing blanks
         QByteArray number;     // the style, <v>
         QByteArray empty;      // the style, />
+        // The same four from <c on, for a cell that follows the one before it.
+        QByteArray cellText, cellTextBlanks, cellNumber, cellEmpty;
     };
     struct RowMarkup {
         QByteArray rowOpen, rowClose, cellOpen, textClose, numberClose;
@@ -77,8 +80,15 @@ private:
         bool checked = false;  // a row of this markup went through the XML check
     };
     Cell& cell(int row, int column);
-    RowMarkup& markupFor(int styleRow);
+    RowMarkup& markupFor(int styleRow, std::size_t columns);
     void startRows(int firstRow);
+    // A row whose cells come in column order is written straight into m_row8, cell by cell: the
+    // cell's markup up to its value, with room for `valueBytes` after it; returns its markup.
+    // `m_follows`: the cell follows the one before; otherwise its <c and place are written.
+    const ColumnMarkup& beginDirectCell(int column, qsizetype valueBytes);
+    // A cell set again or out of order: the row's values move to m_rowTexts and the row is made
+    // when it is left.
+    void leaveDirectRow();
     void flushRow();
     void write(const QString& xml);
     void writeOtherParts();
@@ -103,6 +113,13 @@ private:
     char* reserveText(qsizetype bytes); // room at the end of the row's texts
     std::unordered_map<int, RowMarkup> m_markup; // by template row
     QByteArray m_row8;                          // the row being written, reused
+    bool m_direct = true;          // the row is being written straight into m_row8
+    qsizetype m_row8Size = 0;      // how much of m_row8 it uses
+    int m_lastColumn = 0;          // the column of its last cell
+    bool m_follows = false;        // the cell being written follows the one before it
+    RowMarkup* m_rowMarkup = nullptr;
+    std::array<char, 16> m_rowDigits{};
+    qsizetype m_rowDigitsSize = 0;
     QString m_tail;
 };
 
