@@ -107,9 +107,12 @@ private:
 // Whether a text holds nothing but blanks, as QString::trimmed() sees them.
 bool isBlank(QByteArrayView text)
 {
-    for (const char c : text)
+    for (const char c : text) {
         if (uchar(c) < 0x80 && c != ' ' && (c < '\t' || c > '\r')) // a visible character of ASCII
             return false;
+        if (uchar(c) >= 0xE4 && uchar(c) <= 0xE9) // the lead byte of a Chinese character (U+4000–U+9FFF)
+            return false;
+    }
     return QString::fromUtf8(text).trimmed().isEmpty();
 }
 

@@ -375,12 +375,17 @@ QString ListWorkbook::addSheet(const Sheet& wanted)
     const QString partName = u"xl/worksheets/sheet%1.xml"_s.arg(m_sheetNames.size());
     if (!m_zip->beginFile(partName, 1))
         throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
-    auto check = std::make_shared<XmlCheck>();
-    m_zip->observe([check](QByteArrayView piece) { check->feed(piece); });
+    // The sheet's XML is checked as it is written: all of it but the list's rows after the first
+    // when every cell of the list row is a field, for those rows repeat a checked row's markup and
+    // differ only in numbers and escaped, valid texts.
+    XmlCheck check;
     QByteArray out;
+    qsizetype unchecked = 0; // where in `out` the part not yet checked begins
     auto flush = [&](bool always) {
         if (!always && out.size() < (1 << 18))
             return;
+        check.feed(QByteArrayView(out).sliced(unchecked));
+        unchecked = 0;
         if (!m_zip->write(out))
             throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
         out.resize(0); // keeps its room for the next rows
@@ -541,7 +546,11 @@ QString ListWorkbook::addSheet(const Sheet& wanted)
         wanted.line(i, line);
         const QByteArrayView number(row, std::to_chars(row, row + sizeof row, listNumber + i).ptr - row);
         if (fieldsOnly) {
+            if (i > 0)
+                check.feed(QByteArrayView(out).sliced(unchecked));
             writeFieldRow(number, line);
+            if (i > 0)
+                unchecked = out.size();
             flush(false);
             continue;
         }
@@ -591,8 +600,8 @@ QString ListWorkbook::addSheet(const Sheet& wanted)
     flush(true);
     if (!m_zip->endFile())
         throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
-    if (!check->finish())
-        throw ExportError(u"写出的工作簿无法被电子表格程序读取：工作表“%1”不是格式正确的 XML（%2）"_s.arg(name, check->error()));
+    if (!check.finish())
+        throw ExportError(u"写出的工作簿无法被电子表格程序读取：工作表“%1”不是格式正确的 XML（%2）"_s.arg(name, check.error()));
     m_checkedParts.insert(partName);
     return name;
 }

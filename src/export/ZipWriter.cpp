@@ -69,13 +69,6 @@ ZipWriter::~ZipWriter()
 {
     for (auto& block : m_blocks)
         block.wait();
-    for (auto& piece : m_observed)
-        piece.wait();
-}
-
-void ZipWriter::observe(std::function<void(QByteArrayView)> observer)
-{
-    m_observer = std::move(observer);
 }
 
 bool ZipWriter::fail(const QString& why)
@@ -142,19 +135,6 @@ bool ZipWriter::writeOldest()
 bool ZipWriter::submit(QByteArray block, bool last)
 {
     static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    if (m_observer && !block.isEmpty()) {
-        // Each piece after the one before it; a few pieces at most wait, so memory stays bounded.
-        std::shared_future<void> previous = m_observed.empty() ? std::shared_future<void>() : m_observed.back();
-        m_observed.push_back(std::async(std::launch::async, [previous, block, observer = m_observer] {
-                                 if (previous.valid())
-                                     previous.wait();
-                                 observer(block);
-                             }).share());
-        while (m_observed.size() > cores + 1) {
-            m_observed.front().wait();
-            m_observed.pop_front();
-        }
-    }
     m_blocks.push_back(std::async(std::launch::async, deflateBlock, std::move(block), m_level, last));
     while (m_blocks.size() > cores)
         if (!writeOldest())
@@ -192,10 +172,6 @@ bool ZipWriter::endFile()
     while (!m_blocks.empty())
         if (!writeOldest())
             return false;
-    for (auto& piece : m_observed)
-        piece.wait();
-    m_observed.clear();
-    m_observer = {};
     const Entry& entry = m_entries.last();
     QByteArray descriptor;
     le32(descriptor, 0x08074b50);

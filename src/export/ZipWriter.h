@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <deque>
-#include <functional>
 #include <future>
 
 class QIODevice;
@@ -24,9 +23,6 @@ public:
     bool addFile(const QString& name, const QByteArray& data, int level = 6);
     bool beginFile(const QString& name, int level);
     bool write(QByteArrayView data);
-    // Hands the rest of the current entry's content, in order and in pieces, to `observer` on a
-    // thread of its own beside the compression (a check of what is written); endFile() waits for it.
-    void observe(std::function<void(QByteArrayView)> observer);
     bool endFile();
     // Writes the central directory; the device then holds a complete archive.
     bool finish();
@@ -53,7 +49,5 @@ private:
     int m_level = 6;
     QByteArray m_pending;
     std::deque<std::future<QByteArray>> m_blocks; // being compressed, oldest first
-    std::function<void(QByteArrayView)> m_observer;
-    std::deque<std::shared_future<void>> m_observed; // pieces being observed, oldest first
     QString m_error;
 };
