@@ -370,8 +370,8 @@ void addTaxRecords(const QString& month)
     }
     const QString year = month.left(4);
     const QString method = TaxDb::methodName(BonusTax::Method::Merged);
-    auto employees = [](int every) { return u" FROM 工资管理表 WHERE gzgid % "_s + QString::number(every) + u" = 0"_s; };
-    auto declare = [&](int every, const QString& category, const QString& from, qint64 cents) {
+    auto employees = [](int every) -> QString { return u" FROM 工资管理表 WHERE gzgid % "_s + QString::number(every) + u" = 0"_s; };
+    auto declare = [&](int every, const QString& category, const QString& from, qint64 cents) -> std::pair<QString, QVariantList> {
         return std::pair(u"INSERT OR IGNORE INTO 专项附加扣除明细 (zgid, 类别, 起始月度, 每月金额) SELECT DISTINCT gzgid, ?, ?, ?"_s +
                              employees(every),
                          QVariantList{category, QString(year + from), cents});
