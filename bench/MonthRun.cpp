@@ -7,14 +7,14 @@
 #include "Checksum.h"
 #include "Engine.h"
 #include "Operations.h"
+#include "core/Connection.h"
 #include "core/DemoCompany.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
-#include "core/Connection.h"
 #include "core/payroll/Insurance.h"
 #include "core/payroll/InsuranceDb.h"
-#include "core/payroll/PayrollDb.h"
 #include "core/payroll/MonthHistory.h"
+#include "core/payroll/PayrollDb.h"
 #include "core/payroll/TaxDb.h"
 #include "core/payroll/WageTax.h"
 
@@ -138,9 +138,11 @@ TaxBasis taxBasis(sqlite3* db, int month)
     const QString first = year + u"01"_s;
     const QString monthText = QString::number(month);
     if (hasTable(db, u"期初累计"_s)) {
-        Engine::Statement openings(db, u"SELECT zgid, 截至月度, 已计月数, 累计收入, 累计养老金, 累计失业金, 累计医保金, 累计公积金, "
-                                       u"累计子女教育, 累计继续教育, 累计住房贷款利息, 累计住房租金, 累计赡养老人, "
-                                       u"累计3岁以下婴幼儿照护, 累计个人养老金, 累计已扣税 FROM 期初累计 WHERE 年度 = ? AND 截至月度 < ?"_s);
+        Engine::Statement openings(
+            db,
+            u"SELECT zgid, 截至月度, 已计月数, 累计收入, 累计养老金, 累计失业金, 累计医保金, 累计公积金, "
+            u"累计子女教育, 累计继续教育, 累计住房贷款利息, 累计住房租金, 累计赡养老人, "
+            u"累计3岁以下婴幼儿照护, 累计个人养老金, 累计已扣税 FROM 期初累计 WHERE 年度 = ? AND 截至月度 < ?"_s);
         openings.bind({year, monthText});
         while (openings.step()) {
             sqlite3_stmt* row = openings.handle();
@@ -159,11 +161,13 @@ TaxBasis taxBasis(sqlite3* db, int month)
     }
     // The payments and merged bonuses of the year so far, after the months opening figures cover.
     const bool withOpenings = !basis.openings.empty();
-    auto sumUp = [&](const QString& select, const QString& employee, const QString& condition, QVariantList params) {
+    auto sumUp = [&](const QString& select, const QString& employee, const QString& condition,
+                     QVariantList params) {
         QString sql = select;
         QVariantList all;
         if (withOpenings) {
-            sql += u" LEFT JOIN 期初累计 o ON o.zgid = x.%1 AND o.年度 = ? AND o.截至月度 < ?"_s.arg(employee);
+            sql +=
+                u" LEFT JOIN 期初累计 o ON o.zgid = x.%1 AND o.年度 = ? AND o.截至月度 < ?"_s.arg(employee);
             all << year << monthText;
         }
         sql += u" WHERE "_s + condition + u" x.月度 >= ? AND x.月度 <= ?"_s;
@@ -181,7 +185,8 @@ TaxBasis taxBasis(sqlite3* db, int month)
                 s.firstMonth = firstMonth;
         }
     };
-    sumUp(u"SELECT x.fzgid, SUM(x.岗位工资 + x.补贴 + x.加班工资 + x.效益工资 + x.其它应发 - x.养老金 - x.失业金 - x.医保金 - "
+    sumUp(u"SELECT x.fzgid, SUM(x.岗位工资 + x.补贴 + x.加班工资 + x.效益工资 + x.其它应发 - x.养老金 - "
+          u"x.失业金 - x.医保金 - "
           u"x.公积金), SUM(x.代扣税), MIN(x.月度) FROM 工资发放表 x"_s,
           u"fzgid"_s, QString(), {});
     if (hasTable(db, u"全年一次性奖金"_s))
@@ -189,7 +194,8 @@ TaxBasis taxBasis(sqlite3* db, int month)
               u"x.计税方式 = ? AND"_s, {TaxDb::methodName(BonusTax::Method::Merged)});
     std::unordered_set<qint64> withRows;
     if (hasTable(db, u"专项附加扣除明细"_s)) {
-        Engine::Statement rows(db, u"SELECT zgid, 类别, 起始月度, 每月金额 FROM 专项附加扣除明细 ORDER BY zxid"_s);
+        Engine::Statement rows(
+            db, u"SELECT zgid, 类别, 起始月度, 每月金额 FROM 专项附加扣除明细 ORDER BY zxid"_s);
         while (rows.step()) {
             sqlite3_stmt* row = rows.handle();
             const qint64 employee = sqlite3_column_int64(row, 0);
@@ -208,8 +214,9 @@ TaxBasis taxBasis(sqlite3* db, int month)
             const qint64 employee = sqlite3_column_int64(single.handle(), 0);
             if (withRows.count(employee))
                 continue;
-            if (const auto carried = SpecialDeductions::carriedOver(Money::fromCents(sqlite3_column_int64(single.handle(), 1)),
-                                                                     MonthHistory::yearOf(month), TaxDb::carriedOverCategory()))
+            if (const auto carried =
+                    SpecialDeductions::carriedOver(Money::fromCents(sqlite3_column_int64(single.handle(), 1)),
+                                                   MonthHistory::yearOf(month), TaxDb::carriedOverCategory()))
                 basis.declarations[employee] << *carried;
         }
     }
@@ -229,10 +236,13 @@ qint64 withhold(TaxBasis& basis, int month, qint64 employee, qint64 taxed)
     static const QList<SpecialDeductions::Declaration> none;
     const auto declared = basis.declarations.find(employee);
     const auto opening = basis.openings.find(employee);
-    const WageTax::Cumulative year = WageTax::cumulativeFor(
-        month, {s.firstMonth != 0 ? s.firstMonth : month, Money::fromCents(s.income + taxed), Money::fromCents(s.tax)},
-        declared != basis.declarations.end() ? declared->second : none,
-        opening != basis.openings.end() ? opening->second : WageTax::Opening(), basis.yearly.count(employee) > 0);
+    const WageTax::Cumulative year =
+        WageTax::cumulativeFor(month,
+                               {s.firstMonth != 0 ? s.firstMonth : month, Money::fromCents(s.income + taxed),
+                                Money::fromCents(s.tax)},
+                               declared != basis.declarations.end() ? declared->second : none,
+                               opening != basis.openings.end() ? opening->second : WageTax::Opening(),
+                               basis.yearly.count(employee) > 0);
     const qint64 tax = WageTax::monthTax(year).cents();
     s.income += taxed;
     s.tax += tax;
@@ -283,7 +293,8 @@ RunTotals engineRun(const QString& month)
                     items[5 + t] = computed->cents();
         }
         const qint64 earnings = items[0] + items[1] + items[2] + items[3] + items[4];
-        items[11] = withhold(basis, thisMonth, employee, earnings - items[5] - items[6] - items[7] - items[8]);
+        items[11] =
+            withhold(basis, thisMonth, employee, earnings - items[5] - items[6] - items[7] - items[8]);
         for (int i = 0; i < 12; ++i)
             sqlite3_bind_int64(in, 10 + i, items[i]);
         insert.step();
@@ -370,25 +381,35 @@ void addTaxRecords(const QString& month)
     }
     const QString year = month.left(4);
     const QString method = TaxDb::methodName(BonusTax::Method::Merged);
-    auto employees = [](int every) -> QString { return u" FROM 工资管理表 WHERE gzgid % "_s + QString::number(every) + u" = 0"_s; };
-    auto declare = [&](int every, const QString& category, const QString& from, qint64 cents) -> std::pair<QString, QVariantList> {
-        return std::pair(u"INSERT OR IGNORE INTO 专项附加扣除明细 (zgid, 类别, 起始月度, 每月金额) SELECT DISTINCT gzgid, ?, ?, ?"_s +
-                             employees(every),
-                         QVariantList{category, QString(year + from), cents});
+    auto employees = [](int every) -> QString {
+        return u" FROM 工资管理表 WHERE gzgid % "_s + QString::number(every) + u" = 0"_s;
+    };
+    auto declare = [&](int every, const QString& category, const QString& from,
+                       qint64 cents) -> std::pair<QString, QVariantList> {
+        return std::pair(
+            u"INSERT OR IGNORE INTO 专项附加扣除明细 (zgid, 类别, 起始月度, 每月金额) SELECT DISTINCT gzgid, ?, ?, ?"_s +
+                employees(every),
+            QVariantList{category, QString(year + from), cents});
     };
     const std::vector<std::pair<QString, QVariantList>> statements{
         declare(3, u"子女教育"_s, u"01"_s, 200000),
         declare(5, u"住房租金"_s, u"07"_s, 150000),
         declare(7, u"赡养老人"_s, u"01"_s, 300000),
         declare(7, u"赡养老人"_s, u"09"_s, 150000),
-        {u"INSERT OR REPLACE INTO 专项附加扣除 (zgid, 每月金额) SELECT DISTINCT gzgid, 100000"_s + employees(11), {}},
-        {u"INSERT OR REPLACE INTO 期初累计 (zgid, 年度, 截至月度, 已计月数, 累计收入, 累计养老金, 累计子女教育, 累计已扣税) "
-         u"SELECT DISTINCT gzgid, ?, ?, 4, 4000000, 320000, 400000, 36000"_s + employees(13),
+        {u"INSERT OR REPLACE INTO 专项附加扣除 (zgid, 每月金额) SELECT DISTINCT gzgid, 100000"_s +
+             employees(11),
+         {}},
+        {u"INSERT OR REPLACE INTO 期初累计 (zgid, 年度, 截至月度, 已计月数, 累计收入, 累计养老金, "
+         u"累计子女教育, 累计已扣税) "
+         u"SELECT DISTINCT gzgid, ?, ?, 4, 4000000, 320000, 400000, 36000"_s +
+             employees(13),
          {year, QString(year + u"04"_s)}},
-        {u"INSERT OR REPLACE INTO 六万元减除 (zgid, 年度, 确认人) SELECT DISTINCT gzgid, ?, ?"_s + employees(17),
+        {u"INSERT OR REPLACE INTO 六万元减除 (zgid, 年度, 确认人) SELECT DISTINCT gzgid, ?, ?"_s +
+             employees(17),
          {year, kRecorder}},
         {u"INSERT INTO 全年一次性奖金 (zgid, 月度, 发放日期, 姓名, 金额, 计税方式, 代扣税, 记录人) "
-         u"SELECT gzgid, ?, ?, 姓名, 2000000, ?, 60000, ?"_s + employees(19),
+         u"SELECT gzgid, ?, ?, 姓名, 2000000, ?, 60000, ?"_s +
+             employees(19),
          {QString(year + u"06"_s), QString(year + u"-06-30"_s), method, kRecorder}},
     };
     sqlite3* db = Engine::open();

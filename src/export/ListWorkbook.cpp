@@ -417,8 +417,8 @@ QString ListWorkbook::addSheet(const Sheet& wanted)
         auto attribute = styleAttributes.constFind(cellStyle);
         if (attribute == styleAttributes.cend()) {
             const QString mapped = cellStyle.isEmpty() ? QString() : style(cellStyle);
-            attribute = styleAttributes.insert(cellStyle, mapped.isEmpty() ? QByteArray()
-                                                                           : " s=\"" + mapped.toLatin1() + '"');
+            attribute = styleAttributes.insert(
+                cellStyle, mapped.isEmpty() ? QByteArray() : " s=\"" + mapped.toLatin1() + '"');
         }
         return *attribute;
     };
@@ -477,7 +477,7 @@ QString ListWorkbook::addSheet(const Sheet& wanted)
     // A list row of field cells only is written as bytes into room made once for the row, each
     // cell's markup before and after its row number made here.
     struct FieldCell {
-        QByteArray head;                          // <c r="B
+        QByteArray head;                            // <c r="B
         QByteArray emptyTail, numberTail, textTail; // from the row number's closing quote on
         std::size_t field = 0;
     };
@@ -489,9 +489,10 @@ QString ListWorkbook::addSheet(const Sheet& wanted)
         const QByteArray attribute = '"' + styleAttribute(cell.style);
         FieldCell f{cellOpen + columnName(cell.column).toLatin1(), attribute + "/>", attribute + numberOpen,
                     attribute + textOpen, std::size_t(fieldOf[c])};
-        longestMarkup = std::max(longestMarkup, f.head.size() + std::max({f.emptyTail.size(), f.numberTail.size(),
-                                                                          f.textTail.size()}) +
-                                                    std::max(numberClose.size(), textClose.size()));
+        longestMarkup =
+            std::max(longestMarkup,
+                     f.head.size() + std::max({f.emptyTail.size(), f.numberTail.size(), f.textTail.size()}) +
+                         std::max(numberClose.size(), textClose.size()));
         fieldCells.push_back(std::move(f));
     }
     auto writeFieldRow = [&](QByteArrayView number, const std::vector<Value>& values) {
@@ -601,7 +602,8 @@ QString ListWorkbook::addSheet(const Sheet& wanted)
     if (!m_zip->endFile())
         throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
     if (!check.finish())
-        throw ExportError(u"写出的工作簿无法被电子表格程序读取：工作表“%1”不是格式正确的 XML（%2）"_s.arg(name, check.error()));
+        throw ExportError(u"写出的工作簿无法被电子表格程序读取：工作表“%1”不是格式正确的 XML（%2）"_s.arg(
+            name, check.error()));
     m_checkedParts.insert(partName);
     return name;
 }

@@ -186,7 +186,9 @@ bool keepsBlanks(QByteArrayView utf8)
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     // A text may also begin or end with an ideographic space (E3 80 80).
-    auto ideographic = [](const unsigned char* at) { return at[0] == 0xE3 && at[1] == 0x80 && at[2] == 0x80; };
+    auto ideographic = [](const unsigned char* at) {
+        return at[0] == 0xE3 && at[1] == 0x80 && at[2] == 0x80;
+    };
     return blank(bytes[0]) || blank(bytes[size - 1]) ||
            (size >= 3 && (ideographic(bytes) || ideographic(bytes + size - 3)));
 }
@@ -235,11 +237,20 @@ char* writeXmlEscaped(char* out, QByteArrayView text)
                 continue;
             }
             switch (c) {
-            case '&': replacement = "&amp;"; break;
-            case '<': replacement = "&lt;"; break;
-            case '>': replacement = "&gt;"; break;
-            case '"': replacement = "&quot;"; break;
-            default: replacement = " ";
+            case '&':
+                replacement = "&amp;";
+                break;
+            case '<':
+                replacement = "&lt;";
+                break;
+            case '>':
+                replacement = "&gt;";
+                break;
+            case '"':
+                replacement = "&quot;";
+                break;
+            default:
+                replacement = " ";
             }
         } else {
             // A sequence of two to four bytes: no overlong form, no surrogate, nothing past U+10FFFF.
@@ -465,8 +476,9 @@ WorkbookTemplate::Cell& WorkbookTemplate::cell(int row, int column)
         m_row8Size = 0;
         m_lastColumn = 0;
         m_rowMarkup = nullptr;
-        m_rowDigitsSize = std::to_chars(m_rowDigits.data(), m_rowDigits.data() + m_rowDigits.size(), row).ptr -
-                          m_rowDigits.data();
+        m_rowDigitsSize =
+            std::to_chars(m_rowDigits.data(), m_rowDigits.data() + m_rowDigits.size(), row).ptr -
+            m_rowDigits.data();
     }
     if (std::size_t(column) > m_cells.size())
         m_cells.resize(std::size_t(column));
@@ -490,7 +502,8 @@ char* WorkbookTemplate::reserveText(qsizetype bytes)
 const WorkbookTemplate::ColumnMarkup& WorkbookTemplate::beginDirectCell(int column, qsizetype valueBytes)
 {
     if (!m_rowMarkup || m_rowMarkup->columns.size() < std::size_t(column))
-        m_rowMarkup = &markupFor(std::min(m_row, m_lastStyledRow), std::max(m_cells.size(), std::size_t(column)));
+        m_rowMarkup =
+            &markupFor(std::min(m_row, m_lastStyledRow), std::max(m_cells.size(), std::size_t(column)));
     const RowMarkup& markup = *m_rowMarkup;
     const QByteArrayView rowNumber(m_rowDigits.data(), m_rowDigitsSize);
     const qsizetype room = markup.rowOpen.size() + 2 * rowNumber.size() + 2 + markup.longest + valueBytes;
@@ -629,12 +642,12 @@ WorkbookTemplate::RowMarkup& WorkbookTemplate::markupFor(int styleRow, std::size
     for (std::size_t i = markup.columns.size(); i < columns; ++i) {
         const QString style = templateStyles.value(int(i) + 1);
         const QByteArray attribute = style.isEmpty() ? QByteArray() : " s=\"" + style.toLatin1() + '"';
-        ColumnMarkup column{columnName(int(i) + 1).toLatin1(),
-                            attribute + " t=\"inlineStr\"><" + p + "is><" + p + "t>",
-                            attribute + " t=\"inlineStr\"><" + p + "is><" + p + "t xml:space=\"preserve\">",
-                            attribute + "><" + p + "v>",
-                            attribute + "/>",
-                            {}, {}, {}, {}};
+        ColumnMarkup column;
+        column.name = columnName(int(i) + 1).toLatin1();
+        column.text = attribute + " t=\"inlineStr\"><" + p + "is><" + p + "t>";
+        column.textBlanks = attribute + " t=\"inlineStr\"><" + p + "is><" + p + "t xml:space=\"preserve\">";
+        column.number = attribute + "><" + p + "v>";
+        column.empty = attribute + "/>";
         column.cellText = markup.cellOpen + column.text;
         column.cellTextBlanks = markup.cellOpen + column.textBlanks;
         column.cellNumber = markup.cellOpen + column.number;
@@ -659,7 +672,8 @@ void WorkbookTemplate::flushRow()
         RowMarkup& markup = *m_rowMarkup;
         if (m_row8.size() - m_row8Size < markup.rowClose.size())
             m_row8.resize(m_row8Size + markup.rowClose.size());
-        std::memcpy(m_row8.data() + m_row8Size, markup.rowClose.constData(), std::size_t(markup.rowClose.size()));
+        std::memcpy(m_row8.data() + m_row8Size, markup.rowClose.constData(),
+                    std::size_t(markup.rowClose.size()));
         m_row8Size += markup.rowClose.size();
         for (int column = 0; column < m_lastColumn; ++column)
             m_cells[std::size_t(column)].set = false;

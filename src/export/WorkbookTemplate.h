@@ -113,10 +113,10 @@ private:
     char* reserveText(qsizetype bytes); // room at the end of the row's texts
     std::unordered_map<int, RowMarkup> m_markup; // by template row
     QByteArray m_row8;                          // the row being written, reused
-    bool m_direct = true;          // the row is being written straight into m_row8
-    qsizetype m_row8Size = 0;      // how much of m_row8 it uses
-    int m_lastColumn = 0;          // the column of its last cell
-    bool m_follows = false;        // the cell being written follows the one before it
+    bool m_direct = true;                       // the row is being written straight into m_row8
+    qsizetype m_row8Size = 0;                   // how much of m_row8 it uses
+    int m_lastColumn = 0;                       // the column of its last cell
+    bool m_follows = false;                     // the cell being written follows the one before it
     RowMarkup* m_rowMarkup = nullptr;
     std::array<char, 16> m_rowDigits{};
     qsizetype m_rowDigitsSize = 0;
