@@ -128,6 +128,13 @@ void TestExport::textsFromTheEngine_data()
     QTest::newRow("overlong") << QByteArray("a\xC0\xAF" "b") << u"a\uFFFD\uFFFDb"_s;
     QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80" "b") << u"a\uFFFD\uFFFD\uFFFDb"_s;
     QTest::newRow("beyond U+10FFFF") << QByteArray("a\xF4\x90\x80\x80 ") << u"a\uFFFD\uFFFD\uFFFD\uFFFD "_s;
+    // Long plain runs and Chinese are looked at several bytes at once: what needs care inside them.
+    QTest::newRow("markup deep in plain text") << QByteArray("abcdefg<hijklmno&pqrstuvw\"") << u"abcdefg<hijklmno&pqrstuvw\""_s;
+    QTest::newRow("control deep in plain text") << QByteArray("01234567\x01" "9abcdefgh") << u"01234567 9abcdefgh"_s;
+    QTest::newRow("Chinese, then a non-character") << QByteArray("张三\xEF\xBF\xBE") << u"张三 "_s;
+    QTest::newRow("Chinese, then a surrogate") << QByteArray("工资\xED\xA0\x80") << u"工资\uFFFD\uFFFD\uFFFD"_s;
+    QTest::newRow("Chinese cut short after plain text")
+        << QByteArray("12345678张\xE5\xBC") << u"12345678张\uFFFD\uFFFD"_s;
 }
 
 void TestExport::textsFromTheEngine()
@@ -139,12 +146,19 @@ void TestExport::textsFromTheEngine()
     sheet->setUtf8Text(3, 1, bytes);
     sheet->setUtf8Text(3, 2, "after"); // the row's later cells are not disturbed
     sheet->setUtf8Text(4, 1, bytes);
+    sheet->setUtf8Text(5, 1, "before"); // nor its earlier ones
+    sheet->setUtf8Text(5, 2, bytes);
+    sheet->setNumber(5, 3, Money::fromCents(-120));
     const QString path = home.file(u"out.xlsx"_s);
     sheet->saveAs(path);
     const Workbook::ReadSheet read = Workbook::readFirstSheet(path);
     QCOMPARE(read[3][1].text, shown);
     QCOMPARE(read[3][2].text, u"after"_s);
     QCOMPARE(read[4][1].text, shown);
+    QCOMPARE(read[5][1].text, u"before"_s);
+    QCOMPARE(read[5][2].text, shown);
+    QCOMPARE(read[5][3].text, u"-1.20"_s);
+    QVERIFY(read[5][3].number);
 }
 
 void TestExport::templateRowsStayAndDataReplacesTheRest()
