@@ -129,10 +129,12 @@ void TestExport::textsFromTheEngine_data()
     QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80" "b") << u"a\uFFFD\uFFFD\uFFFDb"_s;
     QTest::newRow("beyond U+10FFFF") << QByteArray("a\xF4\x90\x80\x80 ") << u"a\uFFFD\uFFFD\uFFFD\uFFFD "_s;
     // Long plain runs and Chinese are looked at several bytes at once: what needs care inside them.
-    QTest::newRow("markup deep in plain text") << QByteArray("abcdefg<hijklmno&pqrstuvw\"") << u"abcdefg<hijklmno&pqrstuvw\""_s;
-    QTest::newRow("control deep in plain text") << QByteArray("01234567\x01" "9abcdefgh") << u"01234567 9abcdefgh"_s;
+    QTest::newRow("markup deep in plain text")
+        << QByteArray("abcdefg<hijklmno&pqrstuvw\"") << u"abcdefg<hijklmno&pqrstuvw\""_s;
+    QTest::newRow("control deep in plain text") << QByteArray("01234567\0019abcdefgh") << u"01234567 9abcdefgh"_s;
     QTest::newRow("Chinese, then a non-character") << QByteArray("张三\xEF\xBF\xBE") << u"张三 "_s;
-    QTest::newRow("Chinese, then a surrogate") << QByteArray("工资\xED\xA0\x80") << u"工资\uFFFD\uFFFD\uFFFD"_s;
+    QTest::newRow("Chinese, then a surrogate")
+        << QByteArray("工资\xED\xA0\x80") << u"工资\uFFFD\uFFFD\uFFFD"_s;
     QTest::newRow("Chinese cut short after plain text")
         << QByteArray("12345678张\xE5\xBC") << u"12345678张\uFFFD\uFFFD"_s;
 }
