@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -20,12 +21,29 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-double timeMs(const std::function<void()>& work)
+// The processor time of this process (every thread) and of its children waited for, in ms.
+double cpuMs()
+{
+    timespec own{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return double(own.tv_sec) * 1e3 + double(own.tv_nsec) / 1e6 + ms(children.ru_utime) + ms(children.ru_stime);
+}
+
+struct Times {
+    double ms = 0;    // elapsed
+    double cpuMs = 0; // processor time, threads and child processes included
+};
+
+Times timeOf(const std::function<void()>& work)
 {
     QElapsedTimer timer;
+    const double cpuBefore = cpuMs();
     timer.start();
     work();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return {double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpuBefore};
 }
 
 double median(std::vector<double> values)
@@ -58,8 +76,8 @@ void resetPeak()
 
 void printHeading()
 {
-    std::printf("%-30s %10s %10s %7s  %-11s %7s %7s %7s  %s\n", "name", "project_ms", "engine_ms", "ratio", "spread",
-                "peak_MB", "proc_MB", "target", "values");
+    std::printf("%-30s %10s %10s %7s  %-11s %7s %7s %7s %7s  %s\n", "name", "project_ms", "engine_ms", "ratio",
+                "spread", "cpu", "peak_MB", "proc_MB", "target", "values");
     std::fflush(stdout);
 }
 
@@ -69,19 +87,19 @@ bool runPairs(const Operation& op, const QString& only)
         return true;
     if (op.prepare)
         op.prepare();
-    std::vector<double> ratios, projectTimes, engineTimes;
+    std::vector<double> ratios, cpuRatios, projectTimes, engineTimes;
     double peak = 0;
     for (int pair = 0; pair < op.pairs; ++pair) {
-        double projectMs = 0, engineMs = 0;
+        Times projectMs, engineMs;
         auto runProject = [&] {
             resetPeak(); // what the engine's side or earlier operations took is not counted
-            projectMs = timeMs(op.project);
+            projectMs = timeOf(op.project);
             peak = std::max(peak, peakMegabytes());
             if (op.afterEach)
                 op.afterEach(true);
         };
         auto runEngine = [&] {
-            engineMs = timeMs(op.engine);
+            engineMs = timeOf(op.engine);
             if (op.afterEach)
                 op.afterEach(false);
         };
@@ -92,9 +110,10 @@ bool runPairs(const Operation& op, const QString& only)
             runEngine();
             runProject();
         }
-        projectTimes.push_back(projectMs);
-        engineTimes.push_back(engineMs);
-        ratios.push_back(projectMs / engineMs);
+        projectTimes.push_back(projectMs.ms);
+        engineTimes.push_back(engineMs.ms);
+        ratios.push_back(projectMs.ms / engineMs.ms);
+        cpuRatios.push_back(projectMs.cpuMs / std::max(engineMs.cpuMs, 0.001));
     }
     QString differs = op.check ? op.check() : QString();
     const double processPeak = op.processPeak ? op.processPeak() : 0;
@@ -108,10 +127,10 @@ bool runPairs(const Operation& op, const QString& only)
     const QByteArray process = processPeak > 0 ? QByteArray::number(processPeak, 'f', 0) : QByteArray("-");
     const QByteArray target = op.target > 0 ? (ratio <= op.target ? "<=" : ">") + QByteArray::number(op.target, 'f', 1)
                                             : QByteArray("-");
-    std::printf("%-*s %10.1f %10.1f %7.2f  %-11s %7.0f %7s %7s  %s\n",
+    std::printf("%-*s %10.1f %10.1f %7.2f  %-11s %7.2f %7.0f %7s %7s  %s\n",
                 int(30 + op.name.toUtf8().size() - op.name.size()), op.name.toUtf8().constData(),
-                median(projectTimes), median(engineTimes), ratio, spread.constData(), peak, process.constData(),
-                target.constData(), differs.isEmpty() ? "ok" : "DIFFER");
+                median(projectTimes), median(engineTimes), ratio, spread.constData(), median(cpuRatios), peak,
+                process.constData(), target.constData(), differs.isEmpty() ? "ok" : "DIFFER");
     if (!differs.isEmpty())
         std::fprintf(stderr, "VALUES DIFFER: %s: %s\n", qPrintable(op.name), qPrintable(differs));
     std::fflush(stdout);

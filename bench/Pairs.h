@@ -7,7 +7,9 @@
 
 // Each operation runs as alternating pairs: the program's way and the engine's own, each side
 // first in every other pair. One line tells the median of the pairs' ratios and their spread, the
-// medians of both sides' times, the program's peak memory inside this process and, where the
+// medians of both sides' times, the median ratio of their processor time (threads and child
+// processes included: what a machine busy with other work sees), the program's peak memory inside
+// this process and, where the
 // program has a headless command for it, the peak of that command's whole process (its login
 // included), the target ratio and whether every value agreed.
 struct Operation {
