@@ -34,9 +34,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 QString writeCsv(const TestHome& home, const QStringList& lines, const QString& name = u"staff.csv"_s)
 {
-    const QString path = home.file(name);
-    writeFile(path, (lines.join(u'\n') + u'\n').toUtf8());
-    return path;
+    return writeLines(home, name, lines);
 }
 
 void prepareOrganisation()

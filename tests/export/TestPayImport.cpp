@@ -18,11 +18,7 @@ namespace {
 
 QString writeCsv(const TestHome& home, const QStringList& lines)
 {
-    const QString path = home.file(u"pay.csv"_s);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write((lines.join(u'\n') + u'\n').toUtf8());
-    return path;
+    return writeLines(home, u"pay.csv"_s, lines);
 }
 
 // Three employees with standing records (岗位工资 15,000, 8,000 and 6,000); two share the name 张三.

@@ -112,6 +112,15 @@ void TestHome::addOperator(const QString& name, const QString& password, const Q
                 {name, password.isEmpty() ? QString() : Passwords::hash(password), rights});
 }
 
+QString writeLines(const TestHome& home, const QString& name, const QStringList& lines)
+{
+    const QString path = home.file(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write((lines.join(u'\n') + u'\n').toUtf8());
+    return path;
+}
+
 bool ownerOnly(const QString& path)
 {
     const QFile::Permissions permissions = QFile::permissions(path);

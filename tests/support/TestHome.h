@@ -80,6 +80,9 @@ struct TableRows {
 };
 TableRows rowsOf(conn::Connection& cn, const QString& sql, const QVariantList& params = {});
 
+// Writes `lines` as a UTF-8 text file `name` in the test's home (a CSV sheet to import); its path.
+QString writeLines(const TestHome& home, const QString& name, const QStringList& lines);
+
 // True when only the file's owner may read or write it (a folder: enter it).
 bool ownerOnly(const QString& path);
 

@@ -34,11 +34,7 @@ const QString kBadId = u"110105199005170012"_s;
 
 QString writeCsv(const TestHome& home, const QStringList& lines)
 {
-    const QString path = home.file(u"新职工.csv"_s);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write((lines.join(u'\n') + u'\n').toUtf8());
-    return path;
+    return writeLines(home, u"新职工.csv"_s, lines);
 }
 
 QStringList column(const QAbstractItemModel* model, const QString& heading)

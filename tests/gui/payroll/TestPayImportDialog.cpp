@@ -28,11 +28,7 @@ const QString kMonth = u"202607"_s;
 
 QString writeCsv(const TestHome& home, const QStringList& lines)
 {
-    const QString path = home.file(u"七月加班.csv"_s);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write((lines.join(u'\n') + u'\n').toUtf8());
-    return path;
+    return writeLines(home, u"七月加班.csv"_s, lines);
 }
 
 Money yuan(const QString& text)
