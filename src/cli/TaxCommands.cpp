@@ -137,6 +137,27 @@ int importOpenings(const Invocation& run)
     return Done;
 }
 
+// Shows the last day a year-end bonus may be paid and still be taxed on its own, or sets it.
+int bonusCutOff(const Invocation& run)
+{
+    if (!run.isSet(u"date"_s)) {
+        run.out << u"单独计税截止日：%1（此日及以前发放的全年一次性奖金可单独计税）。"_s.arg(
+                       TaxDb::separateCutOff().toString(u"yyyy-MM-dd"_s))
+                << Qt::endl;
+        return Done;
+    }
+    const QDate day = QDate::fromString(run.value(u"date"_s), u"yyyy-MM-dd"_s);
+    if (!day.isValid()) {
+        run.err << u"--date 应为日期，如 2027-12-31"_s << Qt::endl;
+        return Refused;
+    }
+    TaxDb::setSeparateCutOff(day);
+    run.out << u"单独计税截止日已改为 %1：此日及以前发放的全年一次性奖金可单独计税，之后只能并入综合所得。"_s.arg(
+                   day.toString(u"yyyy-MM-dd"_s))
+            << Qt::endl;
+    return Done;
+}
+
 } // namespace
 
 std::vector<Command> taxCommands()
@@ -159,7 +180,14 @@ std::vector<Command> taxCommands()
     opening.description = u"导入期初累计：按“编号”，截至月度所在年度的，含截至月度、已计月数、累计收入、四项保险、各项专项附加扣除和累计已扣税；"
                           u"有一行有误则全部不导入，有误的行写入工作簿；需要工资管理权限"_s;
     opening.failurePrefix = u"导入失败，未做任何改动："_s;
-    return {bonus, opening};
+    Command cutOff;
+    cutOff.name = u"bonus-cutoff"_s;
+    cutOff.options = {Option::optional(u"date"_s, Value::Text, u"YYYY-MM-DD"_s)};
+    cutOff.right = Operator::Right::Payroll;
+    cutOff.run = bonusCutOff;
+    cutOff.description = u"显示全年一次性奖金单独计税的截止日，加 --date 则修改它（此日以后发放的奖金只能并入综合所得）；需要工资管理权限"_s;
+    cutOff.failurePrefix = u"修改失败："_s;
+    return {bonus, opening, cutOff};
 }
 
 } // namespace CommandLine

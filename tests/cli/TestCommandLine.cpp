@@ -559,6 +559,21 @@ void TestCommandLine::taxImports()
     QVERIFY(o);
     QCOMPARE(o->special[0].toString(), u"12000.00"_s);
     QCOMPARE(o->tax.toString(), u"225.00"_s);
+
+    // The cut-off date of separate taxation: shown, refused when no date, set.
+    const QStringList cutOff{u"--user"_s, u"admin"_s, u"--bonus-cutoff"_s};
+    result = run(cutOff);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out.trimmed(), u"单独计税截止日：2027-12-31（此日及以前发放的全年一次性奖金可单独计税）。"_s);
+    result = run(cutOff + QStringList{u"--date"_s, u"2030-02-30"_s});
+    QCOMPARE(result.status, 2);
+    QCOMPARE(result.err.trimmed(), u"--date 应为日期，如 2027-12-31"_s);
+    QCOMPARE(TaxDb::separateCutOff(), QDate(2027, 12, 31));
+    result = run(cutOff + QStringList{u"--date"_s, u"2030-12-31"_s});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out.trimmed(),
+             u"单独计税截止日已改为 2030-12-31：此日及以前发放的全年一次性奖金可单独计税，之后只能并入综合所得。"_s);
+    QCOMPARE(TaxDb::separateCutOff(), QDate(2030, 12, 31));
 }
 
 // The July adjustment of the bases: the payroll right, a scheme in force, one transaction.

@@ -4,6 +4,7 @@
 #include "core/payroll/PayrollDb.h"
 #include "gui/FormParts.h"
 #include "gui/Services.h"
+#include "gui/payroll/TaxCommands.h"
 
 #include <QProgressDialog>
 
@@ -31,6 +32,8 @@ void MonthRunDialog::runPayroll()
         m_ui->monthEdit->setFocus();
         return;
     }
+    if (m_ui->taxBox->isChecked())
+        TaxCommands::offerYearlyAllowance(this, m_operator.name, month);
     const bool tax = m_ui->taxBox->isChecked();
     try {
         const PayrollDb::RunPreview preview = PayrollDb::previewRun(month);

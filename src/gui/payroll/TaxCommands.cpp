@@ -1,9 +1,13 @@
 #include "gui/payroll/TaxCommands.h"
 
 #include "core/payroll/PayrollDb.h"
+#include "core/payroll/TaxDb.h"
 #include "export/TaxFilingExport.h"
 #include "gui/Services.h"
 #include "gui/WorkbookViewer.h"
+#include "gui/payroll/YearlyAllowanceDialog.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -83,6 +87,36 @@ void exportFiling(QWidget* parent, const QString& month, bool bonuses, QWidget* 
         busyPanel);
     if (written && !result.toCheck.isEmpty())
         Messages::warn(parent, u"个税申报"_s, TaxFilingExport::notice(result));
+}
+
+void offerYearlyAllowance(QWidget* parent, const QString& recorder, const QString& month)
+{
+    if (!PayrollDb::isMonth(month) || !month.endsWith(u"01"_s))
+        return;
+    const int year = month.left(4).toInt();
+    PayrollDb::PaymentSelection january;
+    january.month = month;
+    QList<TaxDb::Proposal> proposals;
+    if (!Messages::attempt(parent, [&] {
+            if (PayrollDb::countPayments(january) == 0)
+                proposals = TaxDb::proposals(year);
+        }))
+        return;
+    if (std::any_of(proposals.cbegin(), proposals.cend(), [](const TaxDb::Proposal& p) { return p.flagged; }))
+        return;
+    const auto eligible =
+        std::count_if(proposals.cbegin(), proposals.cend(), [](const TaxDb::Proposal& p) { return p.eligibility.eligible; });
+    if (eligible == 0)
+        return;
+    const QString question =
+        u"按上年发放记录，有 %1 名职工符合六万元减除条件（上年各月均由本单位发放工资并申报个税，全年工资收入不超过 "
+        u"60,000 元），%2 年尚未确认。\n确认后，他们本年自 1 月起按 60,000 元减除费用预扣个税。是否现在核对并确认？"_s
+            .arg(eligible)
+            .arg(year);
+    if (!Messages::ask(parent, u"六万元减除"_s, question))
+        return;
+    YearlyAllowanceDialog allowance(recorder, year, parent);
+    allowance.exec();
 }
 
 } // namespace TaxCommands

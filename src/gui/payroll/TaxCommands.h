@@ -16,4 +16,9 @@ bool recomputeMonthTax(QWidget* parent, const QString& month);
 // done; the employees whose identity number failed are named.
 void exportFiling(QWidget* parent, const QString& month, bool bonuses, QWidget* busyPanel);
 
+// Before January's first run withholding tax: when last year makes employees eligible for the
+// 60,000 allowance and nobody is confirmed for the year yet, asks whether to check them now and
+// opens 六万元减除 when the clerk agrees. The run goes on either way.
+void offerYearlyAllowance(QWidget* parent, const QString& recorder, const QString& month);
+
 } // namespace TaxCommands

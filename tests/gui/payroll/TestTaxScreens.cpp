@@ -6,6 +6,7 @@
 #include "core/payroll/TaxDb.h"
 #include "gui/Services.h"
 #include "gui/payroll/BonusDialog.h"
+#include "gui/payroll/MonthRunDialog.h"
 #include "gui/payroll/OpeningDialog.h"
 #include "gui/payroll/SpecialDeductionsDialog.h"
 #include "gui/payroll/YearlyAllowanceDialog.h"
@@ -13,6 +14,7 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +62,8 @@ private Q_SLOTS:
     void openingFigures();
     void bonusEntry();
     void yearlyAllowance();
+    void yearlyAllowanceOfferedInJanuary_data();
+    void yearlyAllowanceOfferedInJanuary();
 };
 
 void TestTaxScreens::specialDeductionsByCategory()
@@ -220,6 +224,77 @@ void TestTaxScreens::yearlyAllowance()
     QVERIFY(TaxDb::yearlyAllowance(a, 2026));
     QVERIFY(!TaxDb::yearlyAllowance(b, 2026));
     QCOMPARE(dialog.findChild<QLabel*>(u"countLabel"_s)->text(), u"共 2 人，勾选 1 人（已确认过）"_s);
+}
+
+void TestTaxScreens::yearlyAllowanceOfferedInJanuary_data()
+{
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<bool>("tax");
+    QTest::addColumn<bool>("confirmedBefore");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("January, withholding tax") << u"202601"_s << true << false << true;
+    QTest::newRow("January without tax") << u"202601"_s << false << false << false;
+    QTest::newRow("February") << u"202602"_s << true << false << false;
+    QTest::newRow("confirmed before") << u"202601"_s << true << true << false;
+}
+
+// 发放本月工资 for January asks about the 60,000 allowance while nobody is confirmed for the year;
+// agreeing opens 六万元减除, and the run's own question follows either way.
+void TestTaxScreens::yearlyAllowanceOfferedInJanuary()
+{
+    QFETCH(QString, month);
+    QFETCH(bool, tax);
+    QFETCH(bool, confirmedBefore);
+    QFETCH(bool, offered);
+    TestHome home;
+    const qint64 a = TaxFixtures::employeeEarning(home, u"001"_s, u"甲"_s, u"5000"_s); // 60,000 last year
+    const qint64 b = TaxFixtures::employeeEarning(home, u"002"_s, u"乙"_s, u"9000"_s);
+    for (int m = 1; m <= 12; ++m)
+        PayrollDb::runMonth(QString::number(202500 + m), u"admin"_s, false);
+    if (confirmedBefore)
+        TaxDb::setYearlyAllowance(b, 2026, true, u"admin"_s);
+    MonthRunDialog run(Operator{u"admin"_s, u"111111"_s}, QDate(2026, 1, 31));
+    run.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&run));
+    auto* monthEdit = run.findChild<QLineEdit*>(u"monthEdit"_s);
+    monthEdit->clear();
+    typeInto(monthEdit, month);
+    run.findChild<QCheckBox*>(u"taxBox"_s)->setChecked(tax);
+    const QString runQuestion = u"将为 2 份工资档案发放 %1 月工资"_s.arg(month);
+    if (offered) {
+        Messages::setNextAnswer(true); // check them now
+        Messages::setNextAnswer(true); // 六万元减除's own question
+        whenModal([](QWidget* modal) {
+            QCOMPARE(modal->objectName(), u"YearlyAllowanceDialog"_s);
+            QTest::mouseClick(modal->findChild<QPushButton*>(u"confirmButton"_s), Qt::LeftButton);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+    }
+    Messages::setNextAnswer(false); // the run: not yet
+    QTest::mouseClick(run.findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+    const QList<ShownMessage> shown = Messages::shown();
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2(shown.last().text.startsWith(runQuestion), qPrintable(shown.last().text));
+    if (!offered) {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(TaxDb::yearlyAllowance(a, 2026), false);
+        return;
+    }
+    QCOMPARE(shown.size(), 4);
+    QVERIFY(shown.at(0).question);
+    QCOMPARE(shown.at(0).title, u"六万元减除"_s);
+    QCOMPARE(shown.at(0).text,
+             u"按上年发放记录，有 1 名职工符合六万元减除条件（上年各月均由本单位发放工资并申报个税，全年工资收入不超过 "
+             u"60,000 元），2026 年尚未确认。\n确认后，他们本年自 1 月起按 60,000 元减除费用预扣个税。是否现在核对并确认？"_s);
+    QCOMPARE(shown.at(2).text, u"已确认：2026 年共 1 人按六万元减除。本年已发放的月份可用“重算本月个税”重算。"_s);
+    QVERIFY(TaxDb::yearlyAllowance(a, 2026));
+    QVERIFY(!TaxDb::yearlyAllowance(b, 2026));
+    // Once confirmed, the next try goes straight to the run's question.
+    Messages::clearShown();
+    Messages::setNextAnswer(false);
+    QTest::mouseClick(run.findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+    QCOMPARE(Messages::shown().size(), 1);
+    QVERIFY(Messages::shown().first().text.startsWith(runQuestion));
 }
 
 QTEST_MAIN(TestTaxScreens)
