@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     // The key derivation runs beside the window system's start rather than after it.
     const std::future<void> keyAhead = conn::deriveKeyAhead();
     std::optional<DisplayCheck::StartGuard> starting(std::in_place);
-    Application app(argc, argv);
+    QApplication app(argc, argv);
     starting.reset();
     QApplication::setApplicationName(u"hrpay"_s);
     QApplication::setWindowIcon(QIcon(u":/bg/icon.png"_s));

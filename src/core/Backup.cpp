@@ -93,13 +93,12 @@ std::optional<QString> whyNotRestorable(const QString& file)
         const QString integrity = cn->text(u"PRAGMA integrity_check"_s);
         if (integrity != u"ok"_s)
             return u"所选文件已损坏（完整性检查未通过）。"_s;
-        const QString missing = Schema::missingParts(*cn);
-        if (!missing.isEmpty())
-            return u"所选文件不是本程序的完整数据库：%1。"_s.arg(missing);
+        if (const std::optional<QString> missing = Schema::missingParts(*cn))
+            return u"所选文件不是本程序的完整数据库：%1。"_s.arg(*missing);
         // Nothing but the program's own tables, columns and indexes: a trigger or a view would run
         // its own statements inside the program's.
-        if (const QString foreign = Schema::foreignParts(*cn); !foreign.isEmpty())
-            return u"所选文件含有本程序数据库之外的内容：%1。"_s.arg(foreign);
+        if (const std::optional<QString> foreign = Schema::foreignParts(*cn))
+            return u"所选文件含有本程序数据库之外的内容：%1。"_s.arg(*foreign);
         if (const std::optional<QString> bad = PayrollCheck::problemIn(*cn))
             return u"所选文件中的工资数据有误：%1。"_s.arg(*bad);
         if (!OperatorsDb::hasDataManager(*cn))
@@ -127,10 +126,9 @@ QString makeBackup(const QDate& day)
         removeWithJournal(partial);
         throw Failed(u"备份副本校验未通过：%1"_s.arg(*problem));
     }
-    QString problem;
-    if (!FileCopy::moveInto(partial, target, &problem)) {
+    if (const std::optional<QString> problem = FileCopy::moveInto(partial, target)) {
         removeWithJournal(partial);
-        throw Failed(problem);
+        throw Failed(*problem);
     }
     return target;
 }
@@ -144,18 +142,17 @@ QString copyBackupTo(const QString& folder, const QDate& day)
     if (QFileInfo(target).canonicalFilePath() == QFileInfo(backup).canonicalFilePath())
         return backup;
     const QString partial = temporaryBeside(target);
-    QString problem;
-    if (!FileCopy::copyWhole(backup, partial, &problem, false)) {
+    if (const std::optional<QString> problem = FileCopy::copyWhole(backup, partial, false)) {
         removeWithJournal(partial);
-        throw Failed(problem);
+        throw Failed(*problem);
     }
     if (const std::optional<QString> copied = whyNotRestorable(partial)) {
         removeWithJournal(partial);
         throw Failed(u"备份副本校验未通过：%1"_s.arg(*copied));
     }
-    if (!FileCopy::moveInto(partial, target, &problem)) {
+    if (const std::optional<QString> problem = FileCopy::moveInto(partial, target)) {
         removeWithJournal(partial);
-        throw Failed(problem);
+        throw Failed(*problem);
     }
     return target;
 }
@@ -183,7 +180,6 @@ QString restore(const QString& chosenFile, const QDateTime& now)
     // that no longer opens is kept as it lies, with its journal.
     const QString safety = unusedName(ProgramHome::backupDir() + u'/' + now.toString(u"yyyy-MM-dd hhmmss"_s) +
                                       u" 还原前自动保存"_s);
-    QString problem;
     if (QFileInfo::exists(data)) {
         try {
             const QString partial = temporaryBeside(safety);
@@ -193,34 +189,35 @@ QString restore(const QString& chosenFile, const QDateTime& now)
                 removeWithJournal(partial);
                 throw;
             }
-            if (!FileCopy::moveInto(partial, safety, &problem)) {
+            if (const std::optional<QString> problem = FileCopy::moveInto(partial, safety)) {
                 removeWithJournal(partial);
-                throw Failed(u"无法保存当前数据库：%1"_s.arg(problem));
+                throw Failed(u"无法保存当前数据库：%1"_s.arg(*problem));
             }
         } catch (const conn::DiskFull& e) {
             // No reason to copy without the engine: that copy fails as well.
             throw Failed(u"无法保存当前数据库：%1"_s.arg(e.message()));
         } catch (const conn::DbError&) {
-            if (!FileCopy::copyWhole(data, safety, &problem))
-                throw Failed(u"无法保存当前数据库：%1"_s.arg(problem));
+            std::optional<QString> problem = FileCopy::copyWhole(data, safety);
             const QString journal = data + u"-journal"_s;
-            if (QFileInfo::exists(journal) && !FileCopy::copyWhole(journal, safety + u"-journal"_s, &problem))
-                throw Failed(u"无法保存当前数据库：%1"_s.arg(problem));
+            if (!problem && QFileInfo::exists(journal))
+                problem = FileCopy::copyWhole(journal, safety + u"-journal"_s);
+            if (problem)
+                throw Failed(u"无法保存当前数据库：%1"_s.arg(*problem));
         }
     }
 
     const QString incoming = temporaryBeside(data);
-    if (!FileCopy::copyWhole(chosenFile, incoming, &problem))
-        throw Failed(problem);
+    if (const std::optional<QString> problem = FileCopy::copyWhole(chosenFile, incoming))
+        throw Failed(*problem);
     if (const std::optional<QString> copied = whyNotRestorable(incoming)) {
         removeWithJournal(incoming);
         throw Failed(*copied);
     }
     // A journal of the old file must never be applied to the new one.
     QFile::remove(data + u"-journal"_s);
-    if (!FileCopy::moveInto(incoming, data, &problem)) {
+    if (const std::optional<QString> problem = FileCopy::moveInto(incoming, data)) {
         removeWithJournal(incoming);
-        throw Failed(problem);
+        throw Failed(*problem);
     }
     conn::forgetKeys(); // the replaced file's key is no longer needed
     return QFileInfo::exists(safety) ? safety : QString();

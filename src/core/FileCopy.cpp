@@ -24,39 +24,29 @@ QString writeFailure(const QString& target, int error, const QString& systemText
     return u"写入 %1 出错：%2"_s.arg(QDir::toNativeSeparators(target), systemText);
 }
 
-bool copyWhole(const QString& source, const QString& target, QString* error, bool ownerOnly)
+std::optional<QString> copyWhole(const QString& source, const QString& target, bool ownerOnly)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(source), in.errorString());
-        return false;
-    }
+    if (!in.open(QIODevice::ReadOnly))
+        return u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(source), in.errorString());
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !(out.setPermissions(kOwnerOnly) || !ownerOnly)) {
-        *error = u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString());
-        return false;
-    }
+    if (!out.open(QIODevice::WriteOnly) || !(out.setPermissions(kOwnerOnly) || !ownerOnly))
+        return u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString());
     char buffer[1 << 16];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            *error = u"读取 %1 出错：%2"_s.arg(QDir::toNativeSeparators(source), in.errorString());
-            return false;
-        }
+        if (n < 0)
+            return u"读取 %1 出错：%2"_s.arg(QDir::toNativeSeparators(source), in.errorString());
         if (n == 0)
             break;
         errno = 0;
-        if (out.write(buffer, n) != n) {
-            *error = writeFailure(target, errno, out.errorString());
-            return false;
-        }
+        if (out.write(buffer, n) != n)
+            return writeFailure(target, errno, out.errorString());
     }
     errno = 0;
-    if (!out.commit()) {
-        *error = writeFailure(target, errno, out.errorString());
-        return false;
-    }
-    return true;
+    if (!out.commit())
+        return writeFailure(target, errno, out.errorString());
+    return std::nullopt;
 }
 
 QString safeFileName(const QString& text)
@@ -73,18 +63,16 @@ QString safeFileName(const QString& text)
     return file;
 }
 
-bool moveInto(const QString& finished, const QString& target, QString* error)
+std::optional<QString> moveInto(const QString& finished, const QString& target)
 {
     if (std::rename(QFile::encodeName(finished).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
-    if (errno != EXDEV) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    if (!copyWhole(finished, target, error))
-        return false;
+        return std::nullopt;
+    if (errno != EXDEV)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (std::optional<QString> problem = copyWhole(finished, target))
+        return problem;
     QFile::remove(finished);
-    return true;
+    return std::nullopt;
 }
 
 } // namespace FileCopy

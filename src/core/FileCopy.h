@@ -3,17 +3,19 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <optional>
+
 // Copies files whole: the target is either left as it was or replaced by the complete copy.
 namespace FileCopy {
 
-// False (with a reason for the operator) when the copy failed; the target is then unchanged. The
-// copy is readable by its owner only; with `ownerOnly` false it may stay as its folder makes it
+// Why the copy failed, for the operator (the target is then unchanged); nothing when it was made.
+// The copy is readable by its owner only; with `ownerOnly` false it may stay as its folder makes it
 // (a USB stick's file system keeps no owners).
-bool copyWhole(const QString& source, const QString& target, QString* error, bool ownerOnly = true);
+[[nodiscard]] std::optional<QString> copyWhole(const QString& source, const QString& target, bool ownerOnly = true);
 
 // Puts a finished file in its place in one step (renamed, or copied whole across file systems),
-// replacing the target; false with a reason when that failed.
-bool moveInto(const QString& finished, const QString& target, QString* error);
+// replacing the target; the reason when that failed, nothing when it is in place.
+[[nodiscard]] std::optional<QString> moveInto(const QString& finished, const QString& target);
 
 // Why writing `target` failed, for the operator: a full disk (the system's error `error`, or
 // hardly any room left) is said as such, anything else in the system's words.

@@ -1,12 +1,13 @@
 #include "core/Passwords.h"
 
+#include "core/AppError.h"
 #include "core/SecretBytes.h"
 
 #include <QRegularExpression>
 
 #include <sodium.h>
 
-#include <stdexcept>
+using namespace Qt::StringLiterals;
 
 namespace Passwords {
 namespace {
@@ -14,7 +15,7 @@ void initSodium()
 {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
-        throw std::runtime_error("libsodium could not be initialised");
+        throw AppError(u"无法初始化密码库（libsodium），不能核对或保存密码。"_s);
 }
 } // namespace
 
@@ -25,7 +26,7 @@ QString hash(const QString& password)
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, bytes.data(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw std::runtime_error("out of memory while hashing a password");
+        throw AppError(u"内存不足，不能保存密码。"_s);
     return QString::fromLatin1(out);
 }
 

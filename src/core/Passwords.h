@@ -3,7 +3,7 @@
 #include <QString>
 
 // Stored form of operators' passwords: a salted Argon2id string. An empty stored value means the
-// empty password.
+// empty password. The library failing to start, or memory running out while hashing, throws AppError.
 namespace Passwords {
 
 QString hash(const QString& password);

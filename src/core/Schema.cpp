@@ -255,7 +255,7 @@ bool hasTable(conn::Connection& cn, const QString& name)
     return cn.hasTable(name);
 }
 
-QString foreignParts(conn::Connection& cn)
+std::optional<QString> foreignParts(conn::Connection& cn)
 {
     QStringList foreign;
     cn.stream(u"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"_s, {}, [&](const conn::StreamRow& row) {
@@ -268,7 +268,7 @@ QString foreignParts(conn::Connection& cn)
             foreign << u"与本程序不同的%1“%2”"_s.arg(kindOf(type), name);
     });
     if (foreign.isEmpty())
-        return {};
+        return std::nullopt;
     return foreign.mid(0, 5).join(u"、"_s) + (foreign.size() > 5 ? u"等"_s : QString());
 }
 
@@ -293,7 +293,7 @@ QStringList columnsOf(const QString& table)
     return columns.value(table);
 }
 
-QString missingParts(conn::Connection& cn)
+std::optional<QString> missingParts(conn::Connection& cn)
 {
     QStringList missing;
     for (const QString& table : tableNames()) {
@@ -311,7 +311,7 @@ QString missingParts(conn::Connection& cn)
         return u"缺少%1"_s.arg(missing.mid(0, 5).join(u"、"_s)) + (missing.size() > 5 ? u"等"_s : QString());
     if (cn.integer(u"SELECT count(*) FROM 系统用户表"_s) == 0)
         return u"其中没有任何操作员"_s;
-    return {};
+    return std::nullopt;
 }
 
 void fillStandardLookups(conn::Connection& cn)

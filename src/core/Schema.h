@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace conn {
 class Connection;
@@ -27,11 +28,11 @@ bool hasTable(conn::Connection& cn, const QString& name);
 // The columns of one of the eleven tables, as the program creates and reads them.
 QStringList columnsOf(const QString& table);
 // What keeps the database from being one this program can work with: a table or column missing,
-// or no operator to log in with; empty when nothing does.
-QString missingParts(conn::Connection& cn);
+// or no operator to log in with; nothing when nothing does.
+std::optional<QString> missingParts(conn::Connection& cn);
 // What the database holds beyond the program's own tables, columns and indexes (a trigger, a view,
-// another table, a table or index made differently), named for the operator; empty when nothing.
-QString foreignParts(conn::Connection& cn);
+// another table, a table or index made differently), named for the operator; nothing when nothing.
+std::optional<QString> foreignParts(conn::Connection& cn);
 void fillStandardLookups(conn::Connection& cn);
 
 struct FirstOperator {

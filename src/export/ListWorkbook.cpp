@@ -654,9 +654,8 @@ void ListWorkbook::saveAs(const QString& path)
         throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
     m_file->close();
     verify(m_file->fileName(), m_checkedParts);
-    QString problem;
-    if (!FileCopy::moveInto(m_file->fileName(), path, &problem))
-        throw ExportError(u"无法写入导出文件 %1（%2）。"_s.arg(QDir::toNativeSeparators(path), problem));
+    if (const std::optional<QString> problem = FileCopy::moveInto(m_file->fileName(), path))
+        throw ExportError(u"无法写入导出文件 %1（%2）。"_s.arg(QDir::toNativeSeparators(path), *problem));
     m_file->setAutoRemove(false);
 }
 

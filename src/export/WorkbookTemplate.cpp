@@ -766,9 +766,8 @@ void WorkbookTemplate::saveAs(const QString& path)
         throw ExportError(u"写出的工作簿无法被电子表格程序读取：部件 %1 不是格式正确的 XML（%2）"_s.arg(
             m_sheetPart, m_sheetCheck->error()));
     verify(m_file->fileName(), {m_sheetPart});
-    QString problem;
-    if (!FileCopy::moveInto(m_file->fileName(), path, &problem))
-        throw ExportError(u"无法写入导出文件 %1（%2）。"_s.arg(QDir::toNativeSeparators(path), problem));
+    if (const std::optional<QString> problem = FileCopy::moveInto(m_file->fileName(), path))
+        throw ExportError(u"无法写入导出文件 %1（%2）。"_s.arg(QDir::toNativeSeparators(path), *problem));
     m_file->setAutoRemove(false);
 }
 

@@ -183,12 +183,8 @@ void BrowserWindow::buildOrgTree()
 
 void BrowserWindow::refreshOrgTree()
 {
-    try {
-        buildOrgTree();
-    } catch (const conn::DbError& e) {
-        showFailure(e.message());
+    if (!Messages::attempt(this, [&] { buildOrgTree(); }))
         return;
-    }
     if (m_expandAll->isChecked())
         m_orgTree->expandAll();
 }
@@ -247,11 +243,7 @@ void BrowserWindow::reloadList()
 {
     const FormParts::BusyNotice busy(m_busyPanel);
     m_model->clear();
-    try {
-        m_model->setRows(loadRows(m_query));
-    } catch (const conn::DbError& e) {
-        showFailure(e.message());
-    }
+    Messages::attempt(this, [&] { m_model->setRows(loadRows(m_query)); });
     m_counters.last()->setText(countText(m_model->rowCount()));
 }
 

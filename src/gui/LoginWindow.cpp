@@ -48,16 +48,13 @@ bool LoginWindow::load()
     m_border->raise();
     m_alpha = 0;
     setWindowOpacity(0.0);
-    m_fadeTimer->start(20);
-    try {
+    if (!Messages::attempt(this, [&] {
         m_ui->nameCombo->clear();
         m_ui->nameCombo->addItems(OperatorsDb::operatorNames());
         m_ui->nameCombo->setCurrentIndex(-1);
-    } catch (const conn::DbError& e) {
-        m_fadeTimer->stop();
-        Messages::show(this, MessageIcon::Critical, u"错误提示"_s, e.message());
+    }, {.title = u"错误提示"_s, .icon = MessageIcon::Critical}))
         return false;
-    }
+    m_fadeTimer->start(20);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     m_ui->nameCombo->setFocus();
@@ -126,17 +123,19 @@ void LoginWindow::answerLogin()
 {
     const QString name = m_ui->nameCombo->currentText();
     Operator who{name, {}};
-    try {
-        if (!OperatorsDb::checkPassword(name, m_ui->passwordEdit->text())) {
-            Messages::warn(this, u"错误提示"_s, u"密码错误！"_s); // counted when the attempt began
-            return;
-        }
-        LoginThrottle::recordSuccess(name);
-        who.rights = OperatorsDb::operatorRights(name);
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"错误提示"_s, e.message());
+    const Messages::FailureNotice failed{.title = u"错误提示"_s};
+    bool passwordRight = false;
+    if (!Messages::attempt(this, [&] { passwordRight = OperatorsDb::checkPassword(name, m_ui->passwordEdit->text()); }, failed))
+        return;
+    if (!passwordRight) {
+        Messages::warn(this, u"错误提示"_s, u"密码错误！"_s); // counted when the attempt began
         return;
     }
+    if (!Messages::attempt(this, [&] {
+        LoginThrottle::recordSuccess(name);
+        who.rights = OperatorsDb::operatorRights(name);
+    }, failed))
+        return;
     // A main window left from before a restore belongs to the earlier operator: replace it.
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* old = qobject_cast<MainWindow*>(w))

@@ -90,6 +90,8 @@ QMenu* namedMenu(QMenuBar* bar, const char16_t* objectName, const QString& capti
     return menu;
 }
 
+const Messages::FailureNotice kBackupFailed{.prefix = u"不能完成数据备份！\n"_s, .title = u"运行错误"_s};
+
 } // namespace
 
 MainWindow::MainWindow(const Operator& who, QWidget* parent) : QMainWindow(parent), m_operator(who)
@@ -206,7 +208,7 @@ void MainWindow::buildStatusBar()
     m_panelDate = panel(u"datePanel"_s, 0);
     try {
         m_panelCompany->setText(OrganisationDb::companyName());
-    } catch (const conn::DbError& e) {
+    } catch (const AppError& e) {
         m_panelCompany->setText(u"公司信息未知"_s);
         qWarning("%s", e.what());
     }
@@ -311,12 +313,9 @@ void MainWindow::changePassword()
 
 void MainWindow::backUpDatabase()
 {
-    try {
-        const QString file = Backup::makeBackup(QDate::currentDate());
+    QString file;
+    if (Messages::attempt(this, [&] { file = Backup::makeBackup(QDate::currentDate()); }, kBackupFailed))
         Messages::info(this, u"提示"_s, u"数据已备份到  "_s + QDir::toNativeSeparators(file));
-    } catch (const Backup::Failed& e) {
-        Messages::warn(this, u"运行错误"_s, u"不能完成数据备份！\n"_s + e.message());
-    }
 }
 
 void MainWindow::backUpToFolder()
@@ -324,16 +323,14 @@ void MainWindow::backUpToFolder()
     const QString folder = FileDialogs::chooseFolder(this, u"选择保存备份的文件夹（如U盘）"_s, u"backupCopy"_s);
     if (folder.isEmpty())
         return;
-    try {
-        const QDate today = QDate::currentDate();
-        const QString copy = Backup::copyBackupTo(folder, today);
-        QString text = u"数据已备份到  "_s + QDir::toNativeSeparators(copy);
-        if (copy != Backup::backupFileName(today))
-            text += u"\n程序目录中也保存了一份：  "_s + QDir::toNativeSeparators(Backup::backupFileName(today));
-        Messages::info(this, u"提示"_s, text);
-    } catch (const Backup::Failed& e) {
-        Messages::warn(this, u"运行错误"_s, u"不能完成数据备份！\n"_s + e.message());
-    }
+    const QDate today = QDate::currentDate();
+    QString copy;
+    if (!Messages::attempt(this, [&] { copy = Backup::copyBackupTo(folder, today); }, kBackupFailed))
+        return;
+    QString text = u"数据已备份到  "_s + QDir::toNativeSeparators(copy);
+    if (copy != Backup::backupFileName(today))
+        text += u"\n程序目录中也保存了一份：  "_s + QDir::toNativeSeparators(Backup::backupFileName(today));
+    Messages::info(this, u"提示"_s, text);
 }
 
 void MainWindow::restoreDatabase()
@@ -351,15 +348,13 @@ void MainWindow::restoreDatabase()
     }
     if (!Messages::confirmDelete(this, u"提示"_s, u"还原后将覆盖原有数据，确定还原吗?"_s))
         return;
-    try {
+    if (!Messages::attempt(this, [&] {
         // The restore may first wait for commands that still work with the database.
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const auto cursorBack = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         Backup::restore(chosen, QDateTime::currentDateTime());
-    } catch (const Backup::Failed& e) {
-        Messages::warn(this, u"运行错误"_s, refused + e.message());
+    }, {.prefix = refused, .title = u"运行错误"_s}))
         return;
-    }
     Messages::warn(this, u"提示"_s, u"数据已经成功还原！请重新登陆 "_s);
     if (close())
         return; // the operator chose to end the program

@@ -98,15 +98,20 @@ bool confirmDelete(QWidget* parent, const QString& title, const QString& text)
     return askYesNo(parent, title, text, true);
 }
 
-bool attempt(QWidget* parent, const std::function<void()>& action, const QString& prefix)
+bool attempt(QWidget* parent, const std::function<void()>& action, const FailureNotice& notice)
 {
     try {
         action();
         return true;
     } catch (const AppError& e) {
-        warn(parent, u"提示"_s, prefix + e.message());
+        show(parent, notice.icon, notice.title, notice.prefix + e.message());
         return false;
     }
+}
+
+bool attempt(QWidget* parent, const std::function<void()>& action, const QString& prefix)
+{
+    return attempt(parent, action, FailureNotice{.prefix = prefix});
 }
 
 void setTestMode(bool on)
@@ -354,7 +359,7 @@ void previewPrint(QWidget* parent, const QString& title, const std::function<voi
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(title);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&paint](QPrinter* target) { paint(*target); });
+                     [&paint, parent](QPrinter* target) { Messages::attempt(parent, [&] { paint(*target); }); });
     // Opened to be read: the whole screen, each page as wide as the window.
     if (auto* pages = preview.findChild<QPrintPreviewWidget*>())
         pages->fitToWidth();

@@ -38,9 +38,16 @@ bool ask(QWidget* parent, const QString& title, const QString& text);
 // A question before deleting (or overwriting) data: like ask(), but 否 is the default and the Esc
 // button, so Enter or a stray key keeps the data.
 bool confirmDelete(QWidget* parent, const QString& title, const QString& text);
-// Runs one action of a screen and shows what failed in it (an AppError) as a warning titled 提示,
-// its message after `prefix` ("保存失败，"); false when it failed. Handlers use it rather than
-// letting an exception reach Qt's event loop.
+// How attempt() shows a failure: its message after `prefix` ("保存失败，") in a box titled `title`.
+struct FailureNotice {
+    QString prefix = {};
+    QString title = QStringLiteral("提示");
+    MessageIcon icon = MessageIcon::Warning;
+};
+// Runs one action of a screen and shows what failed in it (an AppError) as `notice` says; false
+// when it failed. Every handler that may fail runs through it: no exception reaches Qt's event loop.
+bool attempt(QWidget* parent, const std::function<void()>& action, const FailureNotice& notice);
+// The same with a warning titled 提示, the message after `prefix`.
 bool attempt(QWidget* parent, const std::function<void()>& action, const QString& prefix = {});
 
 // Test seam: while on, nothing is shown; questions take the queued answers (No when none is queued).

@@ -1,6 +1,5 @@
 #include "gui/Startup.h"
 
-#include "core/AppError.h"
 #include "core/HomeLock.h"
 #include "core/Leftovers.h"
 #include "core/ProgramHome.h"
@@ -9,6 +8,7 @@
 #include "gui/LoginWindow.h"
 #include "gui/Services.h"
 
+#include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -33,20 +33,15 @@ Startup startProgram()
     }
     // The program works with the database until it ends; its own restore takes the lock alone.
     std::unique_ptr<DataLock::Hold> dataLock;
-    try {
-        dataLock = std::make_unique<DataLock::Hold>(DataLock::Mode::Shared);
-    } catch (const DataLock::Busy& e) {
-        Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, e.message());
+    const Messages::FailureNotice cannotStart{.title = u"错误！"_s, .icon = MessageIcon::Critical};
+    if (!Messages::attempt(nullptr, [&] { dataLock = std::make_unique<DataLock::Hold>(DataLock::Mode::Shared); },
+                           cannotStart))
         return result;
-    }
     QString firstOperator;
     bool databaseExists = false;
-    try {
-        databaseExists = Schema::programDatabaseExists(); // on a server: whether it holds our tables
-    } catch (const AppError& e) {
-        Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, e.message());
+    // On a server: whether it holds our tables.
+    if (!Messages::attempt(nullptr, [&] { databaseExists = Schema::programDatabaseExists(); }, cannotStart))
         return result;
-    }
     if (!databaseExists) {
         FirstStartDialog first;
         if (first.exec() != QDialog::Accepted)
@@ -81,16 +76,4 @@ bool installChineseTranslation()
     }
     QCoreApplication::installTranslator(translator);
     return true;
-}
-
-bool Application::notify(QObject* receiver, QEvent* event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const AppError& e) {
-        Messages::warn(activeWindow(), u"提示"_s, e.message());
-    } catch (const std::exception& e) {
-        Messages::warn(activeWindow(), u"提示"_s, u"操作未能完成：%1"_s.arg(QString::fromLocal8Bit(e.what())));
-    }
-    return false;
 }

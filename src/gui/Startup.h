@@ -2,7 +2,6 @@
 
 #include "core/DataLock.h"
 
-#include <QApplication>
 #include <QLockFile>
 
 #include <memory>
@@ -24,11 +23,3 @@ Startup startProgram();
 // names of days for every widget, and Qt's own texts (standard buttons, file dialogs, context
 // menus) from the system's Qt translations; false when those are not installed.
 bool installChineseTranslation();
-
-// The application object: an error of the database or of a file that no handler caught still
-// reaches the operator as a message instead of ending the program.
-class Application final : public QApplication {
-public:
-    Application(int& argc, char** argv) : QApplication(argc, argv) {}
-    bool notify(QObject* receiver, QEvent* event) override;
-};

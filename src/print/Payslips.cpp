@@ -142,8 +142,8 @@ int writePdf(const PayrollDb::PaymentSelection& selection, const QString& path, 
     if (!file.flush())
         throw AppError(u"写入工资条失败：%1"_s.arg(file.errorString()));
     file.close();
-    if (!FileCopy::moveInto(file.fileName(), path, &problem))
-        throw AppError(u"无法写入 %1（%2）"_s.arg(path, problem));
+    if (const std::optional<QString> moved = FileCopy::moveInto(file.fileName(), path))
+        throw AppError(u"无法写入 %1（%2）"_s.arg(path, *moved));
     file.setAutoRemove(false);
     return count;
 }

@@ -37,7 +37,7 @@ void TestCoreData::newDatabase()
 {
     TestHome home;
     conn::Session cn;
-    QCOMPARE(Schema::missingParts(*cn), QString()); // every table and column, an operator
+    QCOMPARE(Schema::missingParts(*cn).value_or(QString()), QString()); // every table and column, an operator
     const TableRows op = rowsOf(*cn, u"SELECT * FROM 系统用户表"_s);
     QCOMPARE(op.size(), 1);
     QCOMPARE(op.text(0, u"czy"_s), u"admin"_s);

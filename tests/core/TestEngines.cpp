@@ -241,7 +241,7 @@ void TestEngines::catalogueAndSchemaCheck()
     QCOMPARE(payments.at(9), u"岗位工资"_s);
     QCOMPARE(payments.at(22), u"备注"_s);
     QVERIFY(cn->columnNames(u"没有这张表"_s).isEmpty());
-    QCOMPARE(Schema::missingParts(*cn), QString());
+    QCOMPARE(Schema::missingParts(*cn).value_or(QString()), QString());
     // Mixed-case names written without quotes reach their column on both engines.
     cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES ('甲', '甲', 0)"_s);
     QCOMPARE(cn->integer(u"SELECT count(*) FROM 单位设置 WHERE Root = 0"_s), 1);

@@ -523,7 +523,7 @@ void TestInsuranceDb::restoreProofTakesTheTables()
         InsuranceDb::ShareRecorder(*cn).record(1, InsuranceDb::contributionsOf(1, 202512));
     }
     conn::Session cn;
-    QCOMPARE(Schema::foreignParts(*cn), QString());
+    QCOMPARE(Schema::foreignParts(*cn).value_or(QString()), QString());
     QCOMPARE(PayrollCheck::problemIn(*cn).value_or(QString()), QString());
 }
 

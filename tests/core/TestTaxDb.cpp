@@ -387,7 +387,7 @@ void TestTaxDb::restoreProofTakesTheTables()
     TaxDb::setYearlyAllowance(employee, 2026, true, u"admin"_s);
     TaxDb::addBonus(TaxFixtures::bonus(employee, 202603, yuan(u"1000"_s)));
     conn::Session cn;
-    QCOMPARE(Schema::foreignParts(*cn), QString());
+    QCOMPARE(Schema::foreignParts(*cn).value_or(QString()), QString());
     QCOMPARE(PayrollCheck::problemIn(*cn).value_or(QString()), QString());
 }
 

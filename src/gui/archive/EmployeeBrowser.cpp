@@ -71,14 +71,12 @@ EmployeeBrowser::EmployeeBrowser(const Operator& who, QWidget* parent)
 
 bool EmployeeBrowser::load()
 {
-    try {
+    if (!Messages::attempt(this, [&] {
         showTotal();
         buildOrgTree();
         refreshTypes();
-    } catch (const conn::DbError& e) {
-        showFailure(e.message());
+    }))
         return false;
-    }
     m_choice->setCurrentIndex(0);
     filterByType();
     return true;
@@ -105,12 +103,10 @@ void EmployeeBrowser::refreshTypes()
 
 void EmployeeBrowser::reloadEmployees()
 {
-    try {
+    Messages::attempt(this, [&] {
         showTotal();
         refreshTypes();
-    } catch (const conn::DbError& e) {
-        showFailure(e.message());
-    }
+    });
     reloadList();
 }
 

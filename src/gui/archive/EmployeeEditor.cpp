@@ -220,31 +220,31 @@ QAction* EmployeeEditor::action(const QString& name) const
 
 bool EmployeeEditor::load()
 {
-    try {
-        if (m_employeeId != 0) {
-            const auto employee = ArchiveDb::employee(m_employeeId);
-            if (!employee) {
-                Messages::warn(this, u"提示"_s, u"该职工记录已不存在，可能已被删除。"_s);
-                return false;
-            }
-            showEmployee(*employee);
-            action(u"newAction"_s)->setVisible(false);
-            action(u"saveAction"_s)->setEnabled(false);
-            action(u"deleteAction"_s)->setEnabled(false);
-        } else {
-            m_ui->creatorEdit->setText(m_operator.name);
-            action(u"editAction"_s)->setVisible(false);
-            action(u"deleteAction"_s)->setVisible(false);
+    if (m_employeeId != 0) {
+        std::optional<ArchiveDb::Employee> employee;
+        if (!Messages::attempt(this, [&] { employee = ArchiveDb::employee(m_employeeId); }))
+            return false;
+        if (!employee) {
+            Messages::warn(this, u"提示"_s, u"该职工记录已不存在，可能已被删除。"_s);
+            return false;
         }
+        showEmployee(*employee);
+        action(u"newAction"_s)->setVisible(false);
+        action(u"saveAction"_s)->setEnabled(false);
+        action(u"deleteAction"_s)->setEnabled(false);
+    } else {
+        m_ui->creatorEdit->setText(m_operator.name);
+        action(u"editAction"_s)->setVisible(false);
+        action(u"deleteAction"_s)->setVisible(false);
+    }
+    if (!Messages::attempt(this, [&] {
         for (int k = 0; k < m_entryModels.size(); ++k) {
             const SubRecordKind& kind = *kEntryKinds[k];
             m_entryModels.at(k)->setRows(m_employeeId != 0 ? ArchiveDb::entries(kind, m_employeeId, kind.inEditor)
                                                            : TextTableModel::Rows{});
         }
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    }))
         return false;
-    }
     markClean();
     // Opened for new employees, it is ready for typing at once, as after 新增.
     if (m_employeeId == 0)
@@ -393,12 +393,8 @@ bool EmployeeEditor::lookupValueAccepted(int index)
     if (typed.isEmpty() || typed == m_savedValues.value(index))
         return true; // a stored value stays, even when its entry has left the list since
     QStringList values;
-    try {
-        values = lookupValues(index);
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { values = lookupValues(index); }))
         return false;
-    }
     if (values.contains(typed))
         return true;
     // Part of one entry, and of that one only, stands for it.
@@ -524,7 +520,7 @@ void EmployeeEditor::save()
     if (m_ui->numberEdit->text() != m_acceptedNumber && !confirmNumber())
         return;
     ArchiveDb::Employee employee = typedEmployee();
-    try {
+    if (!Messages::attempt(this, [&] {
         if (m_employeeId != 0) {
             employee.creator = m_operator.name;
             ArchiveDb::updateEmployee(m_employeeId, employee);
@@ -532,10 +528,8 @@ void EmployeeEditor::save()
             employee.creator = m_ui->creatorEdit->text();
             ArchiveDb::addEmployee(employee);
         }
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"错误"_s, u"保存失败，"_s + e.message());
+    }, {.prefix = u"保存失败，"_s, .title = u"错误"_s}))
         return;
-    }
     m_changed = true;
     setEditable(false);
     rememberSavedValues();
@@ -582,10 +576,11 @@ void EmployeeEditor::addPhoto()
         return;
     }
     const QString file = ArchiveText::photoFileName(number, name);
-    QString problem;
-    if (!QDir().mkpath(ProgramHome::photosDir()) ||
-        !FileCopy::copyWhole(chosen, ProgramHome::photosDir() + u'/' + file, &problem)) {
-        Messages::warn(this, u"提示"_s, u"照片复制失败："_s + problem);
+    const std::optional<QString> problem = QDir().mkpath(ProgramHome::photosDir())
+                                               ? FileCopy::copyWhole(chosen, ProgramHome::photosDir() + u'/' + file)
+                                               : QString();
+    if (problem) {
+        Messages::warn(this, u"提示"_s, u"照片复制失败："_s + *problem);
         return;
     }
     showPhotoFile(ProgramHome::photosDir() + u'/' + file);

@@ -163,22 +163,14 @@ void SubRecordDialog::showRefusal(const QString& message)
 
 void SubRecordDialog::loadEmployees()
 {
-    try {
-        m_employees->setRows(ArchiveDb::loadPicker(m_query));
-    } catch (const conn::DbError& e) {
+    if (!Messages::attempt(this, [&] { m_employees->setRows(ArchiveDb::loadPicker(m_query)); }))
         m_employees->clear();
-        showRefusal(e.message());
-    }
 }
 
 void SubRecordDialog::loadEntries()
 {
-    try {
-        m_entries->setRows(ArchiveDb::entries(m_kind, m_employeeId, listedValues()));
-    } catch (const conn::DbError& e) {
+    if (!Messages::attempt(this, [&] { m_entries->setRows(ArchiveDb::entries(m_kind, m_employeeId, listedValues())); }))
         m_entries->clear();
-        showRefusal(e.message());
-    }
 }
 
 void SubRecordDialog::chooseEmployee()
@@ -243,12 +235,8 @@ void SubRecordDialog::addEntry()
         }
         entry.*definition.value = text;
     }
-    try {
-        ArchiveDb::addEntry(m_kind, entry);
-    } catch (const conn::DbError& e) {
-        showRefusal(e.message());
+    if (!Messages::attempt(this, [&] { ArchiveDb::addEntry(m_kind, entry); }))
         return;
-    }
     for (QWidget* field : m_fields) {
         if (auto* combo = qobject_cast<QComboBox*>(field)) {
             combo->setCurrentIndex(-1);
@@ -267,12 +255,8 @@ void SubRecordDialog::deleteEntry()
         showRefusal(u"请先选择成员！"_s);
         return;
     }
-    try {
-        ArchiveDb::deleteEntry(m_kind, m_entryId);
-    } catch (const conn::DbError& e) {
-        showRefusal(e.message());
+    if (!Messages::attempt(this, [&] { ArchiveDb::deleteEntry(m_kind, m_entryId); }))
         return;
-    }
     loadEntries();
     m_entryId = 0;
     m_deleteButton->setEnabled(false);

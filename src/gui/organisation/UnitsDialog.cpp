@@ -60,13 +60,11 @@ void UnitsDialog::reportFailure(const QString& message)
 void UnitsDialog::loadDepartments()
 {
     m_ui->departmentList->clear();
-    try {
+    Messages::attempt(this, [&] {
         int number = 0;
         for (const OrganisationDb::OrgRow& row : OrganisationDb::departments())
             new QTreeWidgetItem(m_ui->departmentList, {QString::number(row.rowId), QString::number(++number), row.unit, row.name});
-    } catch (const conn::DbError& e) {
-        reportFailure(e.message());
-    }
+    });
 }
 
 void UnitsDialog::loadUnits()
@@ -74,11 +72,7 @@ void UnitsDialog::loadUnits()
     const QSignalBlocker quiet(m_ui->unitCombo);
     m_ui->unitCombo->clear();
     m_ui->unitCombo->addItem(kNewUnit);
-    try {
-        m_ui->unitCombo->addItems(OrganisationDb::units());
-    } catch (const conn::DbError& e) {
-        reportFailure(e.message());
-    }
+    Messages::attempt(this, [&] { m_ui->unitCombo->addItems(OrganisationDb::units()); });
     m_ui->unitCombo->setCurrentIndex(-1);
     chooseUnit();
 }
@@ -113,23 +107,28 @@ void UnitsDialog::addUnitOrDepartment()
         }
     }
     const bool newUnit = unit == kNewUnit;
-    try {
-        if (OrganisationDb::pairExists(unit, name)) {
-            reportFailure(kDuplicate);
-            return;
-        }
-        if (newUnit && OrganisationDb::departmentNameExists(name)) {
-            reportFailure(u"该名称已在部门名称中存在，不能做新单位添加！"_s);
-            return;
-        }
+    bool pairTaken = false;
+    bool nameTaken = false;
+    if (!Messages::attempt(this, [&] {
+        pairTaken = OrganisationDb::pairExists(unit, name);
+        nameTaken = newUnit && !pairTaken && OrganisationDb::departmentNameExists(name);
+    }))
+        return;
+    if (pairTaken) {
+        reportFailure(kDuplicate);
+        return;
+    }
+    if (nameTaken) {
+        reportFailure(u"该名称已在部门名称中存在，不能做新单位添加！"_s);
+        return;
+    }
+    if (!Messages::attempt(this, [&] {
         if (newUnit)
             OrganisationDb::addUnit(name);
         else
             OrganisationDb::addDepartment(unit, name);
-    } catch (const conn::DbError& e) {
-        reportFailure(e.message());
+    }))
         return;
-    }
     m_ui->departmentEdit->clear();
     markClean();
     loadDepartments();
@@ -144,12 +143,8 @@ void UnitsDialog::deleteDepartment()
         reportFailure(u"请选择要删除的记录！"_s);
         return;
     }
-    try {
-        OrganisationDb::deleteRow(m_selectedRowId);
-    } catch (const conn::DbError& e) {
-        reportFailure(e.message());
+    if (!Messages::attempt(this, [&] { OrganisationDb::deleteRow(m_selectedRowId); }))
         return;
-    }
     loadDepartments();
     m_selectedRowId = 0;
     Q_EMIT organisationChanged();
@@ -159,13 +154,11 @@ void UnitsDialog::deleteUnit()
 {
     if (m_ui->unitCombo->currentIndex() < 0 || m_ui->unitCombo->currentText().isEmpty())
         return;
-    try {
-        if (!OrganisationDb::deleteUnitWithoutDepartments(m_ui->unitCombo->currentText())) {
-            reportFailure(u"该单位有关联部门，如要删除，请先删除关联部门！"_s);
-            return;
-        }
-    } catch (const conn::DbError& e) {
-        reportFailure(e.message());
+    bool deleted = false;
+    if (!Messages::attempt(this, [&] { deleted = OrganisationDb::deleteUnitWithoutDepartments(m_ui->unitCombo->currentText()); }))
+        return;
+    if (!deleted) {
+        reportFailure(u"该单位有关联部门，如要删除，请先删除关联部门！"_s);
         return;
     }
     m_ui->deleteUnitButton->setEnabled(false);

@@ -47,12 +47,8 @@ void BonusDialog::loadMonth()
     m_shown.clear();
     if (!PayrollDb::isMonth(month))
         return;
-    try {
-        m_shown = TaxDb::bonusesOfMonth(month.toInt());
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { m_shown = TaxDb::bonusesOfMonth(month.toInt()); }))
         return;
-    }
     m_ui->bonusList->setRowCount(int(m_shown.size()));
     for (int r = 0; r < m_shown.size(); ++r) {
         const TaxDb::Bonus& b = m_shown.at(r);
@@ -113,12 +109,8 @@ bool BonusDialog::compare()
     if (!entry)
         return false;
     TaxDb::BonusPlan plan;
-    try {
-        plan = TaxDb::planBonus(m_employeeId, entry->month, entry->paid, entry->amount);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { plan = TaxDb::planBonus(m_employeeId, entry->month, entry->paid, entry->amount); }))
         return false;
-    }
     const BonusTax::Comparison& c = plan.comparison;
     if (plan.separateAllowed)
         m_ui->separateLabel->setText(u"全年个税 %1（其中奖金 %2）"_s.arg(c.separateYear.toCurrency(), c.bonusTax.toCurrency()));
@@ -155,12 +147,8 @@ bool BonusDialog::save()
     bonus.amount = entry->amount;
     bonus.method = m_ui->separateRadio->isChecked() ? BonusTax::Method::Separate : BonusTax::Method::Merged;
     bonus.recorder = m_recorder;
-    try {
-        TaxDb::addBonus(bonus);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, u"保存失败，"_s + e.message());
+    if (!Messages::attempt(this, [&] { TaxDb::addBonus(bonus); }, u"保存失败，"_s))
         return false;
-    }
     Messages::info(this, u"提示"_s, u"保存成功！"_s);
     m_ui->amountEdit->clear();
     m_ui->nameEdit->clear();
@@ -188,11 +176,7 @@ void BonusDialog::removeChosen()
     if (!Messages::confirmDelete(this, u"询问"_s,
                                  u"确定要删除这笔全年一次性奖金吗？\n职工：%1　金额：%2"_s.arg(b.name, b.amount.toCurrency())))
         return;
-    try {
-        TaxDb::deleteBonus(b.rowId);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { TaxDb::deleteBonus(b.rowId); }))
         return;
-    }
     loadMonth();
 }

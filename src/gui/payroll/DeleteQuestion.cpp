@@ -9,12 +9,8 @@ bool confirmPayrollDelete(QWidget* parent, const QString& title, const QString& 
                           const QString& month)
 {
     QString number;
-    try {
-        number = PayrollDb::employeeNumber(employeeId);
-    } catch (const conn::DbError& e) {
-        Messages::warn(parent, u"提示"_s, e.message());
+    if (!Messages::attempt(parent, [&] { number = PayrollDb::employeeNumber(employeeId); }))
         return false;
-    }
     QString text = u"确定要删除该记录吗？\n\n职工："_s + name +
                    (number.isEmpty() ? u"（无编号）"_s : u"（编号："_s + number + u"）"_s);
     if (!month.isEmpty())

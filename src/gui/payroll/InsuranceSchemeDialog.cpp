@@ -117,12 +117,8 @@ void InsuranceSchemeDialog::setButtons(bool add, bool edit, bool save, bool remo
 
 void InsuranceSchemeDialog::reloadList()
 {
-    try {
-        m_rows = InsuranceDb::schemeRows();
-    } catch (const AppError& e) {
+    if (!Messages::attempt(this, [&] { m_rows = InsuranceDb::schemeRows(); }))
         m_rows.clear();
-        Messages::warn(this, u"提示"_s, e.message());
-    }
     // Per item: the row in force this month, and those before it, which it replaced.
     const int month = PayrollDb::monthOf(m_today).toInt();
     QHash<QString, const InsuranceDb::SchemeRow*> current;

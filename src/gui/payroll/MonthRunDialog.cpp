@@ -35,39 +35,40 @@ void MonthRunDialog::runPayroll()
     if (m_ui->taxBox->isChecked())
         TaxCommands::offerYearlyAllowance(this, m_operator.name, month);
     const bool tax = m_ui->taxBox->isChecked();
-    try {
-        const PayrollDb::RunPreview preview = PayrollDb::previewRun(month);
-        if (preview.existing > 0) {
-            Messages::warn(this, u"提示"_s,
-                           u"%1 月已有 %2 条发放记录，不能再整月发放。如确需再发，请在“工资发放”中逐条录入。"_s.arg(month).arg(
-                               preview.existing));
-            return;
-        }
-        if (preview.records == 0) {
-            Messages::warn(this, u"提示"_s, u"还没有任何工资档案，请先在“工资设置”中建立。"_s);
-            return;
-        }
-        const QString question =
-            u"将为 %1 份工资档案发放 %2 月工资，按档案计实发合计 %3。\n%4\n确定发放吗？"_s.arg(preview.records)
-                .arg(month, preview.totalNet.toCurrency(),
-                     tax ? u"代扣税将按累计预扣法计算。"_s : u"不计算代扣税：按工资档案中的代扣税发放。"_s);
-        if (!Messages::ask(this, u"提示"_s, question))
-            return;
+    const QString failed = u"工资发放失败，未做任何改动："_s;
+    PayrollDb::RunPreview preview;
+    if (!Messages::attempt(this, [&] { preview = PayrollDb::previewRun(month); }, failed))
+        return;
+    if (preview.existing > 0) {
+        Messages::warn(this, u"提示"_s,
+                       u"%1 月已有 %2 条发放记录，不能再整月发放。如确需再发，请在“工资发放”中逐条录入。"_s.arg(month).arg(
+                           preview.existing));
+        return;
+    }
+    if (preview.records == 0) {
+        Messages::warn(this, u"提示"_s, u"还没有任何工资档案，请先在“工资设置”中建立。"_s);
+        return;
+    }
+    const QString question =
+        u"将为 %1 份工资档案发放 %2 月工资，按档案计实发合计 %3。\n%4\n确定发放吗？"_s.arg(preview.records)
+            .arg(month, preview.totalNet.toCurrency(),
+                 tax ? u"代扣税将按累计预扣法计算。"_s : u"不计算代扣税：按工资档案中的代扣税发放。"_s);
+    if (!Messages::ask(this, u"提示"_s, question))
+        return;
+    PayrollDb::RunResult result;
+    if (!Messages::attempt(this, [&] {
         PayrollDb::setTaxByDefault(tax);
         QProgressDialog progress(u"正在发放工资……"_s, QString(), 0, preview.records, this);
         progress.setWindowTitle(u"发放本月工资"_s);
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(500);
-        const PayrollDb::RunResult result =
-            PayrollDb::runMonth(month, m_operator.name, tax, [&progress](int done, int) { progress.setValue(done); });
-        QString summary = u"%1 月工资已发放：%2 条，实发合计 %3。"_s.arg(month).arg(result.payments).arg(result.totalNet.toCurrency());
-        if (!result.negative.isEmpty())
-            summary += u"\n实发工资为负数的职工：%1"_s.arg(result.negative.join(u"、"_s));
-        Messages::info(this, u"提示"_s, summary);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, u"工资发放失败，未做任何改动：%1"_s.arg(e.message()));
+        result = PayrollDb::runMonth(month, m_operator.name, tax, [&progress](int done, int) { progress.setValue(done); });
+    }, failed))
         return;
-    }
+    QString summary = u"%1 月工资已发放：%2 条，实发合计 %3。"_s.arg(month).arg(result.payments).arg(result.totalNet.toCurrency());
+    if (!result.negative.isEmpty())
+        summary += u"\n实发工资为负数的职工：%1"_s.arg(result.negative.join(u"、"_s));
+    Messages::info(this, u"提示"_s, summary);
     m_paidMonth = month;
     markClean();
     accept();

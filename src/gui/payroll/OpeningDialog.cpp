@@ -27,11 +27,7 @@ OpeningDialog::OpeningDialog(qint64 employeeId, const QString& name, int year, Q
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &OpeningDialog::remove);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
     std::optional<WageTax::Opening> o;
-    try {
-        o = TaxDb::opening(employeeId, year);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    Messages::attempt(this, [&] { o = TaxDb::opening(employeeId, year); });
     const WageTax::Opening shown = o.value_or(WageTax::Opening{});
     m_ui->throughMonthEdit->setText(o ? QString::number(shown.throughMonth) : QString());
     m_ui->monthsEdit->setText(QString::number(shown.months));
@@ -91,12 +87,8 @@ bool OpeningDialog::save()
     for (std::size_t i = 0; i < o.special.size(); ++i)
         o.special[i] = amounts.at(qsizetype(5 + i));
     o.tax = amounts.last();
-    try {
-        TaxDb::setOpening(m_employeeId, o);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, u"保存失败，"_s + e.message());
+    if (!Messages::attempt(this, [&] { TaxDb::setOpening(m_employeeId, o); }, u"保存失败，"_s))
         return false;
-    }
     markClean();
     Messages::info(this, u"提示"_s, u"保存成功！"_s);
     return true;
@@ -106,12 +98,8 @@ void OpeningDialog::remove()
 {
     if (!Messages::confirmDelete(this, u"询问"_s, u"确定要删除该职工 %1 年的期初累计吗？"_s.arg(m_year)))
         return;
-    try {
-        TaxDb::deleteOpening(m_employeeId, m_year);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { TaxDb::deleteOpening(m_employeeId, m_year); }))
         return;
-    }
     markClean();
     accept();
 }

@@ -92,12 +92,8 @@ bool PaymentDialog::load()
     if (m_paymentId == 0)
         return true;
     std::optional<PayrollDb::Payment> payment;
-    try {
-        payment = PayrollDb::payment(m_paymentId);
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { payment = PayrollDb::payment(m_paymentId); }))
         return false;
-    }
     if (!payment) {
         Messages::warn(this, u"提示"_s, u"该发放记录已不存在，可能已被删除。"_s);
         return false;

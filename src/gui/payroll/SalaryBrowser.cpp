@@ -103,13 +103,11 @@ SalaryBrowser::SalaryBrowser(const Operator& who, const QDate& today, QWidget* p
 
 bool SalaryBrowser::load()
 {
-    try {
+    if (!Messages::attempt(this, [&] {
         buildOrgTree();
         m_choice->addItems(PayrollDb::months(m_today));
-    } catch (const conn::DbError& e) {
-        showFailure(e.message());
+    }))
         return false;
-    }
     m_choice->setCurrentIndex(0);
     filterByMonth();
     return true;
@@ -130,7 +128,7 @@ void SalaryBrowser::refreshMonths()
     QStringList months;
     try {
         months = PayrollDb::months(m_today);
-    } catch (const conn::DbError&) {
+    } catch (const AppError&) {
         return; // the list keeps the months it has
     }
     const QString chosen = m_choice->currentText();
@@ -241,12 +239,8 @@ void SalaryBrowser::printPayslips(SlipChoice which)
         what = selection.month + u' ' + selection.unit + (selection.department.isEmpty() ? QString() : u' ' + selection.department);
     }
     int count = 0;
-    try {
-        count = PayrollDb::countPayments(selection);
-    } catch (const conn::DbError& e) {
-        showFailure(e.message());
+    if (!Messages::attempt(this, [&] { count = PayrollDb::countPayments(selection); }))
         return;
-    }
     if (count == 0) {
         showFailure(which == SlipChoice::Month ? u"%1 月没有发放记录。"_s.arg(selection.month)
                                              : u"%1 没有发放记录。"_s.arg(what));
@@ -254,16 +248,14 @@ void SalaryBrowser::printPayslips(SlipChoice which)
     }
     // The PDF is kept in exports/; the preview prints from the same payments.
     const QString pdf = Workbook::newExportPath(u"工资条 "_s + what, QDateTime::currentDateTime(), u".pdf"_s);
-    try {
+    if (!Messages::attempt(this, [&] {
         QProgressDialog progress(u"正在生成工资条……"_s, QString(), 0, count, this);
         progress.setWindowTitle(u"工资条"_s);
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(500);
         Payslips::writePdf(selection, pdf, [&progress](int done, int) { progress.setValue(done); });
-    } catch (const AppError& e) {
-        showFailure(u"工资条生成失败："_s + e.message());
+    }, u"工资条生成失败："_s))
         return;
-    }
     Desktop::previewPrint(this, u"工资条 %1 — 已保存为 %2"_s.arg(what, QDir::toNativeSeparators(pdf)),
                           [selection](QPagedPaintDevice& printer) { Payslips::paint(selection, printer); });
 }
@@ -272,12 +264,8 @@ void SalaryBrowser::undoMonth()
 {
     const QString month = m_choice->currentText();
     PayrollDb::MonthTotal total;
-    try {
-        total = PayrollDb::monthTotal(month);
-    } catch (const conn::DbError& e) {
-        showFailure(e.message());
+    if (!Messages::attempt(this, [&] { total = PayrollDb::monthTotal(month); }))
         return;
-    }
     if (total.payments == 0) {
         showFailure(u"%1 月没有发放记录，无需撤销。"_s.arg(month));
         return;
@@ -289,19 +277,11 @@ void SalaryBrowser::undoMonth()
     if (!Messages::confirmDelete(this, u"提示"_s, question)) // 否 is the default: Enter keeps the month
         return;
     QString backup;
-    try {
-        backup = Backup::makeBackup(m_today);
-    } catch (const AppError& e) {
-        showFailure(u"自动备份失败，未做任何改动：%1"_s.arg(e.message()));
+    if (!Messages::attempt(this, [&] { backup = Backup::makeBackup(m_today); }, u"自动备份失败，未做任何改动："_s))
         return;
-    }
     int deleted = 0;
-    try {
-        deleted = PayrollDb::deleteMonth(month);
-    } catch (const conn::DbError& e) {
-        showFailure(u"撤销失败，未做任何改动：%1"_s.arg(e.message()));
+    if (!Messages::attempt(this, [&] { deleted = PayrollDb::deleteMonth(month); }, u"撤销失败，未做任何改动："_s))
         return;
-    }
     Messages::info(this, u"提示"_s,
                    u"已撤销 %1 月的工资发放：删除 %2 条发放记录。撤销前的数据已备份在 %3。"_s.arg(month).arg(deleted).arg(
                        QDir::toNativeSeparators(backup)));

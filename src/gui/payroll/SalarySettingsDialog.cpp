@@ -200,12 +200,8 @@ void SalarySettingsDialog::loadBanks()
 
 void SalarySettingsDialog::reloadList()
 {
-    try {
-        m_model->setRows(PayrollDb::loadSalaryRecords(m_query));
-    } catch (const conn::DbError& e) {
+    if (!Messages::attempt(this, [&] { m_model->setRows(PayrollDb::loadSalaryRecords(m_query)); }))
         m_model->clear();
-        Messages::warn(this, u"提示"_s, e.message());
-    }
     m_ui->countLabel->setText(u"符合条件记录： %1 条"_s.arg(m_model->rowCount()));
 }
 
@@ -446,7 +442,7 @@ void SalarySettingsDialog::showTaxFigures(qint64 employeeId)
     bool yearly = false;
     Money thisMonth;
     if (employeeId != 0) {
-        try {
+        Messages::attempt(this, [&] {
             byCategory = TaxDb::hasDeclarationRows(employeeId);
             if (byCategory) {
                 QList<SpecialDeductions::Declaration> declarations;
@@ -455,9 +451,7 @@ void SalarySettingsDialog::showTaxFigures(qint64 employeeId)
                 thisMonth = SpecialDeductions::total(SpecialDeductions::inMonth(declarations, m_thisMonth));
             }
             yearly = TaxDb::yearlyAllowance(employeeId, m_thisMonth / 100);
-        } catch (const AppError& e) {
-            Messages::warn(this, u"提示"_s, e.message());
-        }
+        });
     }
     // Rows by category replace the single figure: the box then shows this month's total.
     m_special->setReadOnly(byCategory);

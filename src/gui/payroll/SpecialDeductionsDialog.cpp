@@ -44,12 +44,10 @@ SpecialDeductionsDialog::~SpecialDeductionsDialog() = default;
 
 void SpecialDeductionsDialog::load()
 {
-    try {
+    Messages::attempt(this, [&] {
         for (const TaxDb::DeclarationRow& row : TaxDb::declarationRows(m_employeeId, MonthHistory::yearOf(m_thisMonth)))
             appendRow(row);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    });
 }
 
 void SpecialDeductionsDialog::appendRow(const TaxDb::DeclarationRow& row)
@@ -115,12 +113,8 @@ bool SpecialDeductionsDialog::save()
         Messages::warn(this, u"提示"_s, u"保存失败，"_s + refused.join(u"\n"_s));
         return false;
     }
-    try {
-        TaxDb::saveDeclarations(m_employeeId, rows);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, u"保存失败，"_s + e.message());
+    if (!Messages::attempt(this, [&] { TaxDb::saveDeclarations(m_employeeId, rows); }, u"保存失败，"_s))
         return false;
-    }
     Q_EMIT saved();
     Messages::info(this, u"提示"_s, u"保存成功！"_s);
     return true;

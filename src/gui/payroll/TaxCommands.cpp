@@ -34,12 +34,8 @@ QString changesText(const PayrollDb::RecomputedTax& preview)
 bool recomputeMonthTax(QWidget* parent, const QString& month)
 {
     PayrollDb::RecomputedTax preview;
-    try {
-        preview = PayrollDb::recomputeMonthTax(month, false);
-    } catch (const AppError& e) {
-        Messages::warn(parent, u"提示"_s, u"重算失败：%1"_s.arg(e.message()));
+    if (!Messages::attempt(parent, [&] { preview = PayrollDb::recomputeMonthTax(month, false); }, u"重算失败："_s))
         return false;
-    }
     if (preview.payments == 0) {
         Messages::warn(parent, u"提示"_s, u"%1 月没有发放记录，无需重算个税。"_s.arg(month));
         return false;
@@ -56,12 +52,8 @@ bool recomputeMonthTax(QWidget* parent, const QString& month)
     if (!Messages::ask(parent, u"重算本月个税"_s, question))
         return false;
     PayrollDb::RecomputedTax done;
-    try {
-        done = PayrollDb::recomputeMonthTax(month, true);
-    } catch (const AppError& e) {
-        Messages::warn(parent, u"提示"_s, u"重算失败，未做任何改动：%1"_s.arg(e.message()));
+    if (!Messages::attempt(parent, [&] { done = PayrollDb::recomputeMonthTax(month, true); }, u"重算失败，未做任何改动："_s))
         return false;
-    }
     Messages::info(parent, u"提示"_s,
                    u"已重算 %1 月个税：%2 条发放记录的代扣税已改变，合计变化 %3。"_s.arg(month)
                        .arg(done.changes.size())

@@ -140,11 +140,7 @@ void YearSummaryWindow::summarise(bool byEmployee)
         m_model->appendRow(items);
     }
     m_grid->setColumnWidth(0, twips(2000));
-    try {
-        showChart();
-    } catch (const AmountOutOfRange& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-    }
+    Messages::attempt(this, [&] { showChart(); });
 }
 
 void YearSummaryWindow::showChart()

@@ -36,12 +36,8 @@ void YearlyAllowanceDialog::propose()
         return;
     }
     m_year = year.toInt();
-    try {
-        m_proposals = TaxDb::proposals(m_year);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    if (!Messages::attempt(this, [&] { m_proposals = TaxDb::proposals(m_year); }))
         return;
-    }
     // Once confirmed, the stored flags are shown; before, the proposal.
     const bool confirmed = std::any_of(m_proposals.cbegin(), m_proposals.cend(), [](const auto& p) { return p.flagged; });
     QTableWidget* list = m_ui->proposalList;
@@ -81,12 +77,8 @@ bool YearlyAllowanceDialog::confirm()
         question += u"\n其中 %1 按上年记录不符合条件：%2"_s.arg(notEligible.size()).arg(notEligible.join(u"、"_s));
     if (!Messages::ask(this, u"六万元减除"_s, question))
         return false;
-    try {
-        TaxDb::confirmYearlyAllowance(m_year, chosen, m_recorder);
-    } catch (const AppError& e) {
-        Messages::warn(this, u"提示"_s, u"保存失败，"_s + e.message());
+    if (!Messages::attempt(this, [&] { TaxDb::confirmYearlyAllowance(m_year, chosen, m_recorder); }, u"保存失败，"_s))
         return false;
-    }
     Messages::info(this, u"提示"_s, u"已确认：%1 年共 %2 人按六万元减除。本年已发放的月份可用“重算本月个税”重算。"_s.arg(m_year).arg(chosen.size()));
     propose();
     return true;

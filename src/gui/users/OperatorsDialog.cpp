@@ -94,22 +94,19 @@ void OperatorsDialog::saveOperator()
         Messages::warn(this, u"提示"_s, u"登陆名不能为空！"_s);
         return;
     }
-    try {
-        if (isEditMode()) {
-            OperatorsDb::saveRights(m_ui->nameEdit->text(), rightsFromBoxes());
-            Messages::info(this, u"提示"_s, u"保存成功！"_s);
-        } else {
-            if (!m_ui->operatorList->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()) {
-                Messages::warn(this, u"提示"_s, u"该用户已经存在！"_s);
-                return;
-            }
-            const QString initial = ProgramHome::initialOperatorPassword();
-            OperatorsDb::addOperator(name, initial, rightsFromBoxes());
-            Messages::info(this, u"提示"_s, u"操作员添加成功，初始密码为%1，请注意修改！"_s.arg(initial));
+    if (isEditMode()) {
+        if (!Messages::attempt(this, [&] { OperatorsDb::saveRights(m_ui->nameEdit->text(), rightsFromBoxes()); }))
+            return;
+        Messages::info(this, u"提示"_s, u"保存成功！"_s);
+    } else {
+        if (!m_ui->operatorList->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()) {
+            Messages::warn(this, u"提示"_s, u"该用户已经存在！"_s);
+            return;
         }
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
-        return;
+        const QString initial = ProgramHome::initialOperatorPassword();
+        if (!Messages::attempt(this, [&] { OperatorsDb::addOperator(name, initial, rightsFromBoxes()); }))
+            return;
+        Messages::info(this, u"提示"_s, u"操作员添加成功，初始密码为%1，请注意修改！"_s.arg(initial));
     }
     backToAddMode();
 }

@@ -32,7 +32,10 @@ PasswordDialog::~PasswordDialog() = default;
 
 void PasswordDialog::changePassword()
 {
-    if (!Passwords::verify(m_ui->oldPasswordEdit->text(), m_storedPassword)) {
+    bool oldPasswordRight = false;
+    if (!Messages::attempt(this, [&] { oldPasswordRight = Passwords::verify(m_ui->oldPasswordEdit->text(), m_storedPassword); }))
+        return;
+    if (!oldPasswordRight) {
         Messages::warn(this, u"提示"_s, u"您输入的旧密码不对！"_s);
         m_ui->oldPasswordEdit->clear();
         m_ui->oldPasswordEdit->setFocus();
@@ -45,13 +48,11 @@ void PasswordDialog::changePassword()
         m_ui->newPasswordEdit->setFocus();
         return;
     }
-    try {
-        if (!OperatorsDb::setPassword(m_operatorName, m_ui->newPasswordEdit->text())) {
-            Messages::warn(this, u"提示"_s, u"操作员“%1”已不存在，密码未修改！"_s.arg(m_operatorName));
-            return;
-        }
-    } catch (const conn::DbError& e) {
-        Messages::warn(this, u"提示"_s, e.message());
+    bool changed = false;
+    if (!Messages::attempt(this, [&] { changed = OperatorsDb::setPassword(m_operatorName, m_ui->newPasswordEdit->text()); }))
+        return;
+    if (!changed) {
+        Messages::warn(this, u"提示"_s, u"操作员“%1”已不存在，密码未修改！"_s.arg(m_operatorName));
         return;
     }
     Messages::info(this, u"提示"_s, u"密码修改成功！"_s);
