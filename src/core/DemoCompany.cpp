@@ -112,6 +112,67 @@ qint64 percentOf(qint64 cents, int tenthsOfPercent)
     return (cents * tenthsOfPercent + 500) / 1000;
 }
 
+// What the demo draws its people from.
+struct Vocabulary {
+    QList<Unit> units;
+    QStringList surnames, given, places, streets, schools, politics, types, education, posts, grades, steps, duties,
+        titles, sources, forms, relations, workplaces, honours, banks;
+};
+
+const Vocabulary& vocabulary()
+{
+    static const Vocabulary v{
+        {
+            {u"总经理办公室"_s, {u"行政科"_s, u"秘书科"_s}},
+            {u"财务部"_s, {u"会计科"_s, u"出纳科"_s}},
+            {u"人力资源部"_s, {u"招聘培训科"_s, u"薪酬福利科"_s}},
+            {u"第一制造厂"_s, {u"机加车间"_s, u"装配车间"_s, u"质检科"_s}},
+            {u"第二制造厂"_s, {u"铸造车间"_s, u"热处理车间"_s}},
+            {u"销售公司"_s, {u"华北销售部"_s, u"华东销售部"_s, u"华南销售部"_s}},
+        },
+        words(u"王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗 郑 梁 谢 宋 唐 许 韩 冯 邓 曹"),
+        words(u"伟 芳 娜 敏 静 丽 强 磊 军 洋 勇 艳 杰 娟 涛 明 超 秀英 霞 平 刚 桂英 建华 志强 "
+              u"晓东 海燕 国庆 丹 萍 鑫 宇 浩 玉兰 文 斌 红 建国 春梅 婷 凯"),
+        words(u"北京市 上海市 天津市 河北省石家庄市 山东省济南市 江苏省南京市 浙江省杭州市 "
+              u"河南省郑州市 湖北省武汉市 四川省成都市 辽宁省沈阳市 陕西省西安市"),
+        words(u"人民路 解放路 建设路 中山路 和平街 朝阳路 新华街 胜利路 长江路 黄河路"),
+        words(u"清华大学 北京理工大学 华中科技大学 西安交通大学 哈尔滨工业大学 本市职业技术学院 "
+              u"本市第一中学 山东大学 四川大学 东北大学"),
+        words(u"中共党员 中共党员 共青团员 群众 群众 群众 群众 民盟盟员 无党派人士"),
+        words(u"正式职工 正式职工 正式职工 合同制职工 合同制职工 临时工 退休返聘"),
+        words(u"硕士研究生 大学本科 大学本科 大学本科 大学专科 大学专科 中等专科 高中"),
+        words(u"管理岗位 专业技术岗位 工勤技能岗位 工勤技能岗位"),
+        words(u"一级岗 二级岗 三级岗 四级岗 五级岗"),
+        words(u"一档 二档 三档 四档 五档"),
+        words(u"部门经理 部门副经理 主管 班组长 职员 职员 职员 职员 职员"),
+        words(u"高级工程师 工程师 工程师 助理工程师 技术员 会计师 经济师 技师 无 无"),
+        words(u"应届毕业生 社会招聘 社会招聘 部队转业 内部调动"),
+        words(u"固定期限劳动合同 固定期限劳动合同 无固定期限劳动合同 劳务派遣"),
+        words(u"父亲 母亲 丈夫 妻子 儿子 女儿"),
+        words(u"市第一人民医院 市实验小学 本市供电公司 区人民政府 个体经营 退休 在读 市自来水公司"),
+        words(u"先进工作者 优秀共产党员 技术能手 岗位标兵 三八红旗手 优秀员工 安全生产先进个人"),
+        words(u"中国工商银行 中国建设银行 中国农业银行 中国银行"),
+    };
+    return v;
+}
+
+// The lookup lists, the company, its operator and its units with their departments.
+void writeCompany(conn::Connection& cn, const QList<Unit>& units)
+{
+    Schema::fillStandardLookups(cn);
+    cn.execute(u"INSERT INTO 公司信息 VALUES (?, ?, ?, ?, ?, ?)"_s,
+               {u"华夏精密机械有限公司"_s, u"北京市经济技术开发区科创街18号"_s, u"100176"_s, u"赵国栋"_s,
+                u"010-67856000"_s, u"13901012345"_s});
+    cn.execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s,
+               {QString::fromLatin1(kOperator), Passwords::hash(QString::fromLatin1(kPassword)),
+                QString::fromLatin1(Schema::kAllRights)});
+    for (const Unit& unit : units) {
+        cn.execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, 0)"_s, {unit.name, unit.name});
+        for (const QString& department : unit.departments)
+            cn.execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, 1)"_s, {unit.name, department});
+    }
+}
+
 // An INSERT of every column but the table's key, which the engine gives.
 QString insertWithoutKey(const QString& table)
 {
@@ -120,164 +181,153 @@ QString insertWithoutKey(const QString& table)
                                                    QStringList(columns.size(), u"?"_s).join(u", "_s));
 }
 
-void fill(conn::Connection& db, const Options& options)
-{
-    Random rng(20070109);
-    const QList<Unit> units{
-        {u"总经理办公室"_s, {u"行政科"_s, u"秘书科"_s}},
-        {u"财务部"_s, {u"会计科"_s, u"出纳科"_s}},
-        {u"人力资源部"_s, {u"招聘培训科"_s, u"薪酬福利科"_s}},
-        {u"第一制造厂"_s, {u"机加车间"_s, u"装配车间"_s, u"质检科"_s}},
-        {u"第二制造厂"_s, {u"铸造车间"_s, u"热处理车间"_s}},
-        {u"销售公司"_s, {u"华北销售部"_s, u"华东销售部"_s, u"华南销售部"_s}},
-    };
-    const QStringList surnames = words(u"王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗 郑 梁 谢 宋 唐 许 韩 冯 邓 曹");
-    const QStringList given = words(u"伟 芳 娜 敏 静 丽 强 磊 军 洋 勇 艳 杰 娟 涛 明 超 秀英 霞 平 刚 桂英 建华 志强 "
-                                    u"晓东 海燕 国庆 丹 萍 鑫 宇 浩 玉兰 文 斌 红 建国 春梅 婷 凯");
-    const QStringList places = words(u"北京市 上海市 天津市 河北省石家庄市 山东省济南市 江苏省南京市 浙江省杭州市 "
-                                     u"河南省郑州市 湖北省武汉市 四川省成都市 辽宁省沈阳市 陕西省西安市");
-    const QStringList streets = words(u"人民路 解放路 建设路 中山路 和平街 朝阳路 新华街 胜利路 长江路 黄河路");
-    const QStringList schools = words(u"清华大学 北京理工大学 华中科技大学 西安交通大学 哈尔滨工业大学 本市职业技术学院 "
-                                      u"本市第一中学 山东大学 四川大学 东北大学");
-    const QStringList politics = words(u"中共党员 中共党员 共青团员 群众 群众 群众 群众 民盟盟员 无党派人士");
-    const QStringList types = words(u"正式职工 正式职工 正式职工 合同制职工 合同制职工 临时工 退休返聘");
-    const QStringList education = words(u"硕士研究生 大学本科 大学本科 大学本科 大学专科 大学专科 中等专科 高中");
-    const QStringList posts = words(u"管理岗位 专业技术岗位 工勤技能岗位 工勤技能岗位");
-    const QStringList grades = words(u"一级岗 二级岗 三级岗 四级岗 五级岗");
-    const QStringList steps = words(u"一档 二档 三档 四档 五档");
-    const QStringList duties = words(u"部门经理 部门副经理 主管 班组长 职员 职员 职员 职员 职员");
-    const QStringList titles = words(u"高级工程师 工程师 工程师 助理工程师 技术员 会计师 经济师 技师 无 无");
-    const QStringList sources = words(u"应届毕业生 社会招聘 社会招聘 部队转业 内部调动");
-    const QStringList forms = words(u"固定期限劳动合同 固定期限劳动合同 无固定期限劳动合同 劳务派遣");
-    const QStringList relations = words(u"父亲 母亲 丈夫 妻子 儿子 女儿");
-    const QStringList workplaces = words(u"市第一人民医院 市实验小学 本市供电公司 区人民政府 个体经营 退休 在读 市自来水公司");
-    const QStringList honours = words(u"先进工作者 优秀共产党员 技术能手 岗位标兵 三八红旗手 优秀员工 安全生产先进个人");
-    const QStringList banks = words(u"中国工商银行 中国建设银行 中国农业银行 中国银行");
-
+// The statements that write an employee and what belongs to them.
+struct Writers {
+    explicit Writers(conn::Connection& cn)
+        : employee(cn, insertWithoutKey(u"基础档案表"_s)), family(cn, insertWithoutKey(u"家庭成员表"_s)),
+          resume(cn, insertWithoutKey(u"个人简历表"_s)), honour(cn, insertWithoutKey(u"个人荣誉表"_s)),
+          salary(cn, insertWithoutKey(u"工资管理表"_s)), payment(cn, insertWithoutKey(u"工资发放表"_s))
     {
-        conn::Connection* cn = &db;
-        Schema::fillStandardLookups(*cn);
-        cn->execute(u"INSERT INTO 公司信息 VALUES (?, ?, ?, ?, ?, ?)"_s,
-                    {u"华夏精密机械有限公司"_s, u"北京市经济技术开发区科创街18号"_s, u"100176"_s, u"赵国栋"_s,
-                     u"010-67856000"_s, u"13901012345"_s});
-        cn->execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s,
-                    {QString::fromLatin1(kOperator), Passwords::hash(QString::fromLatin1(kPassword)),
-                     QString::fromLatin1(Schema::kAllRights)});
-        for (const Unit& unit : units) {
-            cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, 0)"_s, {unit.name, unit.name});
-            for (const QString& department : unit.departments)
-                cn->execute(u"INSERT INTO 单位设置 (单位名称, 部门名称, Root) VALUES (?, ?, 1)"_s,
-                            {unit.name, department});
-        }
+    }
+    conn::Prepared employee, family, resume, honour, salary, payment;
+};
 
-        conn::Prepared employee(*cn, insertWithoutKey(u"基础档案表"_s));
-        conn::Prepared family(*cn, insertWithoutKey(u"家庭成员表"_s));
-        conn::Prepared resume(*cn, insertWithoutKey(u"个人简历表"_s));
-        conn::Prepared honour(*cn, insertWithoutKey(u"个人荣誉表"_s));
-        conn::Prepared salary(*cn, insertWithoutKey(u"工资管理表"_s));
-        conn::Prepared payment(*cn, insertWithoutKey(u"工资发放表"_s));
+// The months paid and the insurance scheme in force in each; the scheme is written as well.
+struct PaidMonths {
+    QStringList keys;
+    QHash<QString, QList<Insurance::SchemeItem>> scheme;
+    QList<Insurance::SchemeItem> schemeNow; // of the last month, for the standing records
+};
 
-        QStringList monthKeys;
-        const QDate firstMonth = QDate(options.today.year(), options.today.month(), 1).addMonths(1 - options.months);
-        for (int m = 0; m < options.months; ++m)
-            monthKeys << firstMonth.addMonths(m).toString(u"yyyyMM"_s);
+PaidMonths writeScheme(conn::Connection& cn, const Options& options)
+{
+    PaidMonths months;
+    const QDate firstMonth = QDate(options.today.year(), options.today.month(), 1).addMonths(1 - options.months);
+    for (int m = 0; m < options.months; ++m)
+        months.keys << firstMonth.addMonths(m).toString(u"yyyyMM"_s);
+    const QList<Insurance::SchemeItem> scheme = insuranceScheme();
+    for (const Insurance::SchemeItem& item : scheme)
+        InsuranceDb::addSchemeItem(cn, item);
+    for (const QString& month : std::as_const(months.keys))
+        months.scheme.insert(month, Insurance::schemeInForce(scheme, month.toInt()));
+    months.schemeNow = Insurance::schemeInForce(scheme, months.keys.last().toInt());
+    return months;
+}
 
-        // Most employees have contribution bases: their four deductions come from the scheme, in
-        // the standing record as this month's figures, in each payment as that month's, whose
-        // shares are recorded as a month run records them.
-        const QList<Insurance::SchemeItem> scheme = insuranceScheme();
-        for (const Insurance::SchemeItem& item : scheme)
-            InsuranceDb::addSchemeItem(*cn, item);
-        QHash<QString, QList<Insurance::SchemeItem>> schemeOfMonth;
-        for (const QString& month : monthKeys)
-            schemeOfMonth.insert(month, Insurance::schemeInForce(scheme, month.toInt()));
-        const QList<Insurance::SchemeItem> schemeNow = Insurance::schemeInForce(scheme, monthKeys.last().toInt());
-        InsuranceDb::BaseWriter bases(*cn);
-        InsuranceDb::ShareRecorder shares(*cn);
+// What the salary records and payments repeat of an employee.
+struct Hire {
+    qint64 employeeId = 0;
+    QString name;
+    const Unit* unit = nullptr;
+    QString department;
+    QString duty;
+};
 
-        const int width = qMax(4, int(QString::number(options.employees).size()));
-        // The newest hires have no standing salary record yet.
-        const int withoutSalary = qMin(5, options.employees / 12);
-        for (int i = 0; i < options.employees; ++i) {
-            const qint64 zgid = i + 1;
-            const Unit& unit = units.at(i % units.size());
-            const QString department = unit.departments.at((i / units.size()) % unit.departments.size());
-            const bool male = rng.below(100) < 58;
-            const QString name = rng.pick(surnames) + rng.pick(given);
-            const QDate birth = QDate(1962, 1, 1).addDays(rng.below(365 * 40));
-            const QDate started = birth.addYears(rng.between(18, 24)).addDays(rng.below(300));
-            const QDate joined = started.addYears(rng.below(6));
-            const QDate contractStart = QDate(2024, 1, 1).addDays(rng.below(700));
-            const QString duty = rng.pick(duties);
-            const QString highest = rng.pick(education);
-            auto person = [&] { return QString(rng.pick(surnames) + rng.pick(given)); };
-            const QString mobile = u"13"_s + QString::number(rng.between(100000000, 999999999));
-            employee.run({QString::number(i + 1).rightJustified(width, u'0'), name, rng.pick(places),
-                          QString(rng.pick(places) + rng.pick(streets) + QString::number(rng.between(1, 300)) + u"号"_s),
+// The `index`th employee's master record, family, resume and honours.
+Hire writeEmployee(Writers& writers, Random& rng, int index, int numberWidth)
+{
+    const Vocabulary& v = vocabulary();
+    const qint64 zgid = index + 1;
+    const Unit& unit = v.units.at(index % v.units.size());
+    const QString department = unit.departments.at((index / v.units.size()) % unit.departments.size());
+    const bool male = rng.below(100) < 58;
+    const QString name = rng.pick(v.surnames) + rng.pick(v.given);
+    const QDate birth = QDate(1962, 1, 1).addDays(rng.below(365 * 40));
+    const QDate started = birth.addYears(rng.between(18, 24)).addDays(rng.below(300));
+    const QDate joined = started.addYears(rng.below(6));
+    const QDate contractStart = QDate(2024, 1, 1).addDays(rng.below(700));
+    const QString duty = rng.pick(v.duties);
+    const QString highest = rng.pick(v.education);
+    auto person = [&] { return QString(rng.pick(v.surnames) + rng.pick(v.given)); };
+    const QString mobile = u"13"_s + QString::number(rng.between(100000000, 999999999));
+    writers.employee.run({QString::number(index + 1).rightJustified(numberWidth, u'0'), name, rng.pick(v.places),
+                          QString(rng.pick(v.places) + rng.pick(v.streets) + QString::number(rng.between(1, 300)) + u"号"_s),
                           QString::number(rng.between(100000, 850000)), male ? u"男"_s : u"女"_s,
                           rng.below(100) < 75 ? u"已婚"_s : u"未婚"_s, u"健康"_s,
-                          rng.below(100) < 92 ? u"汉族"_s : u"回族"_s, rng.pick(politics), idNumber(rng, birth, male),
-                          dateText(birth), rng.pick(types), unit.name, department,
+                          rng.below(100) < 92 ? u"汉族"_s : u"回族"_s, rng.pick(v.politics), idNumber(rng, birth, male),
+                          dateText(birth), rng.pick(v.types), unit.name, department,
                           QString(u"010-6"_s + QString::number(rng.between(1000000, 9999999))), mobile, dateText(started),
-                          dateText(joined), rng.pick(education), highest, rng.pick(schools), rng.pick(posts),
-                          rng.pick(grades), rng.pick(steps), duty, rng.pick(titles), rng.pick(sources),
-                          rng.pick(forms), dateText(contractStart), dateText(contractStart.addYears(3).addDays(-1)),
+                          dateText(joined), rng.pick(v.education), highest, rng.pick(v.schools), rng.pick(v.posts),
+                          rng.pick(v.grades), rng.pick(v.steps), duty, rng.pick(v.titles), rng.pick(v.sources),
+                          rng.pick(v.forms), dateText(contractStart), dateText(contractStart.addYears(3).addDays(-1)),
                           QString(), QString::fromLatin1(kOperator), QString()});
 
-            for (int f = 0, n = rng.between(1, 3); f < n; ++f)
-                family.run({zgid, name, person(), relations.at((i + f) % relations.size()),
-                            rng.pick(workplaces)});
-            resume.run({zgid, name, dateText(started), dateText(joined.addDays(-1)),
-                        rng.pick(workplaces), u"职员"_s, person()});
-            resume.run({zgid, name, dateText(joined), QString(), u"华夏精密机械有限公司"_s, duty, person()});
-            if (rng.below(100) < 40)
-                honour.run({zgid, name, dateText(joined.addYears(rng.between(1, 5))), rng.pick(honours),
+    for (int f = 0, n = rng.between(1, 3); f < n; ++f)
+        writers.family.run({zgid, name, person(), v.relations.at((index + f) % v.relations.size()), rng.pick(v.workplaces)});
+    writers.resume.run({zgid, name, dateText(started), dateText(joined.addDays(-1)), rng.pick(v.workplaces), u"职员"_s,
+                        person()});
+    writers.resume.run({zgid, name, dateText(joined), QString(), u"华夏精密机械有限公司"_s, duty, person()});
+    if (rng.below(100) < 40)
+        writers.honour.run({zgid, name, dateText(joined.addYears(rng.between(1, 5))), rng.pick(v.honours),
                             u"华夏精密机械有限公司"_s});
+    return {zgid, name, &unit, department, duty};
+}
 
-            if (i >= options.employees - withoutSalary)
-                continue;
-            const qint64 postPay = qint64(rng.between(2800, 9800)) * 100;
-            const qint64 allowance = qint64(rng.between(2, 12)) * 5000 + 50;
-            const qint64 performance = qint64(rng.between(0, 3000)) * 100;
-            const qint64 gross = postPay + allowance + performance;
-            // Nine in ten have bases: the month's wage without overtime, to the yuan.
-            std::optional<Money> base;
-            if (i % 10 != 7) {
-                base = Money::fromCents((gross + 50) / 100 * 100);
-                for (const Insurance::BaseKind kind : {Insurance::BaseKind::Social, Insurance::BaseKind::HousingFund})
-                    bases.write(zgid, kind, {monthKeys.first().toInt(), base});
-            }
-            const std::array<std::optional<Money>, Insurance::kTargets> computed =
-                Insurance::contributions(schemeNow, base, base).deductions;
-            auto deduction = [&computed](int target, qint64 typed) {
-                return computed[std::size_t(target)] ? computed[std::size_t(target)]->cents() : typed;
-            };
-            const qint64 pension = deduction(0, percentOf(postPay, 80));
-            const qint64 unemployment = deduction(1, percentOf(postPay, 5));
-            const qint64 medical = deduction(2, percentOf(postPay, 20));
-            const qint64 housing = deduction(3, percentOf(postPay, 70));
-            const qint64 utilities = qint64(rng.between(0, 3)) * 4550;
-            const qint64 taxable = gross - pension - unemployment - medical - housing - 500000;
-            const qint64 tax = taxable > 0 ? percentOf(taxable, 30) : 0;
-            const QString bank = rng.pick(banks);
-            const QString account = u"62"_s + QString::number(rng.between(10000000, 99999999)) +
-                                    QString::number(rng.between(10000000, 99999999));
-            salary.run({zgid, name, duty, unit.name, department, bank, account, postPay, allowance, qint64(0),
-                        performance, qint64(0), pension, unemployment, medical, housing, utilities, qint64(0), tax});
-            for (const QString& month : monthKeys) {
-                const qint64 overtime = qint64(rng.between(0, 8)) * 12575;
-                const Insurance::Contributions paid = Insurance::contributions(schemeOfMonth.value(month), base, base);
-                auto paidDeduction = [&paid](int target, qint64 typed) {
-                    return paid.deductions[std::size_t(target)] ? paid.deductions[std::size_t(target)]->cents() : typed;
-                };
-                payment.run({zgid, month, name, duty, unit.name, department, bank, account, postPay, allowance,
-                             overtime, performance, qint64(0), paidDeduction(0, pension), paidDeduction(1, unemployment),
-                             paidDeduction(2, medical), paidDeduction(3, housing), utilities, qint64(0), tax,
-                             QString::fromLatin1(kOperator), QString()});
-                if (paid.computed())
-                    shares.record(cn->lastInsertId(), paid);
-            }
-        }
+// The employee's contribution bases (nine in ten have them), standing salary record and a payment
+// for each month, with the insurance shares of each as a month run records them.
+void writePayroll(conn::Connection& cn, Writers& writers, Random& rng, const Hire& hire, const PaidMonths& months,
+                  InsuranceDb::BaseWriter& bases, InsuranceDb::ShareRecorder& shares)
+{
+    const qint64 postPay = qint64(rng.between(2800, 9800)) * 100;
+    const qint64 allowance = qint64(rng.between(2, 12)) * 5000 + 50;
+    const qint64 performance = qint64(rng.between(0, 3000)) * 100;
+    const qint64 gross = postPay + allowance + performance;
+    // The base: the month's wage without overtime, to the yuan.
+    std::optional<Money> base;
+    if (hire.employeeId % 10 != 8) {
+        base = Money::fromCents((gross + 50) / 100 * 100);
+        for (const Insurance::BaseKind kind : {Insurance::BaseKind::Social, Insurance::BaseKind::HousingFund})
+            bases.write(hire.employeeId, kind, {months.keys.first().toInt(), base});
+    }
+    const std::array<std::optional<Money>, Insurance::kTargets> computed =
+        Insurance::contributions(months.schemeNow, base, base).deductions;
+    auto deduction = [&computed](int target, qint64 typed) {
+        return computed[std::size_t(target)] ? computed[std::size_t(target)]->cents() : typed;
+    };
+    const qint64 pension = deduction(0, percentOf(postPay, 80));
+    const qint64 unemployment = deduction(1, percentOf(postPay, 5));
+    const qint64 medical = deduction(2, percentOf(postPay, 20));
+    const qint64 housing = deduction(3, percentOf(postPay, 70));
+    const qint64 utilities = qint64(rng.between(0, 3)) * 4550;
+    const qint64 taxable = gross - pension - unemployment - medical - housing - 500000;
+    const qint64 tax = taxable > 0 ? percentOf(taxable, 30) : 0;
+    const QString bank = rng.pick(vocabulary().banks);
+    const QString account = u"62"_s + QString::number(rng.between(10000000, 99999999)) +
+                            QString::number(rng.between(10000000, 99999999));
+    const QString& unit = hire.unit->name;
+    writers.salary.run({hire.employeeId, hire.name, hire.duty, unit, hire.department, bank, account, postPay, allowance,
+                        qint64(0), performance, qint64(0), pension, unemployment, medical, housing, utilities, qint64(0),
+                        tax});
+    for (const QString& month : months.keys) {
+        const qint64 overtime = qint64(rng.between(0, 8)) * 12575;
+        const Insurance::Contributions paid = Insurance::contributions(months.scheme.value(month), base, base);
+        auto paidDeduction = [&paid](int target, qint64 typed) {
+            return paid.deductions[std::size_t(target)] ? paid.deductions[std::size_t(target)]->cents() : typed;
+        };
+        writers.payment.run({hire.employeeId, month, hire.name, hire.duty, unit, hire.department, bank, account, postPay,
+                             allowance, overtime, performance, qint64(0), paidDeduction(0, pension),
+                             paidDeduction(1, unemployment), paidDeduction(2, medical), paidDeduction(3, housing),
+                             utilities, qint64(0), tax, QString::fromLatin1(kOperator), QString()});
+        if (paid.computed())
+            shares.record(cn.lastInsertId(), paid);
+    }
+}
+
+void fill(conn::Connection& cn, const Options& options)
+{
+    Random rng(20070109);
+    writeCompany(cn, vocabulary().units);
+    Writers writers(cn);
+    const PaidMonths months = writeScheme(cn, options);
+    InsuranceDb::BaseWriter bases(cn);
+    InsuranceDb::ShareRecorder shares(cn);
+    const int numberWidth = qMax(4, int(QString::number(options.employees).size()));
+    // The newest hires have no standing salary record yet.
+    const int withoutSalary = qMin(5, options.employees / 12);
+    for (int i = 0; i < options.employees; ++i) {
+        const Hire hire = writeEmployee(writers, rng, i, numberWidth);
+        if (i < options.employees - withoutSalary)
+            writePayroll(cn, writers, rng, hire, months, bases, shares);
     }
 }
 

@@ -134,16 +134,6 @@ char* writeXmlEscaped(char* out, QByteArrayView utf8);
 // Appends them escaped to `out`, bytes that are no UTF-8 shown as replacement characters.
 void appendXmlEscaped(QByteArray& out, QByteArrayView utf8);
 
-// Reads back the first worksheet of a workbook: row → column → (text, is number). For checks.
-struct ReadCell {
-    QString text;
-    bool number = false;
-};
-using ReadSheet = QMap<int, QMap<int, ReadCell>>;
-ReadSheet readFirstSheet(const QString& path);
-// Every worksheet, with its name, in the workbook's order.
-QList<std::pair<QString, ReadSheet>> readSheets(const QString& path);
-
 QString columnName(int column);
 // The column of a cell reference: "C7" → 3.
 int columnNumber(QStringView reference);

@@ -60,7 +60,7 @@ bool read(const QByteArray& archive, Entries* entries, QString* error)
             ok = false;
             break;
         }
-        entries->append({QString::fromUtf8(st.name), data, {}});
+        entries->append({QString::fromUtf8(st.name), data});
     }
     if (!ok)
         *error = QString::fromLocal8Bit(zip_strerror(za));
@@ -110,44 +110,6 @@ bool readStreamed(const QString& path, const std::function<Next(const QString& n
     }
     zip_discard(za);
     return ok;
-}
-
-bool write(const QString& path, const Entries& entries, QString* error)
-{
-    QFile::remove(path);
-    int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!za) {
-        zip_error_t zerr;
-        zip_error_init_with_code(&zerr, code);
-        *error = errorText(&zerr);
-        zip_error_fini(&zerr);
-        return false;
-    }
-    for (const Entry& entry : entries) {
-        zip_source_t* source =
-            entry.file.isEmpty()
-                ? zip_source_buffer(za, entry.data.constData(), zip_uint64_t(entry.data.size()), 0)
-                : zip_source_file(za, QFile::encodeName(entry.file).constData(), 0, -1);
-        const zip_int64_t index =
-            source ? zip_file_add(za, entry.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-        // A large worksheet is compressed lightly: far quicker, and the file is hardly larger.
-        const bool compressed = index >= 0 && zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE,
-                                                                       entry.file.isEmpty() ? 6 : 1) == 0;
-        if (!compressed) {
-            *error = QString::fromLocal8Bit(zip_strerror(za));
-            if (source && index < 0)
-                zip_source_free(source);
-            zip_discard(za);
-            return false;
-        }
-    }
-    if (zip_close(za) != 0) {
-        *error = QString::fromLocal8Bit(zip_strerror(za));
-        zip_discard(za);
-        return false;
-    }
-    return true;
 }
 
 } // namespace Zip

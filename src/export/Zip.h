@@ -12,7 +12,6 @@ namespace Zip {
 struct Entry {
     QString name;
     QByteArray data;
-    QString file; // when set, the entry's content is read from this file instead of `data`
 };
 using Entries = QList<Entry>; // in archive order
 
@@ -26,7 +25,5 @@ bool read(const QByteArray& archive, Entries* entries, QString* error);
 enum class Next { Read, Skip, Stop };
 bool readStreamed(const QString& path, const std::function<Next(const QString& name)>& begin,
                   const std::function<bool(QByteArrayView piece)>& piece, QString* error);
-// Writes a new archive to `path`, replacing any file there; false (with a reason) on failure.
-bool write(const QString& path, const Entries& entries, QString* error);
 
 } // namespace Zip

@@ -12,6 +12,7 @@
 #include "core/users/OperatorsDb.h"
 #include "export/WorkbookTemplate.h"
 #include "support/TestHome.h"
+#include "support/Workbooks.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,6 +9,7 @@
 #include "export/ImportSheet.h"
 #include "export/WorkbookTemplate.h"
 #include "support/TestHome.h"
+#include "support/Workbooks.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -3,6 +3,7 @@
 #include "export/Zip.h"
 #include "export/ZipWriter.h"
 #include "support/TestHome.h"
+#include "support/Workbooks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,6 +110,7 @@ void TestExport::cellsKeepTheirKind()
             QVERIFY(entry.data.contains("110105194912310021</t></is></c><c s=\"3\"/><c s=\"3\" t=\"inlineStr\"><is><t>末<"));
         }
     }
+    Openpyxl::expectSameCells(path);
 }
 
 // Texts handed over as the engine's bytes: whatever they hold, the worksheet stays readable and
@@ -161,6 +163,7 @@ void TestExport::textsFromTheEngine()
     QCOMPARE(read[5][2].text, shown);
     QCOMPARE(read[5][3].text, u"-1.20"_s);
     QVERIFY(read[5][3].number);
+    Openpyxl::expectSameCells(path);
 }
 
 void TestExport::templateRowsStayAndDataReplacesTheRest()
@@ -172,6 +175,7 @@ void TestExport::templateRowsStayAndDataReplacesTheRest()
     const Workbook::ReadSheet read = Workbook::readFirstSheet(path);
     QCOMPARE(read.keys(), (QList<int>{1, 2}));
     QCOMPARE(read[1][1].text, u"{公司名称}职工基础档案"_s);
+    Openpyxl::expectSameCells(path);
 }
 
 void TestExport::homeTemplateReplacesBuiltIn()
@@ -202,8 +206,7 @@ void TestExport::placeholderSplitIntoRuns()
                       QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
                                      "spreadsheetml/2006/main\"><si><r><rPr><b/></rPr><t>{</t></r><r><t>公司名称</t></r>"
                                      "<r><t>}职工名册</t></r></si></sst>")
-                          .toUtf8(),
-                      {}});
+                          .toUtf8()});
     });
 
     auto sheet = WorkbookTemplate::open(u"jcda.xltx"_s);
@@ -337,26 +340,22 @@ void TestExport::workbooksAreCheckedAsReadersReadThem()
     const Zip::Entries parts{
         {u"[Content_Types].xml"_s,
          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"xml\" "
-         "ContentType=\"application/xml\"/><Default Extension=\"rels\" ContentType=\"application/xml\"/></Types>",
-         {}},
+         "ContentType=\"application/xml\"/><Default Extension=\"rels\" ContentType=\"application/xml\"/></Types>"},
         {u"_rels/.rels"_s,
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-         "Target=\"xl/workbook.xml\"/></Relationships>",
-         {}},
+         "Target=\"xl/workbook.xml\"/></Relationships>"},
         {u"xl/workbook.xml"_s,
          "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
-             sheets + "</sheets></workbook>",
-         {}},
+             sheets + "</sheets></workbook>"},
         {u"xl/_rels/workbook.xml.rels"_s,
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
          "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
          "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-         "Target=\"worksheets/sheet2.xml\"/></Relationships>",
-         {}},
-        {u"xl/worksheets/sheet1.xml"_s, sheet, {}},
+         "Target=\"worksheets/sheet2.xml\"/></Relationships>"},
+        {u"xl/worksheets/sheet1.xml"_s, sheet},
     };
     const QString path = home.file(u"check.xlsx"_s);
     QString problem;

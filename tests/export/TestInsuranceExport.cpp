@@ -6,6 +6,7 @@
 #include "export/InsuranceExport.h"
 #include "export/WorkbookTemplate.h"
 #include "support/InsuranceFixtures.h"
+#include "support/Workbooks.h"
 #include "support/TestHome.h"
 
 #include <QProcess>
@@ -217,6 +218,7 @@ void TestInsuranceExport::monthDetail()
     for (int r = 3; r <= 4 + int(employees().size()); ++r)
         for (int c = 1; c <= columns; ++c)
             QCOMPARE(other.value(r).value(c), sheet.value(r).value(c).text);
+    Openpyxl::expectSameCells(path);
 }
 
 void TestInsuranceExport::labourCost()
@@ -255,6 +257,7 @@ void TestInsuranceExport::labourCost()
     }
     QCOMPARE(expected.at(2).at(3), u"97590.22"_s);
     QVERIFY(!sheet.contains(7));
+    Openpyxl::expectSameCells(path);
 }
 
 QTEST_GUILESS_MAIN(TestInsuranceExport)

@@ -7,6 +7,7 @@
 #include "export/PayImportSheet.h"
 #include "export/WorkbookTemplate.h"
 #include "support/TestHome.h"
+#include "support/Workbooks.h"
 
 #include <QFile>
 #include <QtTest>

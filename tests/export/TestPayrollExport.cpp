@@ -6,6 +6,7 @@
 #include "export/WorkbookTemplate.h"
 #include "export/Zip.h"
 #include "support/TestHome.h"
+#include "support/Workbooks.h"
 
 #include <QDir>
 
@@ -82,6 +83,7 @@ void TestPayrollExport::monthOfPayments()
     const auto& second = sheet.value(5);
     QCOMPARE(second.value(20).text, u"1100.50"_s);
     QCOMPARE(second.value(22).text, u"-100.50"_s);
+    Openpyxl::expectSameCells(path);
 }
 
 void TestPayrollExport::standingRecords()
@@ -105,6 +107,7 @@ void TestPayrollExport::standingRecords()
         QVERIFY(row.value(7 + i).number);
     }
     QVERIFY(!row.contains(19));
+    Openpyxl::expectSameCells(path);
 }
 
 void TestPayrollExport::summaryAsShown()
@@ -129,6 +132,7 @@ void TestPayrollExport::summaryAsShown()
     QCOMPARE(sheet.value(5).value(3).text, u"0.30"_s);
     QVERIFY(sheet.value(5).value(3).number);
     QVERIFY(!sheet.value(5).contains(4));
+    Openpyxl::expectSameCells(path);
 }
 
 namespace {
@@ -224,6 +228,7 @@ void TestPayrollExport::bankList()
                          {{u"序号"_s, u"3#"_s}, {u"姓名"_s, u"庚"_s}, {u"银行帐号"_s, u"6666"_s}, {u"金额"_s, u"0.00#"_s},
                           {u"原因"_s, u"实发工资为零"_s}},
                          {{u"序号"_s, u"合计"_s}, {u"金额"_s, u"-3799.86#"_s}}}));
+    Openpyxl::expectSameCells(path);
 }
 
 void TestPayrollExport::bankTemplateOfTheHome()
@@ -277,6 +282,7 @@ void TestPayrollExport::bankTemplateOfTheHome()
     QCOMPARE(icbc.value(5).value(1).text, u"经办："_s); // the row below the list follows it
     // The other bank keeps the built-in layout.
     QCOMPARE(listRows(sheets.at(1).second).first().value(u"姓名"_s), u"丙"_s);
+    Openpyxl::expectSameCells(path);
 }
 
 QTEST_GUILESS_MAIN(TestPayrollExport)

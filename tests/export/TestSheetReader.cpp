@@ -7,6 +7,7 @@
 #include "export/SheetReader.h"
 #include "export/ZipWriter.h"
 #include "support/TestHome.h"
+#include "support/Workbooks.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -148,24 +149,6 @@ QString readAll(const QString& path, const QStringList& headings, const ReadLimi
     } catch (const ReadError& e) {
         return e.message();
     }
-}
-
-QString python()
-{
-    const QString found = QStandardPaths::findExecutable(u"python3"_s, {u"/usr/bin"_s});
-    if (found.isEmpty() || QProcess::execute(found, {u"-c"_s, u"import openpyxl"_s}) != 0)
-        return {};
-    return found;
-}
-
-// Runs a Python script with openpyxl; its standard output.
-QByteArray runPython(const QString& script, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(python(), QStringList{u"-c"_s, script} + arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        qWarning().noquote() << process.readAllStandardError();
-    return process.readAllStandardOutput();
 }
 
 QByteArray zipOf(const QMap<QString, QByteArray>& entries, int level = 6)
@@ -475,11 +458,11 @@ void TestSheetReader::thirdPartyWorkbook()
 {
     // A workbook as a library writes it: shared strings, dates as serials with a date-and-time
     // format, an 18-digit number, a formula no program has calculated.
-    if (python().isEmpty())
+    if (Openpyxl::python().isEmpty())
         QSKIP("python3-openpyxl is not installed");
     TestHome home(TestHome::Empty);
     const QString path = home.file(u"library.xlsx"_s);
-    runPython(uR"(
+    Openpyxl::run(uR"(
 import sys, datetime, openpyxl
 book = openpyxl.Workbook()
 sheet = book.active
@@ -551,10 +534,10 @@ void TestSheetReader::ownExportsReadBack()
     QCOMPARE(row.cell(payments.columnOf(u"岗位工资"_s)).asMoney()->cents(), 123450);
     QCOMPARE(row.cell(payments.columnOf(u"代扣税"_s)).asMoney()->cents(), 5);
 
-    if (python().isEmpty())
+    if (Openpyxl::python().isEmpty())
         QSKIP("python3-openpyxl is not installed: the exports were read by this reader only");
     for (const QString& path : {archive, month}) {
-        const QJsonArray grid = QJsonDocument::fromJson(runPython(uR"(
+        const QJsonArray grid = QJsonDocument::fromJson(Openpyxl::run(uR"(
 import sys, json, openpyxl
 def text(value):
     if value is None:

@@ -10,6 +10,7 @@
 #include "export/WorkbookTemplate.h"
 #include "support/TaxFixtures.h"
 #include "support/TestHome.h"
+#include "support/Workbooks.h"
 
 #include <QProcess>
 #include <QStandardPaths>

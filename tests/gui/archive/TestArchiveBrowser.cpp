@@ -9,6 +9,7 @@
 #include "gui/archive/EmployeeBrowser.h"
 #include "gui/archive/EmployeeEditor.h"
 #include "support/TestHome.h"
+#include "support/Workbooks.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -404,6 +405,7 @@ void TestArchiveBrowser::exportWritesTheTypeInNumberOrder()
     QCOMPARE(Desktop::started(), QStringList{u"localc"_s});
     QVERIFY(Messages::shown().isEmpty());
     QCOMPARE(QDir(ProgramHome::exportsDir()).entryList({u"*.xlsx"_s}).size(), 2);
+    Openpyxl::expectSameCells(path);
 }
 
 void TestArchiveBrowser::headlessExportMatches()
@@ -434,6 +436,7 @@ void TestArchiveBrowser::headlessExportMatches()
     QCOMPARE(run(u"admin"_s, u"wrong"_s, {u"--out"_s, home.file(u"refused.xlsx"_s)}), 2);
     QVERIFY(!QFile::exists(home.file(u"refused.xlsx"_s)));
     QVERIFY(!QDir(ProgramHome::exportsDir()).exists() || QDir(ProgramHome::exportsDir()).isEmpty());
+    Openpyxl::expectSameCells(all);
 }
 
 QTEST_MAIN(TestArchiveBrowser)

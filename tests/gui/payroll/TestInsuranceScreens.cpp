@@ -13,6 +13,7 @@
 #include "gui/payroll/SalaryBrowser.h"
 #include "gui/payroll/SalarySettingsDialog.h"
 #include "support/InsuranceFixtures.h"
+#include "support/Workbooks.h"
 #include "support/TestHome.h"
 
 #include <QAbstractItemModelTester>

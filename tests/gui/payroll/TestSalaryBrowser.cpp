@@ -13,6 +13,7 @@
 #include "print/Payslips.h"
 #include "support/TaxFixtures.h"
 #include "support/TestHome.h"
+#include "support/Workbooks.h"
 
 #include <QAction>
 #include <QChart>
