@@ -227,6 +227,33 @@ QString checkCommandOptions(const Command& command, const QCommandLineParser& pa
     return {};
 }
 
+// Why the parser refused the arguments: an unknown option, or one without its value.
+QString unparsed(const QCommandLineParser& parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    return unknown.isEmpty() ? u"参数有误：%1"_s.arg(parser.errorText())
+                             : u"无法识别的选项：%1"_s.arg(unknown.join(u"、"_s));
+}
+
+QString repeatedOption(const QStringList& given)
+{
+    for (const QString& name : given)
+        if (given.count(name) > 1)
+            return u"选项 %1%2 只能给一次"_s.arg(name.size() == 1 ? u"-"_s : u"--"_s, name);
+    return {};
+}
+
+// What is wrong with the arguments that stand without an option: only a command with a subject
+// takes one, its file (`takesFile`), and needs it.
+QString positionalProblem(const Command* command, bool takesFile, const QStringList& positional)
+{
+    if (!positional.isEmpty() && (!takesFile || positional.size() > 1))
+        return u"无法识别的参数：%1"_s.arg(shown((takesFile ? positional.mid(1) : positional).join(u' ')));
+    if (takesFile && positional.isEmpty())
+        return u"%1 需要 %2"_s.arg(command->title(), command->placeholder);
+    return {};
+}
+
 } // namespace
 
 bool Options::paints() const
@@ -240,17 +267,13 @@ Options parse(const QStringList& arguments)
     addTableOptions(parser);
     Options options;
     if (!parser.parse(arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        options.error = unknown.isEmpty() ? u"参数有误：%1"_s.arg(parser.errorText())
-                                          : u"无法识别的选项：%1"_s.arg(unknown.join(u"、"_s));
+        options.error = unparsed(parser);
         return options;
     }
     QStringList given = parser.optionNames();
-    for (const QString& name : std::as_const(given))
-        if (given.count(name) > 1) {
-            options.error = u"选项 %1%2 只能给一次"_s.arg(name.size() == 1 ? u"-"_s : u"--"_s, name);
-            return options;
-        }
+    options.error = repeatedOption(given);
+    if (!options.error.isEmpty())
+        return options;
     if (parser.isSet(u"help"_s)) {
         options.help = true;
         return options;
@@ -267,13 +290,8 @@ Options parse(const QStringList& arguments)
     const bool takesFile = options.command && !options.command->subject.isEmpty() && takesValue(options.command->value);
     if (!options.error.isEmpty())
         return options;
-    if (!positional.isEmpty() && (!takesFile || positional.size() > 1)) {
-        options.error = u"无法识别的参数：%1"_s.arg(shown((takesFile ? positional.mid(1) : positional).join(u' ')));
-        options.command = nullptr;
-        return options;
-    }
-    if (takesFile && positional.isEmpty()) {
-        options.error = u"%1 需要 %2"_s.arg(options.command->title(), options.command->placeholder);
+    options.error = positionalProblem(options.command, takesFile, positional);
+    if (!options.error.isEmpty()) {
         options.command = nullptr;
         return options;
     }

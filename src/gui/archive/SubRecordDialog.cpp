@@ -59,6 +59,31 @@ SubRecordDialog::SubRecordDialog(const SubRecordKind& kind, QWidget* parent)
     m_ui->right->setStretchFactor(m_ui->employeeList, 3);
     m_ui->right->setStretchFactor(m_ui->entryList, 2);
 
+    buildLists();
+    const int nextField = buildFields();
+    buildButtons((nextField + 1) / 2);
+
+    // A choice made with the mouse or the keyboard is the same choice.
+    connect(m_ui->employeeList, &QTableView::clicked, this, &SubRecordDialog::chooseEmployee);
+    connect(m_ui->employeeList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &SubRecordDialog::chooseEmployee);
+    connect(m_ui->entryList, &QTableView::clicked, this, &SubRecordDialog::chooseEntry);
+    connect(m_ui->entryList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &SubRecordDialog::chooseEntry);
+    connect(m_addButton, &QPushButton::clicked, this, &SubRecordDialog::addEntry);
+    connect(m_deleteButton, &QPushButton::clicked, this, &SubRecordDialog::deleteEntry);
+    connect(m_ui->searchButton, &QPushButton::clicked, this, &SubRecordDialog::searchByName);
+    connect(m_ui->searchEdit, &QLineEdit::returnPressed, this, &SubRecordDialog::searchByName);
+
+    m_query = ArchiveDb::pickerAll();
+    loadEmployees();
+    watchInputs(m_fields);
+    FormParts::fitOnScreen(this); // a small screen, or a large scale, scrolls the dialog
+    m_ui->searchEdit->setFocus(); // no employee is chosen until the operator goes to the list
+}
+
+void SubRecordDialog::buildLists()
+{
     m_employees = new TextTableModel({u"employeeId"_s, u"编号"_s, u"职工姓名"_s, u"职务"_s, u"出生日期"_s}, this);
     setUpList(m_ui->employeeList, m_employees);
     m_ui->employeeList->setColumnHidden(0, true);
@@ -66,19 +91,21 @@ SubRecordDialog::SubRecordDialog(const SubRecordKind& kind, QWidget* parent)
     for (int c = 1; c < 5; ++c)
         m_ui->employeeList->setColumnWidth(c, twips(widths[c]));
 
-    m_entries = new TextTableModel(kind.headings(listedValues()), this);
+    m_entries = new TextTableModel(m_kind.headings(listedValues()), this);
     setUpList(m_ui->entryList, m_entries);
-    m_ui->entryList->setObjectName(kind.entryListName);
-    m_ui->entryList->setAccessibleName(kind.title);
+    m_ui->entryList->setObjectName(m_kind.entryListName);
+    m_ui->entryList->setAccessibleName(m_kind.title);
     m_ui->entryList->setColumnHidden(0, true);
     m_ui->entryList->setColumnHidden(1, true);
     m_ui->entryList->setColumnWidth(5, twips(2300));
+}
 
+int SubRecordDialog::buildFields()
+{
     // The kind's own fields follow the employee's number and name, two to a row.
-    QGridLayout* grid = m_ui->editGrid;
-    m_ui->editGroup->setTitle(kind.frameCaption);
+    m_ui->editGroup->setTitle(m_kind.frameCaption);
     int index = 2;
-    for (const SubRecordField& definition : kind.fields) {
+    for (const SubRecordField& definition : m_kind.fields) {
         QWidget* field = nullptr;
         if (definition.isRelationBox) {
             auto* relation = new QComboBox(m_ui->editGroup);
@@ -99,10 +126,15 @@ SubRecordDialog::SubRecordDialog(const SubRecordKind& kind, QWidget* parent)
         m_fields << field;
         auto* label = new QLabel(definition.label, m_ui->editGroup);
         FormParts::labelFor(label, field);
-        grid->addWidget(label, index / 2, (index % 2) * 2);
-        grid->addWidget(field, index / 2, (index % 2) * 2 + 1);
+        m_ui->editGrid->addWidget(label, index / 2, (index % 2) * 2);
+        m_ui->editGrid->addWidget(field, index / 2, (index % 2) * 2 + 1);
         ++index;
     }
+    return index;
+}
+
+void SubRecordDialog::buildButtons(int row)
+{
     m_addButton = new QPushButton(u"添加(&O)"_s, m_ui->editGroup);
     m_addButton->setObjectName(u"addButton"_s);
     m_deleteButton = new QPushButton(u"删除(&X)"_s, m_ui->editGroup);
@@ -114,9 +146,9 @@ SubRecordDialog::SubRecordDialog(const SubRecordKind& kind, QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(m_addButton);
     buttons->addWidget(m_deleteButton);
-    grid->addLayout(buttons, (index + 1) / 2, 0, 1, 4);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    m_ui->editGrid->addLayout(buttons, row, 0, 1, 4);
+    m_ui->editGrid->setColumnStretch(1, 1);
+    m_ui->editGrid->setColumnStretch(3, 1);
     QWidget* previous = m_ui->employeeNameEdit;
     for (QWidget* next : std::as_const(m_fields)) {
         setTabOrder(previous, next);
@@ -124,24 +156,6 @@ SubRecordDialog::SubRecordDialog(const SubRecordKind& kind, QWidget* parent)
     }
     setTabOrder(previous, m_addButton);
     setTabOrder(m_addButton, m_deleteButton);
-
-    // A choice made with the mouse or the keyboard is the same choice.
-    connect(m_ui->employeeList, &QTableView::clicked, this, &SubRecordDialog::chooseEmployee);
-    connect(m_ui->employeeList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &SubRecordDialog::chooseEmployee);
-    connect(m_ui->entryList, &QTableView::clicked, this, &SubRecordDialog::chooseEntry);
-    connect(m_ui->entryList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &SubRecordDialog::chooseEntry);
-    connect(m_addButton, &QPushButton::clicked, this, &SubRecordDialog::addEntry);
-    connect(m_deleteButton, &QPushButton::clicked, this, &SubRecordDialog::deleteEntry);
-    connect(m_ui->searchButton, &QPushButton::clicked, this, &SubRecordDialog::searchByName);
-    connect(m_ui->searchEdit, &QLineEdit::returnPressed, this, &SubRecordDialog::searchByName);
-
-    m_query = ArchiveDb::pickerAll();
-    loadEmployees();
-    watchInputs(m_fields);
-    FormParts::fitOnScreen(this); // a small screen, or a large scale, scrolls the dialog
-    m_ui->searchEdit->setFocus(); // no employee is chosen until the operator goes to the list
 }
 
 SubRecordDialog::~SubRecordDialog() = default;

@@ -39,6 +39,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildLists();
+    // The kind's own fields, two to a row after the employee's; returns the grid cell after them.
+    int buildFields();
+    // 添加 and 删除 on grid row `row`, after the fields in the tab order.
+    void buildButtons(int row);
     // 职工姓名, then the kind's listed values.
     QList<EntryValue> listedValues() const;
     void normaliseDates();

@@ -25,13 +25,10 @@ PaymentDialog::PaymentDialog(const Operator& who, qint64 paymentId, const QDate&
 {
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"PaymentDialog"_s, u"工资发放"_s, twipsSize(5895, 7230).expandedTo(QSize(440, 560)));
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"toolbar"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    QStyle* s = style();
-    auto add = [&](const QString& name, QStyle::StandardPixmap icon, const QString& caption,
-                   const std::function<void()>& run) {
-        return FormParts::addToolButton(m_toolbar, name, s->standardIcon(icon), caption, run);
+    m_toolbar = FormParts::captionedToolbar(this);
+    auto add = [this](const QString& name, QStyle::StandardPixmap icon, const QString& caption,
+                      const std::function<void()>& run) {
+        return FormParts::addToolButton(m_toolbar, name, icon, caption, run);
     };
     m_addAction = add(u"newAction"_s, QStyle::SP_FileDialogNewFolder, u"新增  "_s, [this] { startEntering(); });
     m_editAction = add(u"editAction"_s, QStyle::SP_FileDialogDetailedView, u"修改"_s, [this] { startCorrecting(); });

@@ -36,13 +36,41 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent, const QDate& today)
     m_ui->setupUi(this);
     FormParts::setUpDialog(this, u"SalarySettingsDialog"_s, u"工资设置"_s, twipsSize(11400, 8160));
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"toolbar"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    QStyle* s = style();
-    auto add = [&](const QString& name, QStyle::StandardPixmap icon, const QString& caption,
-                   const std::function<void()>& run) {
-        FormParts::addToolButton(m_toolbar, name, s->standardIcon(icon), caption, run);
+    buildToolbar();
+    buildSearchBar();
+    m_ui->layout->setStretchFactor(m_ui->bodyScroll, 1);
+    // The list takes what the edit area leaves; the dialog is made wide enough for its columns.
+    m_ui->body->setStretchFactor(m_ui->listColumn, 1);
+    m_ui->body->setStretchFactor(m_ui->editGroup, 0);
+    m_ui->editGrid->setColumnStretch(1, 1);
+    m_ui->editGrid->setColumnStretch(3, 1);
+    m_ui->pickButton->setFixedWidth(m_ui->pickButton->fontMetrics().horizontalAdvance(u"..."_s) + 16);
+
+    buildList();
+    buildEditArea(today.isValid() ? today : QDate::currentDate());
+    connect(m_ui->nameEdit, &QLineEdit::textChanged, this, &SalarySettingsDialog::nameChanged);
+    connect(m_ui->pickButton, &QPushButton::clicked, this, &SalarySettingsDialog::pickEmployee);
+
+    loadBanks();
+    m_ui->editGroup->setEnabled(false);
+    setButtons(true, false, false, false);
+    m_query = PayrollDb::allSalaryRecords();
+    reloadList();
+    watchEditInputs();
+    // A 19-digit account number shows whole.
+    m_ui->accountEdit->setMinimumWidth(m_ui->accountEdit->fontMetrics().horizontalAdvance(u"000000000000000000000"_s) + 12);
+    // The bank's list opens when its text is clicked, not only from its arrow.
+    m_ui->bankCombo->lineEdit()->installEventFilter(this);
+    fitTo(FormParts::availableScreenSize(this));
+    m_searchEdit->setFocus();
+}
+
+void SalarySettingsDialog::buildToolbar()
+{
+    m_toolbar = FormParts::captionedToolbar(this);
+    auto add = [this](const QString& name, QStyle::StandardPixmap icon, const QString& caption,
+                      const std::function<void()>& run) {
+        FormParts::addToolButton(m_toolbar, name, icon, caption, run);
     };
     add(u"newAction"_s, QStyle::SP_FileDialogNewFolder, u"新增"_s, [this] { startAdding(); });
     add(u"editAction"_s, QStyle::SP_FileDialogDetailedView, u"修改"_s, [this] { startEditing(); });
@@ -52,7 +80,10 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent, const QDate& today)
     add(u"banksAction"_s, QStyle::SP_DriveHDIcon, u"银行设置"_s, [this] { openBanks(); });
     add(u"exportAction"_s, QStyle::SP_DialogSaveButton, u"导出Excel"_s, [this] { exportRecords(); });
     add(u"closeAction"_s, QStyle::SP_DialogCloseButton, u"退出"_s, [this] { close(); });
+}
 
+void SalarySettingsDialog::buildSearchBar()
+{
     auto* searchBar = new QWidget(this);
     m_searchColumn = new QComboBox(searchBar);
     m_searchColumn->setObjectName(u"searchColumn"_s);
@@ -75,14 +106,12 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent, const QDate& today)
     top->addWidget(searchBar);
     m_ui->layout->insertLayout(0, top);
     m_top = top;
-    m_ui->layout->setStretchFactor(m_ui->bodyScroll, 1);
-    // The list takes what the edit area leaves; the dialog is made wide enough for its columns.
-    m_ui->body->setStretchFactor(m_ui->listColumn, 1);
-    m_ui->body->setStretchFactor(m_ui->editGroup, 0);
-    m_ui->editGrid->setColumnStretch(1, 1);
-    m_ui->editGrid->setColumnStretch(3, 1);
-    m_ui->pickButton->setFixedWidth(m_ui->pickButton->fontMetrics().horizontalAdvance(u"..."_s) + 16);
+    connect(searchButton, &QPushButton::clicked, this, &SalarySettingsDialog::search);
+    connect(m_searchEdit, &QLineEdit::returnPressed, this, &SalarySettingsDialog::search);
+}
 
+void SalarySettingsDialog::buildList()
+{
     m_model = new TextTableModel(PayrollDb::salaryHeaders(), this);
     QTableView* list = m_ui->salaryList;
     list->setModel(m_model);
@@ -95,7 +124,15 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent, const QDate& today)
     list->setColumnHidden(1, true);
     list->setColumnHidden(2, true);
     list->setColumnWidth(8, std::max(twips(2500), list->fontMetrics().horizontalAdvance(u"0000000000000000000"_s) + 16));
+    connect(list, &QTableView::clicked, this, &SalarySettingsDialog::showChosenRecord);
+    // The record follows the highlighted row (click or arrow keys). Taking the focus alone moves
+    // the list's current row without highlighting it, and changes nothing here.
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SalarySettingsDialog::showChosenRecord);
+}
 
+void SalarySettingsDialog::buildEditArea(const QDate& today)
+{
     m_amounts = new AmountBoxes(this, this);
     connect(m_amounts, &AmountBoxes::changed, this, &SalarySettingsDialog::showTotals);
     // The employee's special additional deduction a month, used when the wage tax is computed.
@@ -107,9 +144,9 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent, const QDate& today)
     FormParts::labelFor(specialLabel, m_special);
     m_ui->editGrid->addWidget(specialLabel, 11, 0);
     m_ui->editGrid->addWidget(m_special, 11, 1);
-    addTaxControls(today.isValid() ? today : QDate::currentDate());
+    addTaxControls(today);
     // The contribution bases below it; what they come to this month beside the four deductions.
-    m_bases = new InsuranceBasesBox(today.isValid() ? today : QDate::currentDate(), m_ui->editGroup);
+    m_bases = new InsuranceBasesBox(today, m_ui->editGroup);
     m_ui->editGrid->addWidget(m_bases, 12, 0, 1, 4);
     m_bases->showComputedBeside(m_ui->editGrid, {m_ui->pensionEdit, m_ui->unemploymentEdit, m_ui->medicalEdit,
                                                  m_ui->housingFundEdit});
@@ -120,21 +157,10 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent, const QDate& today)
                 amounts.*PayrollDb::kInsuredDeductions.at(t) = *deductions[t];
         m_amounts->setAmounts(amounts);
     });
-    connect(m_ui->nameEdit, &QLineEdit::textChanged, this, &SalarySettingsDialog::nameChanged);
-    connect(m_ui->pickButton, &QPushButton::clicked, this, &SalarySettingsDialog::pickEmployee);
-    connect(list, &QTableView::clicked, this, &SalarySettingsDialog::showChosenRecord);
-    // The record follows the highlighted row (click or arrow keys). Taking the focus alone moves
-    // the list's current row without highlighting it, and changes nothing here.
-    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &SalarySettingsDialog::showChosenRecord);
-    connect(searchButton, &QPushButton::clicked, this, &SalarySettingsDialog::search);
-    connect(m_searchEdit, &QLineEdit::returnPressed, this, &SalarySettingsDialog::search);
+}
 
-    loadBanks();
-    m_ui->editGroup->setEnabled(false);
-    setButtons(true, false, false, false);
-    m_query = PayrollDb::allSalaryRecords();
-    reloadList();
+void SalarySettingsDialog::watchEditInputs()
+{
     QList<QWidget*> inputs = QList<QWidget*>{m_ui->nameEdit, m_ui->bankCombo, m_ui->accountEdit, m_special,
                                              m_yearlyAllowance} +
                              m_bases->inputs();
@@ -142,12 +168,6 @@ SalarySettingsDialog::SalarySettingsDialog(QWidget* parent, const QDate& today)
         if (!inputs.contains(box) && !box->isReadOnly())
             inputs << box;
     watchInputs(inputs);
-    // A 19-digit account number shows whole.
-    m_ui->accountEdit->setMinimumWidth(m_ui->accountEdit->fontMetrics().horizontalAdvance(u"000000000000000000000"_s) + 12);
-    // The bank's list opens when its text is clicked, not only from its arrow.
-    m_ui->bankCombo->lineEdit()->installEventFilter(this);
-    fitTo(FormParts::availableScreenSize(this));
-    m_searchEdit->setFocus();
 }
 
 void SalarySettingsDialog::fitTo(const QSize& available)
@@ -179,17 +199,12 @@ bool SalarySettingsDialog::eventFilter(QObject* watched, QEvent* event)
 
 SalarySettingsDialog::~SalarySettingsDialog() = default;
 
-QAction* SalarySettingsDialog::button(int position) const
-{
-    return m_toolbar->actions().value(position - 1);
-}
-
 void SalarySettingsDialog::setButtons(bool add, bool edit, bool save, bool remove)
 {
-    button(1)->setEnabled(add);
-    button(2)->setEnabled(edit);
-    button(3)->setEnabled(save);
-    button(4)->setEnabled(remove);
+    const std::pair<QString, bool> states[] = {
+        {u"newAction"_s, add}, {u"editAction"_s, edit}, {u"saveAction"_s, save}, {u"deleteAction"_s, remove}};
+    for (const auto& [name, on] : states)
+        m_toolbar->findChild<QAction*>(name)->setEnabled(on);
 }
 
 void SalarySettingsDialog::loadBanks()

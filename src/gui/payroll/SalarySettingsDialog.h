@@ -42,6 +42,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildToolbar();
+    void buildSearchBar();
+    void buildList();
+    // The amounts' totals, the special deduction, the tax controls and the contribution bases.
+    void buildEditArea(const QDate& today);
+    void watchEditInputs();
     void showRecord(qint64 salaryRecordId);
     // Highlights the record's row; false when the list does not show it.
     bool highlightRecord(qint64 salaryRecordId);
@@ -56,7 +62,6 @@ private:
     void clearBoxes();
     void setButtons(bool add, bool edit, bool save, bool remove);
     void loadBanks();
-    QAction* button(int position) const;
     // Wage tax beside the record: 专项附加扣除 by category, 期初累计 and the 60,000 rule of this year.
     void addTaxControls(const QDate& today);
     void showTaxFigures(qint64 employeeId);
