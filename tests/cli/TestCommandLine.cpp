@@ -251,7 +251,7 @@ void TestCommandLine::serverInitFillsOnlyAnEmptyServerDatabase()
     QCOMPARE(OperatorsDb::operatorRights(u"主管"_s), QString::fromLatin1(Schema::kAllRights));
     conn::Session cn;
     QCOMPARE(cn->text(u"SELECT 公司名称 FROM 公司信息"_s), u"新公司"_s);
-    QCOMPARE(Schema::missingParts(*cn), QString());
+    QCOMPARE(Schema::missingParts(*cn).value_or(QString()), QString());
     QCOMPARE(run(init, u"pw123456"_s).status, 2); // once only
 }
 
@@ -279,7 +279,7 @@ void TestCommandLine::demoOnAnEmptyServer()
     QVERIFY(OperatorsDb::checkPassword(u"admin"_s, u"demo1234"_s));
     conn::Session cn;
     QCOMPARE(cn->text(counts), onDesk);
-    QCOMPARE(Schema::missingParts(*cn), QString());
+    QCOMPARE(Schema::missingParts(*cn).value_or(QString()), QString());
 }
 
 void TestCommandLine::exportTargets_data()
