@@ -118,5 +118,10 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Clicks the toolbar button of the action named `actionName` inside `screen`, as the mouse
 // would (nothing happens when it is disabled); false when there is no such button or it is hidden.
 bool clickToolButton(QWidget* screen, const QString& actionName);
+// Clicks the button named `name` inside `window` as the mouse would; the test fails when there is
+// no such button or it is disabled.
+void clickNamedButton(QWidget* window, const QString& name);
+// The text of the label named `name` inside `window`.
+QString labelText(QWidget* window, const QString& name);
 // Runs `act` on the next modal dialog as soon as it is open (its event loop runs it).
 void whenModal(const std::function<void(QWidget*)>& act);

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -116,6 +117,18 @@ bool clickToolButton(QWidget* screen, const QString& actionName)
         }
     }
     return false;
+}
+
+void clickNamedButton(QWidget* window, const QString& name)
+{
+    auto* button = window->findChild<QAbstractButton*>(name);
+    QVERIFY2(button && button->isEnabled(), qPrintable(name));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QString labelText(QWidget* window, const QString& name)
+{
+    return window->findChild<QLabel*>(name)->text();
 }
 
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)

@@ -58,18 +58,6 @@ QStringList mapping(QWidget* dialog)
     return out;
 }
 
-QString text(QWidget* dialog, const QString& label)
-{
-    return dialog->findChild<QLabel*>(label)->text();
-}
-
-void click(QWidget* dialog, const QString& button)
-{
-    auto* widget = dialog->findChild<QAbstractButton*>(button);
-    QVERIFY2(widget && widget->isEnabled(), qPrintable(button));
-    QTest::mouseClick(widget, Qt::LeftButton);
-}
-
 std::optional<ArchiveDb::Employee> byNumber(const QString& number)
 {
     const QList<qint64> ids = ArchiveDb::numbersInUse().value(number);
@@ -114,19 +102,19 @@ void TestArchiveImportDialog::mapCheckAndImportTheGoodRows()
         QVERIFY(dialog);
         QAbstractItemModelTester tester(dialog->preview());
         FileDialogs::setNextFileName(path);
-        click(dialog, u"chooseFileButton"_s);
+        clickNamedButton(dialog, u"chooseFileButton"_s);
         QCOMPARE(dialog->findChild<QLineEdit*>(u"fileEdit"_s)->text(), QDir::toNativeSeparators(path));
         // The title row above the headings is passed over; 工号 is no heading of the archive.
         QCOMPARE(mapping(dialog), (QStringList{u"工号→（不导入）"_s, u"姓名→姓名"_s, u"性别→性别"_s, u"身份证号→身份证号"_s,
                                                u"单位→单位"_s, u"部门→部门"_s, u"籍贯→籍贯"_s}));
-        QCOMPARE(text(dialog, u"summaryLabel"_s), u"工作表中没有“编号”列，请在列对应中指定哪一列是编号。"_s);
+        QCOMPARE(labelText(dialog, u"summaryLabel"_s), u"工作表中没有“编号”列，请在列对应中指定哪一列是编号。"_s);
         QVERIFY(!dialog->findChild<QPushButton*>(u"importButton"_s)->isEnabled());
 
         auto* number = dialog->findChild<QComboBox*>(u"mapping1"_s);
         QCOMPARE(number->accessibleName(), u"“工号”导入为"_s);
         QVERIFY(chooseInCombo(number, u"编号"_s));
-        QCOMPARE(text(dialog, u"summaryLabel"_s), u"列对应已改动，请按“检查”重新检查。"_s);
-        click(dialog, u"checkButton"_s);
+        QCOMPARE(labelText(dialog, u"summaryLabel"_s), u"列对应已改动，请按“检查”重新检查。"_s);
+        clickNamedButton(dialog, u"checkButton"_s);
         const QAbstractItemModel* preview = dialog->preview();
         QCOMPARE(column(preview, u"行"_s), (QStringList{u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s}));
         QCOMPARE(column(preview, u"编号"_s), (QStringList{u"A1"_s, u"A2"_s, u"001"_s, u"A3"_s, u"A4"_s}));
@@ -134,21 +122,21 @@ void TestArchiveImportDialog::mapCheckAndImportTheGoodRows()
         QCOMPARE(column(preview, u"说明"_s),
                  (QStringList{QString(), u"单位“分厂”不存在"_s, u"编号“001”已存在"_s,
                               u"身份证号 %1：校验码不对：第18位应为1，现为2"_s.arg(kBadId), u"姓名为空"_s}));
-        QCOMPARE(text(dialog, u"summaryLabel"_s),
+        QCOMPARE(labelText(dialog, u"summaryLabel"_s),
                  u"共 5 行：新增 2 人，更新 0 人，跳过 1 人（编号已存在），有误不导入 2 行；身份证号需核对 1 行。"_s);
-        QCOMPARE(text(dialog, u"missingLabel"_s),
+        QCOMPARE(labelText(dialog, u"missingLabel"_s),
                  u"档案中没有：单位 分厂；部门 分厂/二车间。勾选“添加缺少的单位、部门和列表值”后，这些行可以导入。"_s);
         QVERIFY(dialog->findChild<QCheckBox*>(u"createMissingCheck"_s)->isEnabled());
 
         // Enter in the preview imports nothing; 导入 asks first, and 否 imports nothing.
         QTest::keyClick(dialog->findChild<QTableView*>(u"previewList"_s), Qt::Key_Return);
         QVERIFY(Messages::shown().isEmpty());
-        click(dialog, u"importButton"_s);
+        clickNamedButton(dialog, u"importButton"_s);
         QCOMPARE(Messages::shown().last().text,
                  u"确定导入吗？\n新增 2 人，更新 0 人。\n有误的 2 行不导入，连同错误原因写入“新职工 未导入.xlsx”。"_s);
         QVERIFY(!byNumber(u"A1"_s));
         Messages::setNextAnswer(true);
-        click(dialog, u"importButton"_s);
+        clickNamedButton(dialog, u"importButton"_s);
         const QString refusedPath = home.file(u"新职工 未导入.xlsx"_s);
         QCOMPARE(Messages::shown().last().icon, MessageIcon::Information);
         QCOMPARE(Messages::shown().last().text,
@@ -156,7 +144,7 @@ void TestArchiveImportDialog::mapCheckAndImportTheGoodRows()
                  u"未导入的行及错误原因已写入 %1"_s.arg(QDir::toNativeSeparators(refusedPath)));
         QVERIFY(!dialog->findChild<QPushButton*>(u"importButton"_s)->isEnabled());
         seen = true;
-        click(dialog, u"closeButton"_s);
+        clickNamedButton(dialog, u"closeButton"_s);
     };
     whenModal([&](QWidget* window) {
         checkAndImport(qobject_cast<ArchiveImportDialog*>(window));
@@ -215,16 +203,16 @@ void TestArchiveImportDialog::updateAndCreateMissing()
     QTest::keyClick(update, Qt::Key_Space);
     QCOMPARE(column(dialog.preview(), u"处理"_s), QStringList{u"不导入"_s});
     QCOMPARE(column(dialog.preview(), u"说明"_s), QStringList{u"单位“分厂”不存在"_s});
-    QCOMPARE(text(&dialog, u"missingLabel"_s),
+    QCOMPARE(labelText(&dialog, u"missingLabel"_s),
              u"档案中没有：单位 分厂；部门 分厂/一车间；列表值 职务“车间主任”。勾选“添加缺少的单位、部门和列表值”后，这些行可以导入。"_s);
     auto* createMissing = dialog.findChild<QCheckBox*>(u"createMissingCheck"_s);
     createMissing->setFocus();
     QTest::keyClick(createMissing, Qt::Key_Space);
     QCOMPARE(column(dialog.preview(), u"说明"_s), QStringList{QString()});
     QCOMPARE(column(dialog.preview(), u"处理"_s), QStringList{u"更新"_s});
-    QCOMPARE(text(&dialog, u"missingLabel"_s), u"导入时将添加：单位 分厂；部门 分厂/一车间；列表值 职务“车间主任”。"_s);
+    QCOMPARE(labelText(&dialog, u"missingLabel"_s), u"导入时将添加：单位 分厂；部门 分厂/一车间；列表值 职务“车间主任”。"_s);
     Messages::setNextAnswer(true);
-    click(&dialog, u"importButton"_s);
+    clickNamedButton(&dialog, u"importButton"_s);
     QCOMPARE(Messages::shown().last().text,
              u"职工档案已导入：新增 0 人，更新 1 人，未变 0 人，跳过 0 人（编号已存在），未导入 0 行。"_s);
     const auto updated = byNumber(u"001"_s);
@@ -242,7 +230,7 @@ void TestArchiveImportDialog::unreadableFileSaysWhy()
     QFile(path).open(QIODevice::WriteOnly);
     ArchiveImportDialog dialog(kClerk);
     FileDialogs::setNextFileName(path);
-    click(&dialog, u"chooseFileButton"_s);
+    clickNamedButton(&dialog, u"chooseFileButton"_s);
     QCOMPARE(Messages::shown().size(), 1);
     QCOMPARE(Messages::shown().last().icon, MessageIcon::Warning);
     QCOMPARE(Messages::shown().last().text, u"不能导入该文件：“空.xlsx”是空文件。"_s);
@@ -259,7 +247,7 @@ void TestArchiveImportDialog::templateImportsAsItIsMapped()
     OrganisationDb::addUnit(u"总厂"_s);
     OrganisationDb::addDepartment(u"总厂"_s, u"一车间"_s);
     ArchiveImportDialog dialog(kClerk);
-    click(&dialog, u"templateButton"_s);
+    clickNamedButton(&dialog, u"templateButton"_s);
     const QString shown = Messages::shown().last().text;
     const QString prefix = u"数据已导出到："_s;
     QVERIFY2(shown.startsWith(prefix), qPrintable(shown));

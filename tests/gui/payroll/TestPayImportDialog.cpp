@@ -71,18 +71,6 @@ QStringList rowsOf(const QAbstractItemModel* model)
     return out;
 }
 
-QString text(QWidget* dialog, const QString& label)
-{
-    return dialog->findChild<QLabel*>(label)->text();
-}
-
-void click(QWidget* dialog, const QString& button)
-{
-    auto* widget = dialog->findChild<QAbstractButton*>(button);
-    QVERIFY2(widget && widget->isEnabled(), qPrintable(button));
-    QTest::mouseClick(widget, Qt::LeftButton);
-}
-
 std::map<QString, PayrollDb::Amounts> paid()
 {
     std::map<QString, PayrollDb::Amounts> out;
@@ -126,13 +114,13 @@ void TestPayImportDialog::changesPreviewedThenImported()
         QAbstractItemModelTester tester(dialog->preview());
         QCOMPARE(dialog->findChild<QRadioButton*>(u"paymentsRadio"_s)->text(), u"202607 月的发放记录"_s);
         FileDialogs::setNextFileName(path);
-        click(dialog, u"chooseFileButton"_s);
+        clickNamedButton(dialog, u"chooseFileButton"_s);
         QCOMPARE(rowsOf(dialog->preview()),
                  (QStringList{u"3|001|甲|加班工资|0.00|450.00|"_s, u"3|001|甲|其它应扣|0.00|20.50|"_s}));
-        QCOMPARE(text(dialog, u"summaryLabel"_s),
+        QCOMPARE(labelText(dialog, u"summaryLabel"_s),
                  u"改动 1 条（2 处），未变 1 条，有误 0 行；202607 月实发合计 ¥9,000.00 → ¥9,429.50。"_s);
         Messages::setNextAnswer(true);
-        click(dialog, u"importButton"_s);
+        clickNamedButton(dialog, u"importButton"_s);
         QCOMPARE(Messages::shown().first().text,
                  u"确定导入吗？\n改动 1 条（2 处），未变 1 条，有误 0 行；202607 月实发合计 ¥9,000.00 → ¥9,429.50。"_s);
         QCOMPARE(Messages::shown().last().icon, MessageIcon::Information);
@@ -140,7 +128,7 @@ void TestPayImportDialog::changesPreviewedThenImported()
                  u"202607 月发放已导入：改动 1 条，未变 1 条，未导入 0 行；实发合计 ¥9,000.00 → ¥9,429.50。"_s);
         QVERIFY(!dialog->findChild<QPushButton*>(u"importButton"_s)->isEnabled());
         seen = true;
-        click(dialog, u"closeButton"_s);
+        clickNamedButton(dialog, u"closeButton"_s);
     };
     whenModal([&](QWidget* window) {
         checkAndImport(qobject_cast<PayImportDialog*>(window));
@@ -172,9 +160,9 @@ void TestPayImportDialog::refusedRowKeepsEverythingOut()
     QCOMPARE(rowsOf(dialog.preview()), (QStringList{u"2|001|甲|加班工资|0.00|450.00|"_s,
                                                     u"3|003|||||基础档案中没有编号“003”"_s,
                                                     u"4|002|乙|加班工资|0.00|300.00|"_s}));
-    QCOMPARE(text(&dialog, u"summaryLabel"_s),
+    QCOMPARE(labelText(&dialog, u"summaryLabel"_s),
              u"改动 2 条（2 处），未变 0 条，有误 1 行；202607 月实发合计 ¥9,000.00 → ¥9,750.00。有误的行改正后才能导入。"_s);
-    click(&dialog, u"importButton"_s);
+    clickNamedButton(&dialog, u"importButton"_s);
     const QString refusedPath = home.file(u"七月加班 未导入.xlsx"_s);
     QCOMPARE(Messages::shown().last().icon, MessageIcon::Warning);
     QCOMPARE(Messages::shown().last().text,
@@ -194,7 +182,7 @@ void TestPayImportDialog::refusedRowKeepsEverythingOut()
     QCOMPARE(rowsOf(dialog.preview()), (QStringList{u"2|001|甲|加班工资|0.00|450.00|"_s,
                                                     u"3|003|||||基础档案中没有编号“003”"_s,
                                                     u"4|002|||||编号“002”没有工资档案"_s}));
-    QCOMPARE(text(&dialog, u"summaryLabel"_s), u"改动 1 条（1 处），未变 0 条，有误 2 行。有误的行改正后才能导入。"_s);
+    QCOMPARE(labelText(&dialog, u"summaryLabel"_s), u"改动 1 条（1 处），未变 0 条，有误 2 行。有误的行改正后才能导入。"_s);
 }
 
 void TestPayImportDialog::templatesHaveTheHeadings_data()
@@ -218,7 +206,7 @@ void TestPayImportDialog::templatesHaveTheHeadings()
     PayImportDialog dialog(kClerk, kMonth);
     if (salaries)
         dialog.findChild<QRadioButton*>(u"salariesRadio"_s)->setChecked(true);
-    click(&dialog, u"templateButton"_s);
+    clickNamedButton(&dialog, u"templateButton"_s);
     const QString shown = Messages::shown().last().text;
     const QString prefix = u"数据已导出到："_s;
     QVERIFY2(shown.startsWith(prefix), qPrintable(shown));
