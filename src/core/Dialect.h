@@ -16,6 +16,10 @@ public:
     // lists the value of each column (a `?` or a constant), in the order of `columns`.
     virtual QString upsert(const QString& table, const QStringList& keyColumns, const QStringList& columns,
                            const QStringList& values) const = 0;
+    // An expression of a row's version, which every change of the row changes: read with the row
+    // and compared in its UPDATE, so a clerk's save never overwrites another's change made since
+    // the row was shown. The embedded engine, which one program uses at a time, gives a constant.
+    virtual QString rowVersion() const = 0;
     // The table, for a FROM that reads it in one plain scan, never through an index.
     virtual QString plainScan(const QString& table) const = 0;
 

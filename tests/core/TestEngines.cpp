@@ -2,6 +2,7 @@
 #include "core/DatabaseSettings.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
+#include "core/archive/ArchiveDb.h"
 #include "core/payroll/PayrollDb.h"
 #include "core/postgresql/PostgresConnection.h"
 #include "support/TestHome.h"
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void keylessTablesKeepTheirOrder_data() { engines(); }
     void keylessTablesKeepTheirOrder();
     void monthRunWaitsForAnotherClerksRun();
+    void savesFollowTheRowVersion_data() { engines(); }
+    void savesFollowTheRowVersion();
     void settings_data();
     void settings();
     void unreachableServerIsAClearError();
@@ -380,6 +383,41 @@ void TestEngines::monthRunWaitsForAnotherClerksRun()
     QVERIFY2(refusal.startsWith(u"202612 月已有 1 条发放记录，未做任何改动。"_s), qPrintable(refusal));
     conn::Session cn;
     QCOMPARE(cn->integer(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = '202612'"_s), 1);
+}
+
+// A clerk's saves follow one another; on the server a save after another clerk's change, or after
+// the record was deleted, writes nothing and says which.
+void TestEngines::savesFollowTheRowVersion()
+{
+    QFETCH(TestEngine, engine);
+    SKIP_WITHOUT_SERVER(engine);
+    TestHome home(homeOn(engine));
+    const qint64 id = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s);
+    ArchiveDb::Employee shown = *ArchiveDb::employee(id);
+    for (const QString& remark : {u"一"_s, u"二"_s}) {
+        shown.remark = remark;
+        shown.version = ArchiveDb::updateEmployee(id, shown);
+    }
+    QCOMPARE(ArchiveDb::employee(id)->remark, u"二"_s);
+    QCOMPARE(ArchiveDb::employee(id)->version, shown.version);
+    if (engine == TestEngine::SqlCipher)
+        return; // one program at a time works in an embedded home
+    const auto other = conn::postgresql::connect(DatabaseSettings::server());
+    auto refusal = [&] {
+        try {
+            ArchiveDb::updateEmployee(id, shown);
+        } catch (const DbError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    other->execute(u"UPDATE 基础档案表 SET 住址 = '新地址' WHERE zgid = ?"_s, {id});
+    shown.remark = u"三"_s;
+    QCOMPARE(refusal(), u"该记录已被其他操作员修改，请刷新后再试"_s);
+    QCOMPARE(ArchiveDb::employee(id)->remark, u"二"_s);
+    QCOMPARE(ArchiveDb::employee(id)->address, u"新地址"_s);
+    other->execute(u"DELETE FROM 基础档案表 WHERE zgid = ?"_s, {id});
+    QCOMPARE(refusal(), u"该职工记录已不存在，可能已被删除。"_s);
 }
 
 void TestEngines::settings_data()

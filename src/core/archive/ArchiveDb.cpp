@@ -249,12 +249,14 @@ std::optional<Employee> employee(qint64 employeeId)
 {
     conn::Session cn;
     std::optional<Employee> found;
-    cn->stream(u"SELECT %1 FROM 基础档案表 WHERE zgid = ?"_s.arg(employeeColumns().join(u", "_s)), {employeeId},
-               [&](const conn::StreamRow& row) {
+    cn->stream(u"SELECT %1, %2 FROM 基础档案表 WHERE zgid = ?"_s.arg(employeeColumns().join(u", "_s),
+                                                                   cn->dialect().rowVersion()),
+               {employeeId}, [&](const conn::StreamRow& row) {
                    Employee e;
                    int position = 0;
                    for (const EmployeeColumn& c : kEmployeeColumns)
                        e.*c.field = row.text(position++);
+                   e.version = row.text(position);
                    found = std::move(e);
                });
     return found;
@@ -269,16 +271,25 @@ bool numberExists(const QString& number)
     return found;
 }
 
-void updateEmployee(qint64 employeeId, const Employee& employee)
+QString updateEmployee(qint64 employeeId, const Employee& employee)
 {
     QStringList assignments;
     for (const QString& column : employeeColumns())
         assignments << column + u" = ?"_s;
     conn::Session cn;
-    const qint64 changed = cn->execute(u"UPDATE 基础档案表 SET %1 WHERE zgid = ?"_s.arg(assignments.join(u", "_s)),
-                                       employeeValues(employee) << employeeId);
-    if (changed == 0)
-        throw conn::DbError(u"该职工记录已不存在，可能已被删除。"_s);
+    const QString version = cn->dialect().rowVersion();
+    QString saved;
+    cn->inTransaction([&] {
+        const qint64 changed =
+            cn->execute(u"UPDATE 基础档案表 SET %1 WHERE zgid = ? AND %2 = ?"_s.arg(assignments.join(u", "_s), version),
+                        employeeValues(employee) << employeeId << employee.version);
+        if (changed == 0)
+            throw conn::DbError(cn->exists(u"SELECT 1 FROM 基础档案表 WHERE zgid = ?"_s, {employeeId})
+                                    ? u"该记录已被其他操作员修改，请刷新后再试"_s
+                                    : u"该职工记录已不存在，可能已被删除。"_s);
+        saved = cn->text(u"SELECT %1 FROM 基础档案表 WHERE zgid = ?"_s.arg(version), {employeeId});
+    });
+    return saved;
 }
 
 qint64 addEmployee(const Employee& employee)

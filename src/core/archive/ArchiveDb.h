@@ -65,6 +65,7 @@ struct Employee {
     QString remark;           // 备注
     QString creator;          // 建档人
     QString photo;            // 像片
+    QString version;          // the row's version as read (Dialect::rowVersion); empty for a new one
 };
 // The record's fields from 编号 to 像片 in the table's order: each column's name (the archive
 // export's heading) and the member that holds it.
@@ -75,8 +76,10 @@ struct EmployeeField {
 const QList<EmployeeField>& employeeFields();
 std::optional<Employee> employee(qint64 employeeId);
 bool numberExists(const QString& number);
-// Throws conn::DbError, also when the employee no longer exists.
-void updateEmployee(qint64 employeeId, const Employee& employee);
+// Saves the employee read as `employee.version`; returns the row's new version. Throws
+// conn::DbError when the employee no longer exists, or when another clerk changed the row since it
+// was read (nothing is written then).
+QString updateEmployee(qint64 employeeId, const Employee& employee);
 qint64 addEmployee(const Employee& employee); // the new employee's key
 void deleteEmployee(qint64 employeeId);
 

@@ -14,6 +14,8 @@ public:
                    const QStringList& values) const override;
     // The server's planner chooses a scan by itself.
     QString plainScan(const QString& table) const override { return table; }
+    // The id of the transaction that wrote the row's current version.
+    QString rowVersion() const override { return QStringLiteral("xmin::text"); }
 };
 
 const Dialect& dialect();

@@ -11,6 +11,7 @@ public:
     QString upsert(const QString& table, const QStringList& keyColumns, const QStringList& columns,
                    const QStringList& values) const override;
     QString plainScan(const QString& table) const override;
+    QString rowVersion() const override { return QStringLiteral("''"); }
 };
 
 const Dialect& dialect();

@@ -229,6 +229,7 @@ bool EmployeeEditor::load()
             return false;
         }
         showEmployee(*employee);
+        m_version = employee->version;
         action(u"newAction"_s)->setVisible(false);
         action(u"saveAction"_s)->setEnabled(false);
         action(u"deleteAction"_s)->setEnabled(false);
@@ -523,7 +524,8 @@ void EmployeeEditor::save()
     if (!Messages::attempt(this, [&] {
         if (m_employeeId != 0) {
             employee.creator = m_operator.name;
-            ArchiveDb::updateEmployee(m_employeeId, employee);
+            employee.version = m_version;
+            m_version = ArchiveDb::updateEmployee(m_employeeId, employee);
         } else {
             employee.creator = m_ui->creatorEdit->text();
             ArchiveDb::addEmployee(employee);

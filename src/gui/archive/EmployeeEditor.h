@@ -77,6 +77,7 @@ private:
     QScopedPointer<Ui::EmployeeEditor> m_ui;
     Operator m_operator;
     qint64 m_employeeId;
+    QString m_version; // the record's version as shown, so a save never overwrites another clerk's
     QToolBar* m_toolbar;
     QList<QLineEdit*> m_boxes; // the record's fields from 编号 to 备注
     QList<QCompleter*> m_lookupLists; // per box, null for a box without a list

@@ -1,7 +1,9 @@
 #include "core/AppInfo.h"
 #include "core/Connection.h"
+#include "core/DatabaseSettings.h"
 #include "core/ProgramHome.h"
 #include "core/archive/ArchiveDb.h"
+#include "core/postgresql/PostgresConnection.h"
 #include "core/users/OperatorsDb.h"
 #include "gui/Services.h"
 #include "gui/archive/EmployeeEditor.h"
@@ -120,6 +122,7 @@ private Q_SLOTS:
         Desktop::setTestMode(true);
     }
     void existingRecord();
+    void anotherClerksChangeIsNotOverwritten();
     void newRecords();
     void refusals_data();
     void refusals();
@@ -182,6 +185,45 @@ void TestEmployeeEditor::existingRecord()
     QCOMPARE(saved.count(), 0);
     editor.tool(u"closeAction")->trigger();
     QCOMPARE(saved.count(), 1); // the browser reloads once the dialog closes
+}
+
+// Another clerk saved the record on the server while it was open here: the save is refused, the
+// typing stays for another try, and the other clerk's change is kept.
+void TestEmployeeEditor::anotherClerksChangeIsNotOverwritten()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    TestHome home(TestHome::OnServer);
+    const qint64 zgid = home.addEmployee(u"0007"_s, u"周七"_s, u"正式职工"_s, u"总厂"_s, u"质检科"_s);
+    Editor editor(true, zgid);
+    QVERIFY(editor.ok);
+    editor.tool(u"editAction")->trigger();
+    editor.box(u"remarkEdit"_s)->setFocus(Qt::TabFocusReason);
+    typeKeys(&editor.dialog, u"调往分厂"_s);
+    conn::postgresql::connect(DatabaseSettings::server())
+        ->execute(u"UPDATE 基础档案表 SET 住址 = '新地址' WHERE zgid = ?"_s, {zgid});
+    QTest::keySequence(&editor.dialog, QKeySequence::Save);
+    QCOMPARE(Messages::shown().last().icon, MessageIcon::Warning);
+    QCOMPARE(Messages::shown().last().title, u"错误"_s);
+    QCOMPARE(Messages::shown().last().text, u"保存失败，该记录已被其他操作员修改，请刷新后再试"_s);
+    QVERIFY(editor.editable());
+    QVERIFY(editor.tool(u"saveAction")->isEnabled());
+    QCOMPARE(editor.box(u"remarkEdit"_s)->text(), u"调往分厂"_s);
+    QCOMPARE(column(zgid, u"住址"_s), u"新地址"_s);
+    QCOMPARE(column(zgid, u"备注"_s), QString());
+
+    // Opened again, it shows the other clerk's change and saves over it.
+    Editor again(true, zgid);
+    QCOMPARE(again.box(u"addressEdit"_s)->text(), u"新地址"_s);
+    again.tool(u"editAction")->trigger();
+    again.box(u"remarkEdit"_s)->setText(u"调往分厂"_s);
+    again.tool(u"saveAction")->trigger();
+    QCOMPARE(Messages::shown().last().text, u"记录更新成功！"_s);
+    again.tool(u"editAction")->trigger(); // and the next save follows its own
+    again.box(u"remarkEdit"_s)->setText(u"已调往分厂"_s);
+    again.tool(u"saveAction")->trigger();
+    QCOMPARE(Messages::shown().last().text, u"记录更新成功！"_s);
+    QCOMPARE(column(zgid, u"备注"_s), u"已调往分厂"_s);
+    QCOMPARE(column(zgid, u"住址"_s), u"新地址"_s);
 }
 
 void TestEmployeeEditor::newRecords()
