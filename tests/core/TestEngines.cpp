@@ -418,6 +418,27 @@ void TestEngines::savesFollowTheRowVersion()
     QCOMPARE(ArchiveDb::employee(id)->address, u"新地址"_s);
     other->execute(u"DELETE FROM 基础档案表 WHERE zgid = ?"_s, {id});
     QCOMPARE(refusal(), u"该职工记录已不存在，可能已被删除。"_s);
+
+    // A standing record in the same way.
+    PayrollDb::SalaryRecord record;
+    record.name = u"乙"_s;
+    record.amounts.postPay = Money::fromCents(300000);
+    PayrollDb::saveSalaryRecord(record);
+    PayrollDb::SalaryRecord shownRecord = *PayrollDb::salaryRecord(record.salaryRecordId);
+    QCOMPARE(shownRecord.version, record.version);
+    shownRecord.amounts.allowance = Money::fromCents(5000);
+    PayrollDb::saveSalaryRecord(shownRecord); // its own saves follow one another
+    other->execute(u"UPDATE 工资管理表 SET 岗位工资 = 310000 WHERE gzid = ?"_s, {record.salaryRecordId});
+    shownRecord.amounts.allowance = Money::fromCents(6000);
+    try {
+        PayrollDb::saveSalaryRecord(shownRecord);
+        QFAIL("another clerk's change was overwritten");
+    } catch (const DbError& e) {
+        QCOMPARE(e.message(), u"该记录已被其他操作员修改，请刷新后再试"_s);
+    }
+    const PayrollDb::SalaryRecord stored = *PayrollDb::salaryRecord(record.salaryRecordId);
+    QCOMPARE(stored.amounts.postPay.cents(), 310000);
+    QCOMPARE(stored.amounts.allowance.cents(), 5000);
 }
 
 void TestEngines::settings_data()

@@ -425,26 +425,37 @@ std::optional<SalaryRecord> salaryRecord(qint64 salaryRecordId)
 {
     std::optional<SalaryRecord> found;
     conn::Session cn;
-    cn->stream(u"SELECT "_s + kSalaryColumns + u" FROM 工资管理表 WHERE gzid = ?"_s, {salaryRecordId},
-               [&](const conn::StreamRow& row) { found = salaryFrom(row); });
+    cn->stream(u"SELECT "_s + kSalaryColumns + u", "_s + cn->dialect().rowVersion() + u" FROM 工资管理表 WHERE gzid = ?"_s,
+               {salaryRecordId}, [&](const conn::StreamRow& row) {
+                   found = salaryFrom(row);
+                   found->version = row.text(row.columnCount() - 1);
+               });
     return found;
 }
 
-qint64 saveSalaryRecord(const SalaryRecord& r)
+qint64 saveSalaryRecord(SalaryRecord& r)
 {
     const QVariantList texts{r.employeeId, r.name, r.duty, r.unit, r.department, r.bank, r.account};
     conn::Session cn;
+    const QString version = cn->dialect().rowVersion();
     if (r.salaryRecordId == 0) {
         cn->execute(u"INSERT INTO 工资管理表 (gzgid, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, "_s + kItemColumns +
                         u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                     texts + centsOf(r.amounts));
-        return cn->lastInsertId();
+        r.salaryRecordId = cn->lastInsertId();
+        r.version = cn->text(u"SELECT "_s + version + u" FROM 工资管理表 WHERE gzid = ?"_s, {r.salaryRecordId});
+        return r.salaryRecordId;
     }
     QString assignments = u"gzgid = ?, 姓名 = ?, 职务 = ?, 单位 = ?, 部门 = ?, 开户银行 = ?, 银行帐号 = ?"_s;
     for (const QString& item : itemNames())
         assignments += u", "_s + item + u" = ?"_s;
-    cn->execute(u"UPDATE 工资管理表 SET "_s + assignments + u" WHERE gzid = ?"_s,
-                texts + centsOf(r.amounts) + QVariantList{r.salaryRecordId});
+    const qint64 changed = cn->execute(u"UPDATE 工资管理表 SET "_s + assignments + u" WHERE gzid = ? AND "_s + version + u" = ?"_s,
+                                       texts + centsOf(r.amounts) + QVariantList{r.salaryRecordId, r.version});
+    if (changed == 0 && cn->exists(u"SELECT 1 FROM 工资管理表 WHERE gzid = ?"_s, {r.salaryRecordId}))
+        throw conn::DbError(u"该记录已被其他操作员修改，请刷新后再试"_s);
+    // Read apart from the update (which may run inside an import's transaction): outside one, a
+    // change another clerk makes in between would be taken for ours.
+    r.version = cn->text(u"SELECT "_s + version + u" FROM 工资管理表 WHERE gzid = ?"_s, {r.salaryRecordId});
     return r.salaryRecordId;
 }
 

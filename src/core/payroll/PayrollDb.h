@@ -139,10 +139,13 @@ struct SalaryRecord {
     qint64 employeeId = 0;
     QString name, duty, unit, department, bank, account;
     Amounts amounts;
+    QString version; // the row's version as salaryRecord() read it (conn::Dialect::rowVersion)
 };
 std::optional<SalaryRecord> salaryRecord(qint64 salaryRecordId);
-// Adds the record (key 0) or changes the stored one; returns its key.
-qint64 saveSalaryRecord(const SalaryRecord& record);
+// Adds the record (key 0) or changes the stored one; returns its key and sets `record.version` to
+// the saved row's. Throws conn::DbError, writing nothing, when another clerk changed the stored
+// record since it was read.
+qint64 saveSalaryRecord(SalaryRecord& record);
 void deleteSalaryRecord(qint64 salaryRecordId);
 // A standing record as the engine hands it over (see PaymentRow), in the order of the list.
 struct SalaryRecordRow {

@@ -263,6 +263,7 @@ void SalarySettingsDialog::showRecord(qint64 salaryRecordId)
         return;
     }
     m_salaryRecordId = salaryRecordId;
+    m_version = record->version;
     setButtons(true, true, false, true);
     m_recordEmployee = record->employeeId;
     m_ui->nameEdit->setText(record->name);
@@ -360,6 +361,7 @@ void SalarySettingsDialog::save()
     }
     PayrollDb::SalaryRecord record;
     record.salaryRecordId = m_salaryRecordId;
+    record.version = m_version;
     record.employeeId = m_salaryRecordId != 0 ? m_recordEmployee : m_pickedEmployee;
     if (const QString problem = m_bases->problem(record.employeeId); !problem.isEmpty()) {
         Messages::warn(this, u"提示"_s, u"保存失败，"_s + problem);
@@ -374,6 +376,7 @@ void SalarySettingsDialog::save()
     record.amounts = m_amounts->amounts();
     if (!Messages::attempt(this, [&] {
         m_salaryRecordId = PayrollDb::saveSalaryRecord(record);
+        m_version = record.version;
         if (record.employeeId != 0 && !m_special->isReadOnly())
             PayrollDb::setSpecialDeduction(record.employeeId, Money::parse(m_special->text()).value_or(Money()));
         m_bases->save(record.employeeId);

@@ -83,6 +83,7 @@ private:
     TextTableModel* m_model;
     conn::Query m_query;
     qint64 m_salaryRecordId = 0; // the record shown; 0: a save adds a new one
+    QString m_version;            // its version as shown, so a save never overwrites another clerk's
     qint64 m_recordEmployee = 0; // the employee of the record shown
     qint64 m_pickedEmployee = 0; // the employee chosen in the picker; 0 after any change of the name
 };
