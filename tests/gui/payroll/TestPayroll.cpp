@@ -2,8 +2,10 @@
 // the payment screen and the banks.
 #include "core/AppInfo.h"
 #include "core/Connection.h"
+#include "core/DatabaseSettings.h"
 #include "core/ProgramHome.h"
 #include "core/payroll/PayrollDb.h"
+#include "core/postgresql/PostgresConnection.h"
 #include "gui/Services.h"
 #include "gui/payroll/BanksDialog.h"
 #include "gui/payroll/MonthRunDialog.h"
@@ -122,6 +124,7 @@ private Q_SLOTS:
     void settingsStatesAndRefusals();
     void settingsDeleteAsks();
     void settingsSaveShowsTheSavedRecord();
+    void settingsRefuseAnotherClerksChange();
     void deleteQuestionEnterKeeps_data();
     void deleteQuestionEnterKeeps();
     void settingsBankBox();
@@ -466,6 +469,37 @@ void TestPayroll::settingsDeleteAsks()
     QCOMPARE(count(u"SELECT count(*) FROM 工资管理表"_s), 0);
     QCOMPARE(settings.model()->rowCount(), 0);
     QCOMPARE(enabledButtons(&settings), (QList<bool>{true, false, false, false}));
+}
+
+// Another clerk changed the standing record on the server while it was shown here: the save is
+// refused, the typing stays, and the other clerk's figure is kept.
+void TestPayroll::settingsRefuseAnotherClerksChange()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    TestHome home(TestHome::OnServer);
+    addStandingRecord(u"钱二"_s, home.addEmployee(u"0002"_s, u"钱二"_s, u"正式职工"_s), 300000);
+    const qint64 key = addStandingRecord(u"赵一"_s, home.addEmployee(u"0001"_s, u"赵一"_s, u"正式职工"_s), 300000);
+    SalarySettingsDialog settings;
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowActive(&settings));
+    auto* list = settings.findChild<QTableView*>(u"salaryList"_s);
+    auto* allowance = settings.findChild<QLineEdit*>(u"allowanceEdit"_s);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(settings.findChild<QLineEdit*>(u"nameEdit"_s)->text(), u"赵一"_s);
+    QVERIFY(clickToolButton(&settings, u"editAction"_s));
+    allowance->setFocus();
+    QTRY_COMPARE(allowance->selectedText(), u"0.00"_s);
+    QTest::keyClicks(allowance, u"250"_s);
+    conn::postgresql::connect(DatabaseSettings::server())
+        ->execute(u"UPDATE 工资管理表 SET 岗位工资 = 310000 WHERE gzid = ?"_s, {key});
+    QVERIFY(clickToolButton(&settings, u"saveAction"_s));
+    QCOMPARE(lastMessage().icon, MessageIcon::Warning);
+    QCOMPARE(lastMessage().text, u"保存失败，该记录已被其他操作员修改，请刷新后再试"_s);
+    QCOMPARE(allowance->text(), u"250"_s);
+    QCOMPARE(count(u"SELECT 岗位工资 FROM 工资管理表 WHERE gzid = %1"_s.arg(key)), 310000);
+    QCOMPARE(count(u"SELECT 补贴 FROM 工资管理表 WHERE gzid = %1"_s.arg(key)), 0);
 }
 
 void TestPayroll::settingsSaveShowsTheSavedRecord()
