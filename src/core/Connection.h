@@ -88,7 +88,8 @@ public:
     virtual qint64 lastInsertId() const = 0;
     virtual std::unique_ptr<PreparedStatement> prepare(const QString& sql) = 0;
 
-    // Runs `work` in one transaction that writes; undone when it throws.
+    // Runs `work` in one transaction that writes; undone when it throws. Inside another transaction
+    // it runs under a savepoint: undone alone when it throws, committed with the one around it.
     virtual void inTransaction(const std::function<void()>& work) = 0;
     // Reads one consistent state of the database: other programs may read meanwhile, and their
     // writes wait until the work is done. Writes to attached databases only.

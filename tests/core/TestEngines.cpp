@@ -37,6 +37,8 @@ private Q_SLOTS:
     void upsertReplacesTheKeyedRow();
     void failedWorkUndoesTheTransaction_data() { engines(); }
     void failedWorkUndoesTheTransaction();
+    void nestedWorkIsPartOfTheTransaction_data() { engines(); }
+    void nestedWorkIsPartOfTheTransaction();
     void errorsKeepTheConnectionUsable_data() { engines(); }
     void errorsKeepTheConnectionUsable();
     void catalogueAndSchemaCheck_data() { engines(); }
@@ -199,6 +201,35 @@ void TestEngines::failedWorkUndoesTheTransaction()
         QCOMPARE(cn->integer(u"SELECT count(*) FROM 银行设置 WHERE 银行名称 = '丙银行'"_s), 0);
     cn->inTransaction([&] { cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES ('丁银行')"_s); });
     QCOMPARE(cn->integer(u"SELECT count(*) FROM 银行设置 WHERE 银行名称 = '丁银行'"_s), 1);
+}
+
+void TestEngines::nestedWorkIsPartOfTheTransaction()
+{
+    QFETCH(TestEngine, engine);
+    SKIP_WITHOUT_SERVER(engine);
+    TestHome home(homeOn(engine));
+    conn::Session cn;
+    auto count = [&](const QString& bank) {
+        return cn->integer(u"SELECT count(*) FROM 银行设置 WHERE 银行名称 = ?"_s, {bank});
+    };
+    cn->inTransaction([&] {
+        cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES ('甲银行')"_s);
+        // Nested work that fails is undone alone, a failed statement included; the rest commits.
+        QVERIFY_THROWS_EXCEPTION(DbError, cn->inTransaction([&] {
+            cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES ('乙银行')"_s);
+            cn->execute(u"INSERT INTO 没有这张表 (x) VALUES (1)"_s);
+        }));
+        cn->inTransaction([&] { cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES ('丙银行')"_s); });
+    });
+    QCOMPARE(count(u"甲银行"_s), 1);
+    QCOMPARE(count(u"乙银行"_s), 0);
+    QCOMPARE(count(u"丙银行"_s), 1);
+    // Nested work that succeeded goes when the transaction around it fails.
+    QVERIFY_THROWS_EXCEPTION(AppError, cn->inTransaction([&] {
+        cn->inTransaction([&] { cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES ('丁银行')"_s); });
+        throw AppError(u"停"_s);
+    }));
+    QCOMPARE(count(u"丁银行"_s), 0);
 }
 
 void TestEngines::errorsKeepTheConnectionUsable()

@@ -449,13 +449,16 @@ qint64 saveSalaryRecord(SalaryRecord& r)
     QString assignments = u"gzgid = ?, 姓名 = ?, 职务 = ?, 单位 = ?, 部门 = ?, 开户银行 = ?, 银行帐号 = ?"_s;
     for (const QString& item : itemNames())
         assignments += u", "_s + item + u" = ?"_s;
-    const qint64 changed = cn->execute(u"UPDATE 工资管理表 SET "_s + assignments + u" WHERE gzid = ? AND "_s + version + u" = ?"_s,
-                                       texts + centsOf(r.amounts) + QVariantList{r.salaryRecordId, r.version});
-    if (changed == 0 && cn->exists(u"SELECT 1 FROM 工资管理表 WHERE gzid = ?"_s, {r.salaryRecordId}))
-        throw conn::DbError(u"该记录已被其他操作员修改，请刷新后再试"_s);
-    // Read apart from the update (which may run inside an import's transaction): outside one, a
-    // change another clerk makes in between would be taken for ours.
-    r.version = cn->text(u"SELECT "_s + version + u" FROM 工资管理表 WHERE gzid = ?"_s, {r.salaryRecordId});
+    // The new version is read in the update's transaction, so another clerk's change cannot come
+    // in between and be taken for ours.
+    cn->inTransaction([&] {
+        const qint64 changed =
+            cn->execute(u"UPDATE 工资管理表 SET "_s + assignments + u" WHERE gzid = ? AND "_s + version + u" = ?"_s,
+                        texts + centsOf(r.amounts) + QVariantList{r.salaryRecordId, r.version});
+        if (changed == 0 && cn->exists(u"SELECT 1 FROM 工资管理表 WHERE gzid = ?"_s, {r.salaryRecordId}))
+            throw conn::DbError(u"该记录已被其他操作员修改，请刷新后再试"_s);
+        r.version = cn->text(u"SELECT "_s + version + u" FROM 工资管理表 WHERE gzid = ?"_s, {r.salaryRecordId});
+    });
     return r.salaryRecordId;
 }
 

@@ -231,7 +231,13 @@ public:
         return std::make_unique<Statement>(m_connection, sql, ++m_statements);
     }
 
-    void inTransaction(const std::function<void()>& work) override { runTransaction("BEGIN", work); }
+    void inTransaction(const std::function<void()>& work) override
+    {
+        if (PQtransactionStatus(m_connection) != PQTRANS_IDLE)
+            runNested(work);
+        else
+            runTransaction("BEGIN", work);
+    }
     void inSnapshot(const std::function<void()>& work) override
     {
         runTransaction("BEGIN ISOLATION LEVEL REPEATABLE READ", work);
@@ -289,6 +295,21 @@ private:
         // A transaction that failed on the way ends in a rollback even when asked to commit.
         if (qstrcmp(sql, "COMMIT") == 0 && qstrcmp(PQcmdStatus(result.result), "COMMIT") != 0)
             throw DbError(u"数据库操作失败：事务中的语句出错，全部修改已撤销。"_s);
+    }
+
+    // Inside a transaction already: the work is undone alone when it throws, and commits with the
+    // transaction around it.
+    void runNested(const std::function<void()>& work)
+    {
+        command("SAVEPOINT hrpay_nested");
+        try {
+            work();
+        } catch (...) {
+            PQclear(PQexec(m_connection, "ROLLBACK TO SAVEPOINT hrpay_nested"));
+            PQclear(PQexec(m_connection, "RELEASE SAVEPOINT hrpay_nested"));
+            throw;
+        }
+        command("RELEASE SAVEPOINT hrpay_nested");
     }
 
     void runTransaction(const char* begin, const std::function<void()>& work)

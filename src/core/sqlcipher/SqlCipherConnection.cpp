@@ -159,7 +159,13 @@ public:
         return std::make_unique<Statement>(m_db, sql);
     }
 
-    void inTransaction(const std::function<void()>& work) override { runTransaction("BEGIN IMMEDIATE", work); }
+    void inTransaction(const std::function<void()>& work) override
+    {
+        if (sqlite3_get_autocommit(m_db) == 0)
+            runNested(work);
+        else
+            runTransaction("BEGIN IMMEDIATE", work);
+    }
     void inSnapshot(const std::function<void()>& work) override { runTransaction("BEGIN", work); }
     void lockForTransaction(Exclusive) override {} // BEGIN IMMEDIATE keeps every other writer out
 
@@ -182,6 +188,23 @@ public:
     const Dialect& dialect() const override { return sqlcipher::dialect(); }
 
 private:
+    // Inside a transaction already: the work is undone alone when it throws, and commits with the
+    // transaction around it.
+    void runNested(const std::function<void()>& work)
+    {
+        if (int rc = sqlite3_exec(m_db, "SAVEPOINT hrpay_nested", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            fail(rc, m_db);
+        try {
+            work();
+        } catch (...) {
+            sqlite3_exec(m_db, "ROLLBACK TO hrpay_nested", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "RELEASE hrpay_nested", nullptr, nullptr, nullptr);
+            throw;
+        }
+        if (int rc = sqlite3_exec(m_db, "RELEASE hrpay_nested", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            fail(rc, m_db);
+    }
+
     void runTransaction(const char* begin, const std::function<void()>& work)
     {
         if (int rc = sqlite3_exec(m_db, begin, nullptr, nullptr, nullptr); rc != SQLITE_OK)
