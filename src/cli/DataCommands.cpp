@@ -20,12 +20,11 @@ namespace {
 
 const QString kHomeInUse = u"程序正在使用该程序目录（程序已经运行，或另一个命令正在执行），未做任何改动。"_s;
 
-// The exit status when the home's lock could not be had: refused while another holds it, failed
-// when its file could not be written.
-int withoutLock(const Invocation& run, const QString& failure)
+// The exit status while another program or command holds the home's lock.
+int homeInUse(const Invocation& run)
 {
-    run.err << (failure.isEmpty() ? kHomeInUse : failure) << Qt::endl;
-    return failure.isEmpty() ? Refused : Failed;
+    run.err << kHomeInUse << Qt::endl;
+    return Refused;
 }
 
 // The demo company in the empty server database the home's settings name.
@@ -55,15 +54,10 @@ int initDemo(const Invocation& run)
     if (DatabaseSettings::engine() == DatabaseSettings::Engine::PostgreSql)
         return initDemoOnServer(run, options);
     const QString file = ProgramHome::dataFile();
-    QString problem;
-    if (!ProgramHome::ensureFolders(&problem)) {
-        run.err << problem << Qt::endl;
-        return Failed;
-    }
-    QString failure;
-    const auto lock = HomeLock::acquire(&failure);
+    ProgramHome::ensureFolders(); // a home that cannot be written fails the command, saying why
+    const auto lock = HomeLock::acquire();
     if (!lock)
-        return withoutLock(run, failure);
+        return homeInUse(run);
     if (QFileInfo::exists(file)) {
         run.err << u"程序目录中已经有数据库，未做任何改动："_s << QDir::toNativeSeparators(file) << Qt::endl;
         return Refused;
@@ -119,10 +113,15 @@ int backUp(const Invocation& run)
 
 int restore(const Invocation& run)
 {
-    QString failure;
-    const auto lock = HomeLock::acquire(&failure);
+    std::unique_ptr<QLockFile> lock;
+    try {
+        lock = HomeLock::acquire();
+    } catch (const AppError& e) { // said without the restore's words before it
+        run.err << e.message() << Qt::endl;
+        return Failed;
+    }
     if (!lock)
-        return withoutLock(run, failure);
+        return homeInUse(run);
     try {
         const QString safety =
             Backup::restore(QFileInfo(run.commandValue).absoluteFilePath(), QDateTime::currentDateTime());

@@ -1,5 +1,6 @@
 #include "core/HomeLock.h"
 
+#include "core/AppError.h"
 #include "core/ProgramHome.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ bool tryOwnLock(QLockFile& lock)
 
 } // namespace
 
-std::unique_ptr<QLockFile> acquire(QString* failure)
+std::unique_ptr<QLockFile> acquire()
 {
     auto lock = std::make_unique<QLockFile>(ProgramHome::lockFile());
     lock->setStaleLockTime(0); // stale only when its process is gone, however old
@@ -35,11 +36,9 @@ std::unique_ptr<QLockFile> acquire(QString* failure)
         return lock;
     if (lock->error() != QLockFile::LockFailedError) {
         // Qt reports a lock file it could not write whole as an unknown error: a full disk.
-        if (failure)
-            *failure = lock->error() == QLockFile::PermissionError
-                           ? u"没有权限在程序目录中建立锁文件：%1"_s.arg(QDir::toNativeSeparators(ProgramHome::lockFile()))
-                           : u"磁盘空间不足，无法建立锁文件：%1"_s.arg(QDir::toNativeSeparators(ProgramHome::lockFile()));
-        return nullptr;
+        const QString file = QDir::toNativeSeparators(ProgramHome::lockFile());
+        throw AppError(lock->error() == QLockFile::PermissionError ? u"没有权限在程序目录中建立锁文件：%1"_s.arg(file)
+                                                                   : u"磁盘空间不足，无法建立锁文件：%1"_s.arg(file));
     }
     qint64 pid = 0;
     QString host, application;

@@ -11,9 +11,8 @@ namespace HomeLock {
 
 // Takes the home's lock; nothing when another running program holds it. A lock file that is empty,
 // unreadable, or written on another computer is stale (its owner cannot be checked from here) and
-// is taken over, so a crash never blocks the home for good. When the lock file cannot be written at
-// all (a full disk, a folder without the right to write), `failure` says so for the operator and
-// stays empty otherwise.
-std::unique_ptr<QLockFile> acquire(QString* failure = nullptr);
+// is taken over, so a crash never blocks the home for good. Throws AppError when the lock file
+// cannot be written at all (a full disk, a folder without the right to write).
+std::unique_ptr<QLockFile> acquire();
 
 } // namespace HomeLock

@@ -1,5 +1,7 @@
 #include "core/ProgramHome.h"
 
+#include "core/AppError.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -63,14 +65,11 @@ bool makePrivateFolder(const QString& dir)
     return QDir().mkdir(dir, ownerOnly) && QFile::setPermissions(dir, ownerOnly);
 }
 
-QString privateTempDir(QString* error)
+QString privateTempDir()
 {
     const QString dir = path() + u"/tmp"_s;
-    if (!makePrivateFolder(dir)) {
-        if (error)
-            *error = u"无法创建临时文件夹：%1"_s.arg(QDir::toNativeSeparators(dir));
-        return {};
-    }
+    if (!makePrivateFolder(dir))
+        throw AppError(u"无法创建临时文件夹：%1"_s.arg(QDir::toNativeSeparators(dir)));
     return dir;
 }
 
@@ -83,22 +82,12 @@ void cleanPrivateTemp()
             QFile::remove(file.absoluteFilePath());
 }
 
-bool ensureFolders(QString* error)
+void ensureFolders()
 {
     // A home made here is its owner's alone, like the folders in it; one that exists is left as it is.
-    if (!makePrivateFolder(path()) || !QFileInfo(path()).isWritable()) {
-        if (error)
-            *error = u"程序目录不可写，无法创建文件夹：%1"_s.arg(QDir::toNativeSeparators(path()));
-        return false;
-    }
-    for (const QString& dir : {dataDir(), backupDir(), photosDir(), exportsDir()}) {
-        if (!makePrivateFolder(dir) || !QFileInfo(dir).isWritable()) {
-            if (error)
-                *error = u"程序目录不可写，无法创建文件夹：%1"_s.arg(QDir::toNativeSeparators(dir));
-            return false;
-        }
-    }
-    return true;
+    for (const QString& dir : {path(), dataDir(), backupDir(), photosDir(), exportsDir()})
+        if (!makePrivateFolder(dir) || !QFileInfo(dir).isWritable())
+            throw AppError(u"程序目录不可写，无法创建文件夹：%1"_s.arg(QDir::toNativeSeparators(dir)));
 }
 
 QString databasePassword()

@@ -23,14 +23,14 @@ QString loginFailuresFile(); // hrpay.logins: wrong passwords in a row, per oper
 QString asset(const QString& relativePath);
 
 // Creates the home (when missing), data/, backup/, photos/ and exports/, readable by their owner
-// only whatever the umask; false when the home cannot be written.
-bool ensureFolders(QString* error);
+// only whatever the umask. Throws AppError when the home cannot be written.
+void ensureFolders();
 // Creates one folder (and its parents) readable by its owner only; false when that failed.
 bool makePrivateFolder(const QString& dir);
 
-// tmp/: where exports grow before they are put in place; made on demand, empty text (with a
-// reason) when it cannot be made.
-QString privateTempDir(QString* error);
+// tmp/: where exports grow before they are put in place; made on demand. Throws AppError when it
+// cannot be made.
+QString privateTempDir();
 // Removes what an interrupted export left in tmp/ (files more than an hour old).
 void cleanPrivateTemp();
 

@@ -145,6 +145,84 @@ void fillLine(const Lines& lines, qsizetype i, std::vector<Workbook::Value>& val
     values[3].number = true;
 }
 
+// The month's payments and year-end bonuses, each added to its bank's account.
+struct MonthByBank {
+    std::vector<std::pair<QString, Lines>> banks; // by the bank's name
+    Lines unfilled;                               // without a bank or an account
+    Lines setAside;                               // zero or less: cannot be paid
+    std::vector<bool> negative;                   // of each line set aside: less than zero
+    int bonuses = 0;
+
+    // Moves what cannot be paid out of every bank's sheet and total.
+    void setAsideUnpayable()
+    {
+        for (auto& bank : banks)
+            bank.second.setAsideUnpayable(setAside, negative);
+        unfilled.setAsideUnpayable(setAside, negative);
+    }
+};
+
+// One pass over the month: each payment added to its bank's account, found by a hash; then the
+// month's year-end bonuses to the same accounts, less their tax.
+MonthByBank groupByBank(const QString& month)
+{
+    MonthByBank byBank;
+    QHash<QByteArray, std::size_t> bankOf; // by the name's bytes
+    auto addLine = [&](QByteArrayView bankName, QByteArrayView account, QByteArrayView name, Money net) {
+        if (isBlank(bankName) || isBlank(account)) {
+            byBank.unfilled.add(account, name, net);
+            return;
+        }
+        auto bank = bankOf.constFind(QByteArray::fromRawData(bankName.data(), bankName.size()));
+        if (bank == bankOf.cend()) {
+            bank = bankOf.insert(bankName.toByteArray(), byBank.banks.size());
+            byBank.banks.emplace_back(QString::fromUtf8(bankName), Lines());
+        }
+        byBank.banks[*bank].second.addToAccount(account, name, net);
+    };
+    PayrollDb::streamPayees(month, [&](const PayrollDb::PayeeRow& p) {
+        addLine(p.bank, p.account, p.name, p.amounts.net());
+    });
+    for (const TaxDb::Bonus& b : TaxDb::bonusesOfMonth(PayrollDb::isMonth(month) ? month.toInt() : 0)) {
+        addLine(b.bank.toUtf8(), b.account.toUtf8(), b.name.toUtf8(), b.amount - b.tax);
+        ++byBank.bonuses;
+    }
+    std::sort(byBank.banks.begin(), byBank.banks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return byBank;
+}
+
+// A bank's sheet (or 未填银行's): its lines under the bank's name, their count and total.
+Workbook::ListWorkbook::Sheet bankSheet(const QString& bank, const Lines& lines, const QString& templateFile)
+{
+    Workbook::ListWorkbook::Sheet sheet;
+    sheet.name = bank;
+    sheet.templateFile = templateFile;
+    sheet.placeholders = {{u"{开户银行}"_s, text(bank)},
+                          {u"{笔数}"_s, number(QString::number(lines.lines().size()))},
+                          {u"{合计}"_s, number(lines.total().toString())}};
+    sheet.fields = {u"{序号}"_s, u"{姓名}"_s, u"{银行帐号}"_s, u"{金额}"_s};
+    sheet.lines = qsizetype(lines.lines().size());
+    sheet.line = [&lines](qsizetype i, std::vector<Workbook::Value>& values) { fillLine(lines, i, values); };
+    return sheet;
+}
+
+// 待处理: the lines that cannot be paid, each with its reason.
+Workbook::ListWorkbook::Sheet setAsideSheet(const Lines& setAside, const std::vector<bool>& negative)
+{
+    Workbook::ListWorkbook::Sheet sheet;
+    sheet.name = kSetAside;
+    sheet.templateSheet = 1;
+    sheet.placeholders = {{u"{笔数}"_s, number(QString::number(setAside.lines().size()))},
+                          {u"{合计}"_s, number(setAside.total().toString())}};
+    sheet.fields = {u"{序号}"_s, u"{姓名}"_s, u"{银行帐号}"_s, u"{金额}"_s, u"{原因}"_s};
+    sheet.lines = qsizetype(setAside.lines().size());
+    sheet.line = [&setAside, &negative](qsizetype i, std::vector<Workbook::Value>& values) {
+        fillLine(setAside, i, values);
+        values[4] = text(negative[std::size_t(i)] ? u"实发工资为负数"_s : u"实发工资为零"_s);
+    };
+    return sheet;
+}
+
 } // namespace
 
 QString baseName(const QString& month)
@@ -169,82 +247,27 @@ QString setAsideNotice(const Result& result)
 
 Result write(const QString& month, const QString& path, const QDateTime& now)
 {
-    // One pass over the month: each payment added to its bank's account, found by a hash.
-    std::vector<std::pair<QString, Lines>> banks;
-    QHash<QByteArray, std::size_t> bankOf; // by the name's bytes
-    Lines unfilled;
-    auto addLine = [&](QByteArrayView bankName, QByteArrayView account, QByteArrayView name, Money net) {
-        if (isBlank(bankName) || isBlank(account)) {
-            unfilled.add(account, name, net);
-            return;
-        }
-        auto bank = bankOf.constFind(QByteArray::fromRawData(bankName.data(), bankName.size()));
-        if (bank == bankOf.cend()) {
-            bank = bankOf.insert(bankName.toByteArray(), banks.size());
-            banks.emplace_back(QString::fromUtf8(bankName), Lines());
-        }
-        banks[*bank].second.addToAccount(account, name, net);
-    };
-    PayrollDb::streamPayees(month, [&](const PayrollDb::PayeeRow& p) {
-        addLine(p.bank, p.account, p.name, p.amounts.net());
-    });
-    // The month's year-end bonuses go to the same accounts, less their tax.
-    int bonuses = 0;
-    for (const TaxDb::Bonus& b : TaxDb::bonusesOfMonth(PayrollDb::isMonth(month) ? month.toInt() : 0)) {
-        addLine(b.bank.toUtf8(), b.account.toUtf8(), b.name.toUtf8(), b.amount - b.tax);
-        ++bonuses;
-    }
-    std::sort(banks.begin(), banks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-
-    // What cannot be paid is set aside, out of every bank's sheet and total.
-    Lines setAside;
-    std::vector<bool> negative;
-    for (auto& bank : banks)
-        bank.second.setAsideUnpayable(setAside, negative);
-    unfilled.setAsideUnpayable(setAside, negative);
+    MonthByBank byBank = groupByBank(month);
+    byBank.setAsideUnpayable();
 
     Workbook::ListWorkbook book(u"dfqd.xltx"_s);
     book.setPlaceholder(u"{公司名称}"_s, text(OrganisationDb::companyName()));
     book.setPlaceholder(u"{导出时间}"_s, text(now.toString(u"yyyy-MM-dd hh:mm"_s)));
     book.setPlaceholder(u"{月度}"_s, text(month));
-    const QStringList fields{u"{序号}"_s, u"{姓名}"_s, u"{银行帐号}"_s, u"{金额}"_s};
     Result result;
-    result.bonuses = bonuses;
-    auto addList = [&](const QString& bank, const Lines& lines, const QString& templateFile) {
-        Workbook::ListWorkbook::Sheet sheet;
-        sheet.name = bank;
-        sheet.templateFile = templateFile;
-        sheet.placeholders = {{u"{开户银行}"_s, text(bank)},
-                              {u"{笔数}"_s, number(QString::number(lines.lines().size()))},
-                              {u"{合计}"_s, number(lines.total().toString())}};
-        sheet.fields = fields;
-        sheet.lines = qsizetype(lines.lines().size());
-        sheet.line = [&lines](qsizetype i, std::vector<Workbook::Value>& values) { fillLine(lines, i, values); };
-        book.addSheet(sheet);
-    };
-    for (const auto& [bank, lines] : banks) {
+    result.bonuses = byBank.bonuses;
+    for (const auto& [bank, lines] : byBank.banks) {
         if (lines.lines().empty())
             continue;
-        addList(bank, lines, bankTemplate(bank));
+        book.addSheet(bankSheet(bank, lines, bankTemplate(bank)));
         result.accounts += int(lines.lines().size());
     }
-    if (!unfilled.lines().empty() || result.accounts == 0)
-        addList(kNoBank, unfilled, {});
-    result.unfilled = int(unfilled.lines().size());
-    if (!setAside.lines().empty()) {
-        Workbook::ListWorkbook::Sheet sheet;
-        sheet.name = kSetAside;
-        sheet.templateSheet = 1;
-        sheet.placeholders = {{u"{笔数}"_s, number(QString::number(setAside.lines().size()))},
-                              {u"{合计}"_s, number(setAside.total().toString())}};
-        sheet.fields = {u"{序号}"_s, u"{姓名}"_s, u"{银行帐号}"_s, u"{金额}"_s, u"{原因}"_s};
-        sheet.lines = qsizetype(setAside.lines().size());
-        sheet.line = [&setAside, &negative](qsizetype i, std::vector<Workbook::Value>& values) {
-            fillLine(setAside, i, values);
-            values[4] = text(negative[std::size_t(i)] ? u"实发工资为负数"_s : u"实发工资为零"_s);
-        };
-        book.addSheet(sheet);
-        result.setAside = int(setAside.lines().size());
+    if (!byBank.unfilled.lines().empty() || result.accounts == 0)
+        book.addSheet(bankSheet(kNoBank, byBank.unfilled, {}));
+    result.unfilled = int(byBank.unfilled.lines().size());
+    if (!byBank.setAside.lines().empty()) {
+        book.addSheet(setAsideSheet(byBank.setAside, byBank.negative));
+        result.setAside = int(byBank.setAside.lines().size());
     }
     book.saveAs(path);
     return result;

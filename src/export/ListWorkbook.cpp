@@ -26,11 +26,11 @@ Zip::Entries readTemplate(const QString& file, const QString& shownName)
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         throw ExportError(u"找不到导出模板 %1。"_s.arg(shownName));
-    Zip::Entries parts;
-    QString problem;
-    if (!Zip::read(in.readAll(), &parts, &problem))
-        throw ExportError(u"导出模板 %1 已损坏，无法读取（%2）。"_s.arg(shownName, problem));
-    return parts;
+    try {
+        return Zip::read(in.readAll());
+    } catch (const Zip::Unreadable& e) {
+        throw ExportError(u"导出模板 %1 已损坏，无法读取（%2）。"_s.arg(shownName, e.message()));
+    }
 }
 
 // Replaces the number of an attribute (fontId="3") in an element's markup.
@@ -323,10 +323,7 @@ ListWorkbook::ListWorkbook(const QString& baseTemplate) : m_baseName(baseTemplat
 {
     m_base = readTemplate(ProgramHome::asset(u"xlt/"_s + baseTemplate), baseTemplate);
     m_styles = std::make_unique<Styles>(QString::fromUtf8(part(m_base, u"xl/styles.xml"_s)));
-    QString problem;
-    const QString folder = ProgramHome::privateTempDir(&problem);
-    if (folder.isEmpty())
-        throw ExportError(problem);
+    const QString folder = ProgramHome::privateTempDir();
     m_file = std::make_unique<QTemporaryFile>(folder + u"/export-XXXXXX.xlsx"_s);
     if (!m_file->open())
         throw ExportError(u"无法创建临时文件：%1"_s.arg(m_file->errorString()));
@@ -338,12 +335,6 @@ ListWorkbook::~ListWorkbook() = default;
 void ListWorkbook::setPlaceholder(const QString& placeholder, const Value& value)
 {
     m_placeholders.insert(placeholder, value);
-}
-
-void ListWorkbook::writePart(const QString& name, const QByteArray& data)
-{
-    if (!m_zip->addFile(name, data))
-        throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
 }
 
 QString ListWorkbook::addSheet(const Sheet& wanted)
@@ -373,8 +364,7 @@ QString ListWorkbook::addSheet(const Sheet& wanted)
     const QString name = sheetName(wanted.name, m_usedNames, u"Sheet%1"_s.arg(m_sheetNames.size() + 1));
     m_sheetNames << name;
     const QString partName = u"xl/worksheets/sheet%1.xml"_s.arg(m_sheetNames.size());
-    if (!m_zip->beginFile(partName, 1))
-        throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+    m_zip->beginFile(partName, 1);
     // The sheet's XML is checked as it is written: all of it but the list's rows after the first
     // when every cell of the list row is a field, for those rows repeat a checked row's markup and
     // differ only in numbers and escaped, valid texts.
@@ -386,8 +376,7 @@ QString ListWorkbook::addSheet(const Sheet& wanted)
             return;
         check.feed(QByteArrayView(out).sliced(unchecked));
         unchecked = 0;
-        if (!m_zip->write(out))
-            throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+        m_zip->write(out);
         out.resize(0); // keeps its room for the next rows
     };
     static const QRegularExpression columnStyle(uR"((<(?:\w+:)?col\b[^>]*\bstyle=")(\d+))"_s);
@@ -599,8 +588,7 @@ QString ListWorkbook::addSheet(const Sheet& wanted)
     }
     out += sheet.end.toUtf8();
     flush(true);
-    if (!m_zip->endFile())
-        throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+    m_zip->endFile();
     if (!check.finish())
         throw ExportError(u"写出的工作簿无法被电子表格程序读取：工作表“%1”不是格式正确的 XML（%2）"_s.arg(
             name, check.error()));
@@ -641,17 +629,18 @@ void ListWorkbook::saveAs(const QString& path)
     rels += u"<Relationship Id=\"rIdStyles\" "
             u"Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
             u"Target=\"styles.xml\"/></Relationships>"_s;
-    writePart(u"[Content_Types].xml"_s, types.toUtf8());
-    writePart(u"_rels/.rels"_s,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-              "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
-    writePart(u"xl/workbook.xml"_s, workbook.toUtf8());
-    writePart(u"xl/_rels/workbook.xml.rels"_s, rels.toUtf8());
-    writePart(u"xl/styles.xml"_s, m_styles->xml());
-    if (!m_zip->finish() || !m_file->flush())
-        throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+    m_zip->addFile(u"[Content_Types].xml"_s, types.toUtf8());
+    m_zip->addFile(u"_rels/.rels"_s,
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                   "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    m_zip->addFile(u"xl/workbook.xml"_s, workbook.toUtf8());
+    m_zip->addFile(u"xl/_rels/workbook.xml.rels"_s, rels.toUtf8());
+    m_zip->addFile(u"xl/styles.xml"_s, m_styles->xml());
+    m_zip->finish();
+    if (!m_file->flush())
+        throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_file->errorString()));
     m_file->close();
     verify(m_file->fileName(), m_checkedParts);
     if (const std::optional<QString> problem = FileCopy::moveInto(m_file->fileName(), path))

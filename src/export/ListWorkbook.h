@@ -61,7 +61,6 @@ public:
 
 private:
     class Styles;
-    void writePart(const QString& name, const QByteArray& data);
 
     QString m_baseName;
     Zip::Entries m_base;

@@ -168,28 +168,32 @@ void verify(const QString& path, const QSet<QString>& checkedWhileWritten)
         structure.clear();
         return true;
     };
-    const bool read = Zip::readStreamed(
-        path,
-        [&](const QString& name) {
-            if (!finishPart())
-                return Zip::Next::Stop;
-            current = name;
-            parts.insert(name);
-            const QString lower = name.toLower();
-            if (checkedWhileWritten.contains(name) || !(lower.endsWith(u".xml"_s) || lower.endsWith(u".rels"_s)))
-                return Zip::Next::Skip;
-            check = std::make_unique<XmlCheck>();
-            keepStructure = lower.endsWith(u".rels"_s) || name == u"[Content_Types].xml"_s ||
-                            !lower.contains(u"worksheets/"_s);
-            return Zip::Next::Read;
-        },
-        [&](QByteArrayView piece) {
-            check->feed(piece);
-            if (keepStructure)
-                structure += piece;
-            return true;
-        },
-        &problem);
+    bool read = false;
+    try {
+        read = Zip::readStreamed(
+            path,
+            [&](const QString& name) {
+                if (!finishPart())
+                    return Zip::Next::Stop;
+                current = name;
+                parts.insert(name);
+                const QString lower = name.toLower();
+                if (checkedWhileWritten.contains(name) || !(lower.endsWith(u".xml"_s) || lower.endsWith(u".rels"_s)))
+                    return Zip::Next::Skip;
+                check = std::make_unique<XmlCheck>();
+                keepStructure = lower.endsWith(u".rels"_s) || name == u"[Content_Types].xml"_s ||
+                                !lower.contains(u"worksheets/"_s);
+                return Zip::Next::Read;
+            },
+            [&](QByteArrayView piece) {
+                check->feed(piece);
+                if (keepStructure)
+                    structure += piece;
+                return true;
+            });
+    } catch (const Zip::Unreadable& e) {
+        problem = e.message();
+    }
     if (!read || !finishPart())
         throw ExportError(u"写出的工作簿无法被电子表格程序读取：%1"_s.arg(problem));
     const QList<std::pair<QString, QString>> sheets = sheetsOf.value(mainPart);

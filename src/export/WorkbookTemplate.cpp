@@ -362,9 +362,11 @@ std::unique_ptr<WorkbookTemplate> WorkbookTemplate::open(const QString& template
         throw ExportError(u"找不到导出模板 %1。"_s.arg(templateName));
     std::unique_ptr<WorkbookTemplate> sheet(new WorkbookTemplate);
     sheet->m_templateName = templateName;
-    QString problem;
-    if (!Zip::read(file.readAll(), &sheet->m_parts, &problem))
-        throw ExportError(u"导出模板 %1 已损坏，无法读取（%2）。"_s.arg(templateName, problem));
+    try {
+        sheet->m_parts = Zip::read(file.readAll());
+    } catch (const Zip::Unreadable& e) {
+        throw ExportError(u"导出模板 %1 已损坏，无法读取（%2）。"_s.arg(templateName, e.message()));
+    }
     sheet->m_sheetPart = firstSheetPart(sheet->m_parts);
     sheet->m_sheetXml = QString::fromUtf8(part(sheet->m_parts, sheet->m_sheetPart));
 
@@ -382,8 +384,7 @@ void WorkbookTemplate::write(const QString& xml)
 {
     const QByteArray utf8 = xml.toUtf8();
     m_sheetCheck->feed(utf8);
-    if (!m_zip->write(utf8))
-        throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+    m_zip->write(utf8);
 }
 
 // Every part but the worksheet, as the template has it, with the placeholders filled in.
@@ -397,25 +398,20 @@ void WorkbookTemplate::writeOtherParts()
             content = fillPlaceholders(QString::fromUtf8(content), m_placeholders, xmlEscaped).toUtf8();
         if (entry.name == u"[Content_Types].xml"_s)
             content.replace("spreadsheetml.template.main+xml", "spreadsheetml.sheet.main+xml");
-        if (!m_zip->addFile(entry.name, content))
-            throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+        m_zip->addFile(entry.name, content);
     }
 }
 
 void WorkbookTemplate::startRows(int firstRow)
 {
-    QString problem;
-    const QString folder = ProgramHome::privateTempDir(&problem);
-    if (folder.isEmpty())
-        throw ExportError(problem);
+    const QString folder = ProgramHome::privateTempDir();
     m_file = std::make_unique<QTemporaryFile>(folder + u"/export-XXXXXX.xlsx"_s);
     if (!m_file->open())
         throw ExportError(u"无法创建临时文件：%1"_s.arg(m_file->errorString()));
     m_zip = std::make_unique<ZipWriter>(m_file.get());
     writeOtherParts();
     // The worksheet is the bulk of the file: light compression is far quicker and hardly larger.
-    if (!m_zip->beginFile(m_sheetPart, 1))
-        throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+    m_zip->beginFile(m_sheetPart, 1);
     m_sheetCheck = std::make_shared<XmlCheck>();
 
     // The template's rows above the data stay as they are; its row at the first data row lends
@@ -685,8 +681,7 @@ void WorkbookTemplate::flushRow()
             m_sheetCheck->feed(xml);
             markup.checked = true;
         }
-        if (!m_zip->write(xml))
-            throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+        m_zip->write(xml);
         return;
     }
     if (std::none_of(m_cells.begin(), m_cells.end(), [](const Cell& c) { return c.set; }))
@@ -749,8 +744,7 @@ void WorkbookTemplate::flushRow()
         m_sheetCheck->feed(QByteArrayView(xml.constData(), out - xml.constData()));
         markup.checked = true;
     }
-    if (!m_zip->write(QByteArrayView(xml.constData(), out - xml.constData())))
-        throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+    m_zip->write(QByteArrayView(xml.constData(), out - xml.constData()));
 }
 
 void WorkbookTemplate::saveAs(const QString& path)
@@ -759,8 +753,10 @@ void WorkbookTemplate::saveAs(const QString& path)
         startRows(INT_MAX); // nothing written: the template as it is
     flushRow();
     write(m_tail);
-    if (!m_zip->endFile() || !m_zip->finish() || !m_file->flush())
-        throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_zip->errorString()));
+    m_zip->endFile();
+    m_zip->finish();
+    if (!m_file->flush())
+        throw ExportError(u"写入导出文件失败（%1）。"_s.arg(m_file->errorString()));
     m_file->close();
     if (!m_sheetCheck->finish())
         throw ExportError(u"写出的工作簿无法被电子表格程序读取：部件 %1 不是格式正确的 XML（%2）"_s.arg(

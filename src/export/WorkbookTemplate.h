@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AppError.h"
 #include "core/Money.h"
+#include "export/ExportError.h"
 #include "export/Zip.h"
 #include "export/ZipWriter.h"
 
@@ -22,11 +22,6 @@ class XmlCheck;
 // Spreadsheet exports: a new workbook made from a template of xlt/, its first worksheet filled by
 // row and column, saved as .xlsx.
 namespace Workbook {
-
-class ExportError : public AppError {
-public:
-    using AppError::AppError;
-};
 
 // The first worksheet of a workbook made from a template. Rows are written from top to bottom
 // and are compressed into the new workbook as they come, so a long export needs little memory and
@@ -156,7 +151,7 @@ QString sheetName(const QString& wanted, QSet<QString>& used, const QString& fal
 // Reads a finished workbook as a spreadsheet program would: a readable package, every XML part
 // well-formed, every part typed, the worksheets validly and uniquely named and present. Throws
 // ExportError saying what is wrong. `checkedWhileWritten`: parts whose XML was checked as they
-// were written (an XmlCheck fed through ZipWriter::observe), not read again.
+// were written, not read again.
 void verify(const QString& path, const QSet<QString>& checkedWhileWritten = {});
 
 } // namespace Workbook

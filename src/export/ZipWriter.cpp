@@ -1,5 +1,7 @@
 #include "export/ZipWriter.h"
 
+#include "export/ExportError.h"
+
 #include <QIODevice>
 
 #include <isa-l/crc.h>
@@ -71,32 +73,31 @@ ZipWriter::~ZipWriter()
         block.wait();
 }
 
-bool ZipWriter::fail(const QString& why)
+void ZipWriter::fail(const QString& why)
 {
-    if (m_error.isEmpty())
-        m_error = why;
-    return false;
+    throw Workbook::ExportError(u"写入导出文件失败（%1）。"_s.arg(why));
 }
 
-bool ZipWriter::put(const QByteArray& bytes)
+void ZipWriter::put(const QByteArray& bytes)
 {
     if (m_device->write(bytes) != bytes.size())
-        return fail(m_device->errorString());
+        fail(m_device->errorString());
     m_written += quint64(bytes.size());
     if (m_written > kLimit)
-        return fail(u"文件超过 4 GB"_s);
-    return true;
+        fail(u"文件超过 4 GB"_s);
 }
 
-bool ZipWriter::addFile(const QString& name, const QByteArray& data, int level)
+void ZipWriter::addFile(const QString& name, const QByteArray& data, int level)
 {
-    return beginFile(name, level) && write(data) && endFile();
+    beginFile(name, level);
+    write(data);
+    endFile();
 }
 
-bool ZipWriter::beginFile(const QString& name, int level)
+void ZipWriter::beginFile(const QString& name, int level)
 {
     if (m_open)
-        return fail(u"上一个压缩项尚未结束"_s);
+        fail(u"上一个压缩项尚未结束"_s);
     Entry entry;
     entry.name = name.toUtf8();
     entry.offset = m_written;
@@ -114,77 +115,71 @@ bool ZipWriter::beginFile(const QString& name, int level)
     le16(header, quint16(entry.name.size()));
     le16(header, 0);
     header += entry.name;
-    if (!put(header))
-        return false;
+    put(header);
     m_entries.append(entry);
     m_open = true;
     m_level = level;
-    return true;
 }
 
-bool ZipWriter::writeOldest()
+void ZipWriter::writeOldest()
 {
     const QByteArray compressed = m_blocks.front().get();
     m_blocks.pop_front();
     if (compressed.isEmpty())
-        return fail(u"压缩失败"_s);
+        fail(u"压缩失败"_s);
     m_entries.last().compressedSize += quint64(compressed.size());
-    return put(compressed);
+    put(compressed);
 }
 
-bool ZipWriter::submit(QByteArray block, bool last)
+void ZipWriter::submit(QByteArray block, bool last)
 {
     static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     m_blocks.push_back(std::async(std::launch::async, deflateBlock, std::move(block), m_level, last));
     while (m_blocks.size() > cores)
-        if (!writeOldest())
-            return false;
-    return true;
+        writeOldest();
 }
 
-bool ZipWriter::write(QByteArrayView data)
+void ZipWriter::write(QByteArrayView data)
 {
     if (!m_open)
-        return fail(u"没有打开的压缩项"_s);
+        fail(u"没有打开的压缩项"_s);
     Entry& entry = m_entries.last();
     entry.crc = crc32_gzip_refl(entry.crc, reinterpret_cast<const unsigned char*>(data.data()), quint64(data.size()));
     entry.size += quint64(data.size());
     if (entry.size > kLimit)
-        return fail(u"文件超过 4 GB"_s);
+        fail(u"文件超过 4 GB"_s);
     m_pending += data;
     if (m_pending.size() < kBlock)
-        return true;
+        return;
     QByteArray block;
     block.swap(m_pending);
     m_pending.reserve(kBlock + (1 << 16));
-    return submit(std::move(block), false);
+    submit(std::move(block), false);
 }
 
-bool ZipWriter::endFile()
+void ZipWriter::endFile()
 {
     if (!m_open)
-        return fail(u"没有打开的压缩项"_s);
+        fail(u"没有打开的压缩项"_s);
     m_open = false;
     QByteArray block;
     block.swap(m_pending);
-    if (!submit(std::move(block), true))
-        return false;
+    submit(std::move(block), true);
     while (!m_blocks.empty())
-        if (!writeOldest())
-            return false;
+        writeOldest();
     const Entry& entry = m_entries.last();
     QByteArray descriptor;
     le32(descriptor, 0x08074b50);
     le32(descriptor, entry.crc);
     le32(descriptor, quint32(entry.compressedSize));
     le32(descriptor, quint32(entry.size));
-    return put(descriptor);
+    put(descriptor);
 }
 
-bool ZipWriter::finish()
+void ZipWriter::finish()
 {
     if (m_open)
-        return fail(u"压缩项尚未结束"_s);
+        fail(u"压缩项尚未结束"_s);
     const quint64 start = m_written;
     QByteArray directory;
     for (const Entry& entry : std::as_const(m_entries)) {
@@ -216,5 +211,6 @@ bool ZipWriter::finish()
     le32(end, quint32(directory.size()));
     le32(end, quint32(start));
     le16(end, 0);
-    return put(directory) && put(end);
+    put(directory);
+    put(end);
 }

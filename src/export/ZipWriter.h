@@ -19,14 +19,14 @@ public:
     explicit ZipWriter(QIODevice* device);
     ~ZipWriter();
 
-    // level: 1 (fast) to 9 (small). Each returns false on failure; errorString() says why.
-    bool addFile(const QString& name, const QByteArray& data, int level = 6);
-    bool beginFile(const QString& name, int level);
-    bool write(QByteArrayView data);
-    bool endFile();
+    // level: 1 (fast) to 9 (small). Each throws Workbook::ExportError ("写入导出文件失败（…）。") when
+    // the device refuses the bytes, the archive grows past 4 GiB or a call comes out of order.
+    void addFile(const QString& name, const QByteArray& data, int level = 6);
+    void beginFile(const QString& name, int level);
+    void write(QByteArrayView data);
+    void endFile();
     // Writes the central directory; the device then holds a complete archive.
-    bool finish();
-    QString errorString() const { return m_error; }
+    void finish();
 
 private:
     struct Entry {
@@ -36,11 +36,11 @@ private:
         quint64 size = 0;
         quint64 offset = 0;
     };
-    bool put(const QByteArray& bytes);
+    void put(const QByteArray& bytes);
     // Hands a block to a core; the oldest finished blocks are written in order.
-    bool submit(QByteArray block, bool last);
-    bool writeOldest();
-    bool fail(const QString& why);
+    void submit(QByteArray block, bool last);
+    void writeOldest();
+    [[noreturn]] static void fail(const QString& why);
 
     QIODevice* m_device;
     quint64 m_written = 0;
@@ -49,5 +49,4 @@ private:
     int m_level = 6;
     QByteArray m_pending;
     std::deque<std::future<QByteArray>> m_blocks; // being compressed, oldest first
-    QString m_error;
 };

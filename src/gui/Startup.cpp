@@ -18,22 +18,20 @@ using namespace Qt::StringLiterals;
 Startup startProgram()
 {
     Startup result;
-    QString problem;
-    if (!ProgramHome::ensureFolders(&problem)) {
-        Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, problem);
+    const Messages::FailureNotice cannotStart{.title = u"错误！"_s, .icon = MessageIcon::Critical};
+    if (!Messages::attempt(nullptr, [] { ProgramHome::ensureFolders(); }, cannotStart))
         return result;
-    }
     ProgramHome::cleanPrivateTemp();
     const QString cleared = Leftovers::clear();
-    QString failure;
-    auto lock = HomeLock::acquire(&failure);
+    std::unique_ptr<QLockFile> lock;
+    if (!Messages::attempt(nullptr, [&] { lock = HomeLock::acquire(); }, cannotStart))
+        return result;
     if (!lock) {
-        Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, failure.isEmpty() ? u"程序已经运行！"_s : failure);
+        Messages::show(nullptr, MessageIcon::Critical, u"错误！"_s, u"程序已经运行！"_s);
         return result;
     }
     // The program works with the database until it ends; its own restore takes the lock alone.
     std::unique_ptr<DataLock::Hold> dataLock;
-    const Messages::FailureNotice cannotStart{.title = u"错误！"_s, .icon = MessageIcon::Critical};
     if (!Messages::attempt(nullptr, [&] { dataLock = std::make_unique<DataLock::Hold>(DataLock::Mode::Shared); },
                            cannotStart))
         return result;

@@ -122,10 +122,7 @@ int paint(const PayrollDb::PaymentSelection& selection, QPagedPaintDevice& devic
 
 int writePdf(const PayrollDb::PaymentSelection& selection, const QString& path, const Progress& progress)
 {
-    QString problem;
-    const QString folder = ProgramHome::privateTempDir(&problem);
-    if (folder.isEmpty())
-        throw AppError(problem);
+    const QString folder = ProgramHome::privateTempDir();
     QTemporaryFile file(folder + u"/payslips-XXXXXX.pdf"_s);
     if (!file.open())
         throw AppError(u"无法创建临时文件：%1"_s.arg(file.errorString()));

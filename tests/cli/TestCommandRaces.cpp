@@ -71,8 +71,7 @@ private Q_SLOTS:
 void TestCommandRaces::restoreUnderAMonthRun()
 {
     TestHome home(TestHome::Empty);
-    QString problem;
-    QVERIFY(ProgramHome::ensureFolders(&problem));
+    ProgramHome::ensureFolders();
     DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {4000, 1, QDate(2026, 12, 13)});
     const QString backup = Backup::makeBackup(QDate(2026, 12, 13));
     QVERIFY(!conn::currentConnection()); // nothing stays open between actions
@@ -166,7 +165,7 @@ void TestCommandRaces::killedCommandClearedByTheNext()
     QFETCH(QStringList, next);
     QFETCH(QString, said);
     TestHome home(TestHome::Empty);
-    QVERIFY(ProgramHome::ensureFolders(nullptr));
+    ProgramHome::ensureFolders();
     const bool creating = killed.contains(u"--init-demo"_s);
     if (!creating) {
         DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {20000, 1, QDate(2026, 12, 13)});
@@ -213,11 +212,12 @@ void TestCommandRaces::fullDisk()
     QFETCH(QString, full);
     QFETCH(qint64, room);
     TestHome home(TestHome::Empty);
-    QVERIFY(ProgramHome::ensureFolders(nullptr));
+    ProgramHome::ensureFolders();
     DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {3000, 1, QDate(2026, 12, 13)});
     const QString chosen = home.file(u"chosen.bak"_s);
     QVERIFY(QFile::copy(Backup::makeBackup(QDate(2026, 12, 12)), chosen));
-    QVERIFY(QDir(ProgramHome::backupDir()).removeRecursively() && ProgramHome::ensureFolders(nullptr));
+    QVERIFY(QDir(ProgramHome::backupDir()).removeRecursively());
+    ProgramHome::ensureFolders();
     QVERIFY(!conn::currentConnection()); // nothing stays open between actions
     QFile data(ProgramHome::dataFile());
     QVERIFY(data.open(QIODevice::ReadOnly));

@@ -130,7 +130,7 @@ void TestCoreData::moneyIsExact()
 void TestCoreData::demoCompany()
 {
     TestHome home(TestHome::Empty);
-    QVERIFY(ProgramHome::ensureFolders(nullptr));
+    ProgramHome::ensureFolders();
     DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {60, 3, QDate(2026, 12, 13)});
     conn::Session cn;
     QCOMPARE(cn->integer(u"SELECT count(*) FROM 基础档案表"_s), 60);
@@ -156,7 +156,7 @@ void TestCoreData::demoIsDeterministic()
 {
     auto fingerprint = [] {
         TestHome home(TestHome::Empty);
-        ProgramHome::ensureFolders(nullptr);
+        ProgramHome::ensureFolders();
         DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {20, 2, QDate(2026, 1, 31)});
         conn::Session cn;
         QCryptographicHash hash(QCryptographicHash::Sha256);

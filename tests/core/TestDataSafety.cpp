@@ -275,8 +275,7 @@ void TestDataSafety::restoredDatabaseKeepsItsKeys()
 void TestDataSafety::interruptedCreationLeavesNoDatabase()
 {
     TestHome home(TestHome::Empty);
-    QString problem;
-    QVERIFY(ProgramHome::ensureFolders(&problem));
+    ProgramHome::ensureFolders();
     const pid_t child = fork();
     if (child == 0) {
         DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(),
@@ -473,7 +472,7 @@ void TestDataSafety::leftoversOfKilledProcesses()
     QFETCH(QString, killed);
     QFETCH(QString, said);
     TestHome home(TestHome::Empty);
-    QVERIFY(ProgramHome::ensureFolders(nullptr));
+    ProgramHome::ensureFolders();
     const DemoCompany::Options company{20000, 1, QDate(2026, 6, 30)};
     if (killed != u"creation"_s)
         DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), company);
@@ -602,8 +601,7 @@ void TestDataSafety::homePrivateWhateverTheUmask()
     const auto restoreUmask = qScopeGuard([previous] { ::umask(previous); });
     QTemporaryDir parent;
     ProgramHome::setPath(parent.filePath(u"new/home"_s));
-    QString problem;
-    QVERIFY2(ProgramHome::ensureFolders(&problem), qPrintable(problem));
+    ProgramHome::ensureFolders();
     QCOMPARE(QFile::permissions(ProgramHome::path()) & 0x7077,
              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     for (const QString& dir : {ProgramHome::dataDir(), ProgramHome::backupDir(), ProgramHome::photosDir()})

@@ -462,7 +462,7 @@ void TestInsuranceDb::monthRunDeductsTheShares()
 void TestInsuranceDb::demoMonthRunAsWorked()
 {
     TestHome home(TestHome::Empty);
-    QVERIFY(ProgramHome::ensureFolders(nullptr));
+    ProgramHome::ensureFolders();
     DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {60, 3, QDate(2026, 12, 13)});
     QVERIFY(!InsuranceDb::monthDetail(u"202612"_s).rows.empty()); // the demo's months have figures
     QVERIFY(InsuranceDb::labourCost(u"2026"_s).total.employer > Money());

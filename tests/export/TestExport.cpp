@@ -26,10 +26,9 @@ void writeHomeTemplate(const TestHome& home, const std::function<void(Zip::Entri
 {
     QFile builtIn(u":/xlt/jcda.xltx"_s);
     QVERIFY(builtIn.open(QIODevice::ReadOnly));
-    Zip::Entries parts;
-    QString problem;
-    QVERIFY(Zip::read(builtIn.readAll(), &parts, &problem));
+    Zip::Entries parts = Zip::read(builtIn.readAll());
     change(parts);
+    QString problem;
     QDir().mkpath(home.file(u"xlt"_s));
     QVERIFY(Zip::write(home.file(u"xlt/jcda.xltx"_s), parts, &problem));
 }
@@ -93,9 +92,7 @@ void TestExport::cellsKeepTheirKind()
     // A workbook now, no longer a template.
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    Zip::Entries parts;
-    QString problem;
-    QVERIFY(Zip::read(file.readAll(), &parts, &problem));
+    const Zip::Entries parts = Zip::read(file.readAll());
     for (const Zip::Entry& entry : parts) {
         if (entry.name == u"[Content_Types].xml"_s) {
             QVERIFY(entry.data.contains("spreadsheetml.sheet.main+xml"));
@@ -419,17 +416,15 @@ void TestExport::zipEntriesRoundTrip()
     QVERIFY(device.open(QIODevice::WriteOnly));
     {
         ZipWriter zip(&device);
-        QVERIFY(zip.addFile(u"first.xml"_s, "<a/>"));
-        QVERIFY(zip.beginFile(u"xl/worksheets/sheet1.xml"_s, level));
+        zip.addFile(u"first.xml"_s, "<a/>");
+        zip.beginFile(u"xl/worksheets/sheet1.xml"_s, level);
         for (qsizetype at = 0; at < data.size(); at += piece)
-            QVERIFY(zip.write(QByteArrayView(data.constData() + at, std::min<qsizetype>(piece, data.size() - at))));
-        QVERIFY(zip.endFile());
-        QVERIFY(zip.addFile(u"last.xml"_s, "<b/>"));
-        QVERIFY2(zip.finish(), qPrintable(zip.errorString()));
+            zip.write(QByteArrayView(data.constData() + at, std::min<qsizetype>(piece, data.size() - at)));
+        zip.endFile();
+        zip.addFile(u"last.xml"_s, "<b/>");
+        zip.finish();
     }
-    Zip::Entries entries;
-    QString problem;
-    QVERIFY2(Zip::read(device.data(), &entries, &problem), qPrintable(problem)); // sizes and CRCs checked
+    const Zip::Entries entries = Zip::read(device.data()); // sizes and CRCs checked
     QCOMPARE(entries.size(), 3);
     QCOMPARE(entries[0].data, QByteArray("<a/>"));
     QCOMPARE(entries[1].name, u"xl/worksheets/sheet1.xml"_s);
@@ -443,17 +438,18 @@ void TestExport::zipWithWrongChecksumIsRefused()
     QVERIFY(device.open(QIODevice::WriteOnly));
     {
         ZipWriter zip(&device);
-        QVERIFY(zip.addFile(u"a.xml"_s, "<a>内容</a>"));
-        QVERIFY(zip.finish());
+        zip.addFile(u"a.xml"_s, "<a>内容</a>");
+        zip.finish();
     }
     QByteArray archive = device.data();
-    Zip::Entries entries;
-    QString problem;
-    QVERIFY(Zip::read(archive, &entries, &problem));
+    QCOMPARE(Zip::read(archive).size(), 1);
     const qsizetype central = archive.indexOf("PK\x01\x02");
     QVERIFY(central > 0);
     archive[central + 16] = char(archive[central + 16] ^ 0x55); // the entry's CRC-32
-    entries.clear();
-    QVERIFY(!Zip::read(archive, &entries, &problem));
-    QVERIFY(!problem.isEmpty());
+    try {
+        Zip::read(archive);
+        QFAIL("a wrong checksum was read");
+    } catch (const Zip::Unreadable& e) {
+        QVERIFY(!e.message().isEmpty());
+    }
 }

@@ -240,9 +240,7 @@ void TestPayrollExport::bankTemplateOfTheHome()
     pay(u"丙"_s, u"中国银行"_s, u"6217"_s, 700);
     QFile builtIn(u":/xlt/gzff.xltx"_s); // a template of another layout lends its package
     QVERIFY(builtIn.open(QIODevice::ReadOnly));
-    Zip::Entries parts;
-    QString problem;
-    QVERIFY(Zip::read(builtIn.readAll(), &parts, &problem));
+    Zip::Entries parts = Zip::read(builtIn.readAll());
     for (Zip::Entry& entry : parts) {
         if (entry.name == u"xl/worksheets/sheet1.xml"_s)
             entry.data = QByteArrayLiteral(
@@ -262,6 +260,7 @@ void TestPayrollExport::bankTemplateOfTheHome()
                 "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A4:B4\"/></mergeCells></worksheet>");
     }
     QDir().mkpath(home.file(u"xlt/bank"_s));
+    QString problem;
     QVERIFY(Zip::write(home.file(u"xlt/bank/中国工商银行.xltx"_s), parts, &problem));
     const QString path = home.file(u"bank.xlsx"_s);
     BankListExport::write(u"202603"_s, path, QDateTime(QDate(2026, 4, 1), QTime(9, 30)));

@@ -12,8 +12,6 @@
 #include "support/TestHome.h"
 #include "support/Workbooks.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -56,14 +54,6 @@ QMap<QString, Workbook::ReadCell> byHeading(const Workbook::ReadSheet& sheet, in
     for (auto it = sheet.value(headingRow).cbegin(); it != sheet.value(headingRow).cend(); ++it)
         cells.insert(it.value().text, sheet.value(row).value(it.key()));
     return cells;
-}
-
-QString python()
-{
-    const QString found = QStandardPaths::findExecutable(u"python3"_s, {u"/usr/bin"_s});
-    if (found.isEmpty() || QProcess::execute(found, {u"-c"_s, u"import openpyxl"_s}) != 0)
-        return {};
-    return found;
 }
 
 } // namespace
@@ -147,15 +137,13 @@ void TestTaxFilingExport::wagesWorkbook()
     QCOMPARE(byHeading(check, 3, 6).value(u"证件号码"_s).text, female);
 
     // A spreadsheet program reads the number as text too.
-    const QString py = python();
-    if (py.isEmpty())
+    if (Openpyxl::python().isEmpty())
         QSKIP("openpyxl is not installed");
-    QProcess process;
-    process.start(py, {u"-c"_s, u"import sys, openpyxl\nc = openpyxl.load_workbook(sys.argv[1])['正常工资薪金所得']['D2']\n"
-                                u"print(type(c.value).__name__, c.value)"_s,
-                       path});
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), u"str "_s + kValid);
+    const QByteArray read =
+        Openpyxl::run(u"import sys, openpyxl\nc = openpyxl.load_workbook(sys.argv[1])['正常工资薪金所得']['D2']\n"
+                      u"print(type(c.value).__name__, c.value)"_s,
+                      {path});
+    QCOMPARE(QString::fromUtf8(read).trimmed(), u"str "_s + kValid);
 }
 
 void TestTaxFilingExport::bonusWorkbook()

@@ -67,14 +67,12 @@ TestHome::TestHome(Kind kind)
     if (kind == WithDatabase && TestServer::chosen())
         kind = OnServer;
     if (kind == WithDatabase) {
-        QString problem;
-        ProgramHome::ensureFolders(&problem);
+        ProgramHome::ensureFolders();
         Schema::createDatabase(ProgramHome::dataFile(), ProgramHome::databasePassword(), first);
     } else if (kind == OnServer || kind == EmptyOnServer) {
         if (!TestServer::available())
             qFatal("no PostgreSQL test server (HRPAY_TEST_PGHOST unset): ./hrpay.sh test starts one");
-        QString problem;
-        ProgramHome::ensureFolders(&problem);
+        ProgramHome::ensureFolders();
         m_serverDatabase = u"hrpay_test_"_s + QUuid::createUuid().toString(QUuid::Id128);
         conn::postgresql::connect(TestServer::settings(u"postgres"_s))
             ->execute(u"CREATE DATABASE \"%1\""_s.arg(m_serverDatabase));

@@ -23,9 +23,11 @@ QList<std::pair<QString, ReadSheet>> readSheets(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw ExportError(u"无法读取 %1"_s.arg(path));
     Zip::Entries parts;
-    QString problem;
-    if (!Zip::read(file.readAll(), &parts, &problem))
-        throw ExportError(u"无法读取工作簿 %1（%2）"_s.arg(path, problem));
+    try {
+        parts = Zip::read(file.readAll());
+    } catch (const Zip::Unreadable& e) {
+        throw ExportError(u"无法读取工作簿 %1（%2）"_s.arg(path, e.message()));
+    }
     const QStringList shared = sharedStrings(parts);
     QList<std::pair<QString, ReadSheet>> result;
     for (const auto& [name, partPath] : sheetParts(parts)) {
