@@ -1,6 +1,7 @@
 #include "core/TextTableModel.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -46,15 +47,21 @@ const char* readLength(const char* in, qsizetype* length)
 char* TextTableModel::Rows::reserveRow(qsizetype bytes)
 {
     constexpr qsizetype kBlockSize = 1 << 20;
-    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < bytes) {
-        m_blocks.emplace_back();
-        m_blocks.back().reserve(std::max(kBlockSize, bytes));
+    if (m_blocks.empty() || m_blocks.back().size() - m_used < bytes) {
+        closeBlock();
+        m_blocks.emplace_back(std::max(kBlockSize, bytes), Qt::Uninitialized);
+        m_used = 0;
     }
-    QByteArray& block = m_blocks.back();
-    m_places.push_back({quint32(m_blocks.size() - 1), quint32(block.size()), quint32(bytes)});
-    const qsizetype offset = block.size();
-    block.resize(offset + bytes); // within the capacity: never moves
-    return block.data() + offset;
+    m_places.push_back({quint32(m_blocks.size() - 1), quint32(m_used), quint32(bytes)});
+    char* row = m_blocks.back().data() + m_used; // the block never moves
+    m_used += bytes;
+    return row;
+}
+
+void TextTableModel::Rows::closeBlock()
+{
+    if (!m_blocks.empty())
+        m_blocks.back().resize(m_used); // full: a later row starts a block of its own
 }
 
 void TextTableModel::Rows::append(qint64 key, const QStringList& texts)
@@ -83,6 +90,7 @@ void TextTableModel::Rows::append(qint64 key, const std::vector<QByteArrayView>&
 
 void TextTableModel::Rows::squeeze()
 {
+    closeBlock();
     if (!m_blocks.empty())
         m_blocks.back().squeeze();
     m_keys.shrink_to_fit();
@@ -119,24 +127,33 @@ TextTableModel::Rows TextTableModel::read(const conn::Query& query,
     return rows;
 }
 
-TextTableModel::Rows TextTableModel::read(const conn::Query& query, const QList<int>& columns, int keyColumn)
+TextTableModel::Rows TextTableModel::read(const conn::Query& query, const QList<int>& columns, int keyColumn,
+                                          const QList<int>& integerColumns)
 {
     Rows rows;
     std::vector<QByteArrayView> texts(std::size_t(columns.size()));
+    // Integers (the key among them) are written here from the integer, which spares the engine a
+    // conversion to text through its printf on every row.
+    std::vector<std::array<char, 24>> digits(std::size_t(columns.size()));
+    std::vector<bool> integer(std::size_t(columns.size()));
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        integer[std::size_t(c)] = columns.at(c) == keyColumn || integerColumns.contains(columns.at(c));
+    auto written = [&digits](std::size_t c, qint64 value) {
+        char* const begin = digits[c].data();
+        return QByteArrayView(begin, std::to_chars(begin, begin + digits[c].size(), value).ptr - begin);
+    };
     conn::Session cn;
-    char keyText[24];
-    char numberText[24];
     qint64 number = 0;
     cn->stream(query.sql, query.params, [&](const conn::StreamRow& row) {
-        // The key is shown as well: written here from the integer, which spares the engine a
-        // conversion to text (an allocation) on every row.
+        ++number;
         const qint64 key = row.integer(keyColumn);
-        const QByteArrayView keyView(keyText, std::to_chars(keyText, keyText + sizeof keyText, key).ptr - keyText);
-        const QByteArrayView numberView(numberText,
-                                        std::to_chars(numberText, numberText + sizeof numberText, ++number).ptr - numberText);
         for (qsizetype c = 0; c < columns.size(); ++c) {
             const int column = columns.at(c);
-            texts[std::size_t(c)] = column == keyColumn ? keyView : column == kRowNumber ? numberView : row.utf8(column);
+            const auto i = std::size_t(c);
+            texts[i] = column == kRowNumber   ? written(i, number)
+                       : column == keyColumn ? written(i, key)
+                       : integer[i]          ? written(i, row.integer(column))
+                                             : row.utf8(column);
         }
         rows.append(key, texts);
     });

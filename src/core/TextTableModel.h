@@ -33,16 +33,20 @@ public:
             quint32 length;
         };
         char* reserveRow(qsizetype bytes);
+        void closeBlock(); // the last block ends where its rows end
 
         std::vector<qint64> m_keys;
         std::vector<Place> m_places;
-        std::vector<QByteArray> m_blocks;
+        std::vector<QByteArray> m_blocks; // the last one filled up to m_used
+        qsizetype m_used = 0;
     };
     // Reads the rows of a statement, each row the texts of `columns` (by position in the result,
     // or kRowNumber: the row's number from 1) and the key from `keyColumn` (an integer), copied
-    // straight into the row: the quick way for long lists.
+    // straight into the row: the quick way for long lists. `integerColumns`: further columns that
+    // hold integers, shown as their digits.
     static constexpr int kRowNumber = -1;
-    static Rows read(const conn::Query& query, const QList<int>& columns, int keyColumn);
+    static Rows read(const conn::Query& query, const QList<int>& columns, int keyColumn,
+                     const QList<int>& integerColumns = {});
     // Reads the rows of a statement: `fill` appends one result row's texts and returns its key.
     static Rows read(const conn::Query& query, const std::function<qint64(const conn::StreamRow&, QStringList&)>& fill);
     // Roles for a row (an icon, a display form of the stored text), given the row and the role; an

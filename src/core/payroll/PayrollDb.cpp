@@ -418,7 +418,7 @@ conn::Query salaryRecordsWhere(const QString& column, const QString& text)
 
 TextTableModel::Rows loadSalaryRecords(const conn::Query& query)
 {
-    return TextTableModel::read(query, {TextTableModel::kRowNumber, 0, 1, 2, 3, 4, 5, 6, 7}, 0);
+    return TextTableModel::read(query, {TextTableModel::kRowNumber, 0, 1, 2, 3, 4, 5, 6, 7}, 0, {1});
 }
 
 std::optional<SalaryRecord> salaryRecord(qint64 salaryRecordId)
