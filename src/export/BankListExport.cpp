@@ -181,7 +181,7 @@ MonthByBank groupByBank(const QString& month)
         byBank.banks[*bank].second.addToAccount(account, name, net);
     };
     PayrollDb::streamPayees(month, [&](const PayrollDb::PayeeRow& p) {
-        addLine(p.bank, p.account, p.name, p.amounts.net());
+        addLine(p.bank, p.account, p.name, p.net);
     });
     for (const TaxDb::Bonus& b : TaxDb::bonusesOfMonth(PayrollDb::isMonth(month) ? month.toInt() : 0)) {
         addLine(b.bank.toUtf8(), b.account.toUtf8(), b.name.toUtf8(), b.amount - b.tax);

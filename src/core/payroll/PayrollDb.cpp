@@ -288,8 +288,10 @@ void streamPaymentRows(const QString& month, const std::function<void(const Paym
 void streamPayees(const QString& month, const std::function<void(const PayeeRow&)>& each)
 {
     conn::Session cn;
-    cn->stream(u"SELECT 姓名, 开户银行, 银行帐号, "_s + kItemColumns + u" FROM 工资发放表 WHERE 月度 = ?"_s + kByKey, {month},
-               [&](const conn::StreamRow& row) { each({row.utf8(0), row.utf8(1), row.utf8(2), amountsFrom(row, 3)}); });
+    cn->stream(u"SELECT 姓名, 开户银行, 银行帐号, "_s + kNet + u" FROM 工资发放表 WHERE 月度 = ?"_s + kByKey, {month},
+               [&](const conn::StreamRow& row) {
+                   each({row.utf8(0), row.utf8(1), row.utf8(2), Money::fromCents(row.integer(3))});
+               });
 }
 
 namespace {

@@ -99,7 +99,7 @@ void streamPaymentRows(const QString& month, const std::function<void(const Paym
 // Who is paid where, for the bank list: the same payments, only these columns read.
 struct PayeeRow {
     QByteArrayView name, bank, account;
-    Amounts amounts;
+    Money net; // 实发工资, summed by the engine
 };
 void streamPayees(const QString& month, const std::function<void(const PayeeRow&)>& each);
 
