@@ -77,15 +77,6 @@ TEMPLATES = {
         "blank_headings": True,
         "columns": [("", 16, "t")] + [("", 14, "n")] * 13,
     },
-    # The rows an import refused: the source's own headings (row 3, written by the program), each
-    # refused row's cells as the source shows them, and 错误原因 after them.
-    "wdr.xltx": {
-        "title": "{文件} 未导入的行",
-        "subtitle": "导入时间：{导出时间}",
-        "first_data_row": 4,
-        "blank_headings": True,
-        "columns": [("", 12, "t")] * 40,
-    },
 }
 
 # The workbooks to fill for the imports: a title, a line on how to fill it, the headings the import
@@ -302,6 +293,46 @@ LISTS["gsjj.xltx"] = [
     },
 ]
 
+# The rows an import refused, a sheet for each sheet read: the source's own headings (row 3, as the
+# program fills {标题1} …), each refused row's cells as the source shows them ({1} …), and 错误原因
+# after them. 120 columns at most.
+REFUSED_COLUMNS = 120
+LISTS["wdr.xltx"] = [
+    {
+        "name": "未导入的行",
+        "title": "{文件} 未导入的行",
+        "subtitle": "工作表：{工作表}　　导入时间：{导出时间}",
+        "columns": [(f"{{标题{i}}}", 12, f"{{{i}}}", 3) for i in range(1, REFUSED_COLUMNS + 1)],
+    },
+]
+
+# The further sheets of the archive import's workbook: an employee's entries keyed by 编号, with the
+# headings of the entry lists (姓名 only to help the clerk; the archive's name is taken).
+DRDA_ENTRY_SHEETS = [
+    {
+        "name": "家庭成员",
+        "title": "家庭成员",
+        "subtitle": "每行一名家庭成员，按编号找到职工（档案中已有或在第一张工作表中）；成员姓名、关系必填；不需要时删除本表",
+        "columns": [("编号", 9, "0001", 3), ("姓名", 9, "张丽", 3), ("成员姓名", 10, "王强", 3), ("关系", 8, "丈夫", 3),
+                    ("所在单位", 30, "南京市第一中学", 3)],
+    },
+    {
+        "name": "个人简历",
+        "title": "个人简历",
+        "subtitle": "每行一段经历，按编号找到职工；开始时间、结束时间、所在单位必填，日期写作 1990-05-17；不需要时删除本表",
+        "columns": [("编号", 9, "0001", 3), ("姓名", 9, "张丽", 3), ("开始时间", 11, "1968-07-01", 3),
+                    ("结束时间", 11, "1980-02-29", 3), ("所在单位", 30, "南京无线电厂", 3), ("职务", 10, "技术员", 3),
+                    ("证明人", 9, "李明", 3)],
+    },
+    {
+        "name": "所获荣誉",
+        "title": "所获荣誉",
+        "subtitle": "每行一项荣誉，按编号找到职工；获得时间、所获称号必填，日期写作 1990-05-17；不需要时删除本表",
+        "columns": [("编号", 9, "0001", 3), ("姓名", 9, "张丽", 3), ("获得时间", 11, "1995-05-01", 3),
+                    ("所获称号", 20, "先进工作者", 3), ("颁发单位", 30, "南京市总工会", 3)],
+    },
+]
+
 LIST_STYLES = STYLES.replace('<cellXfs count="6">', '<cellXfs count="8">').replace(
     "</cellXfs>",
     '<xf numFmtId="1" fontId="0" fillId="0" borderId="1" xfId="0" applyNumberFormat="1" applyBorder="1" '
@@ -361,7 +392,8 @@ def write_list_template(name, sheets):
             '</Relationships>\n')
     parts = [("[Content_Types].xml", types), ("_rels/.rels", ROOT_RELS), ("xl/workbook.xml", workbook),
              ("xl/_rels/workbook.xml.rels", rels), ("xl/styles.xml", LIST_STYLES)]
-    parts += [(f"xl/worksheets/sheet{i}.xml", list_sheet(s)) for i, s in enumerate(sheets, 1)]
+    parts += [(f"xl/worksheets/sheet{i}.xml", s["xml"] if "xml" in s else list_sheet(s))
+              for i, s in enumerate(sheets, 1)]
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for part, text in parts:
             info = zipfile.ZipInfo(part, date_time=(2026, 1, 1, 0, 0, 0))
@@ -372,6 +404,9 @@ def write_list_template(name, sheets):
 
 def main():
     for name, layout in TEMPLATES.items():
+        if name == "drda.xltx":  # the employees, then their entries
+            write_list_template(name, [{"name": "职工档案", "xml": sheet(layout)}] + DRDA_ENTRY_SHEETS)
+            continue
         path = os.path.join(ROOT, "xlt", name)
         with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
             for part, text in [("[Content_Types].xml", CONTENT_TYPES), ("_rels/.rels", ROOT_RELS),

@@ -14,12 +14,17 @@ using namespace Qt::StringLiterals;
 namespace CommandLine {
 namespace {
 
-// Lists the refused rows, writes them beside the file read and says where.
+// Lists the refused rows (of further sheets: named by sheet), writes them beside the file read and
+// says where.
 void reportRefused(const Invocation& run, const QMap<int, QString>& refused,
-                   const std::function<void(const QString&)>& write)
+                   const std::function<void(const QString&)>& write,
+                   const QMap<QString, QMap<int, QString>>& refusedOfSheets = {})
 {
     for (auto it = refused.cbegin(); it != refused.cend(); ++it)
         run.err << u"第 %1 行：%2"_s.arg(it.key()).arg(it.value()) << Qt::endl;
+    for (auto sheet = refusedOfSheets.cbegin(); sheet != refusedOfSheets.cend(); ++sheet)
+        for (auto it = sheet->cbegin(); it != sheet->cend(); ++it)
+            run.err << u"工作表“%1”第 %2 行：%3"_s.arg(sheet.key()).arg(it.key()).arg(it.value()) << Qt::endl;
     const QString path = ImportSheet::refusedPath(run.commandValue);
     if (const QString why = refuseTarget(path, true); !why.isEmpty()) {
         run.err << u"未导入的行没有写入工作簿："_s << why << Qt::endl;
@@ -47,11 +52,12 @@ int importArchive(const Invocation& run)
     options.existing = run.isSet(u"update"_s) ? ArchiveImport::Existing::Update : ArchiveImport::Existing::Skip;
     options.skipBad = run.isSet(u"skip-bad"_s);
     const ArchiveImportSheet::Outcome outcome = ArchiveImportSheet::run(layout, options, run.user);
-    if (!outcome.refused.isEmpty())
-        reportRefused(run, outcome.refused,
-                      [&](const QString& path) { ArchiveImportSheet::writeRefused(layout, outcome, path); });
+    if (outcome.result.refusedInAll() > 0)
+        reportRefused(
+            run, outcome.refused, [&](const QString& path) { ArchiveImportSheet::writeRefused(layout, outcome, path); },
+            outcome.refusedEntries);
     if (!outcome.result.written)
-        return nothingImported(run, outcome.result.refused);
+        return nothingImported(run, outcome.result.refusedInAll());
     for (auto it = outcome.warnings.cbegin(); it != outcome.warnings.cend(); ++it)
         run.out << u"请核对第 %1 行（已导入）：%2"_s.arg(it.key()).arg(it.value().join(u"；"_s)) << Qt::endl;
     run.out << u"职工档案已导入："_s << ArchiveImport::summary(outcome.result) << u"。"_s << Qt::endl;
@@ -101,7 +107,7 @@ std::vector<Command> importCommands()
     archive.right = Operator::Right::Archive;
     archive.run = importArchive;
     archive.description = u"从工作簿（.xlsx）或 CSV 文件导入职工档案，按标题行匹配基础档案的各列（与导出的职工档案相同）；"
-                          u"编号已存在的行跳过，加 --update 则更新；有误的行连同错误原因写入“FILE 未导入.xlsx”，"
+                          u"编号已存在的行跳过，加 --update 则更新；工作簿中名为“家庭成员”“个人简历”“所获荣誉”的工作表按编号一并导入；有误的行连同错误原因写入“FILE 未导入.xlsx”，"
                           u"有一行有误则全部不导入，加 --skip-bad 则只导入无误的行；需要基础档案权限"_s;
     archive.failurePrefix = u"导入失败，未做任何改动："_s;
 

@@ -3,6 +3,7 @@
 #include "export/ImportSheet.h"
 #include "export/SheetReader.h"
 
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -26,17 +27,76 @@ Layout open(const QString& path, const QString& sheetName)
     for (int field = 0; field <= ArchiveImport::kCreator; ++field)
         if (const int column = reader.columnOf(fields.at(field).column); column > 0)
             layout.columns.insert(field, column);
+
+    const QString employeesSheet = reader.sheetName();
+    const QStringList sheets = reader.sheetNames();
+    for (const SubRecordKind* kind : {&SubRecordKind::family(), &SubRecordKind::resume(), &SubRecordKind::honours()}) {
+        QStringList keys;
+        for (const QString& name : entrySheetNames(*kind))
+            keys << Workbook::SheetReader::headingKey(name);
+        const auto found = std::find_if(sheets.cbegin(), sheets.cend(), [&](const QString& name) {
+            return name != employeesSheet && keys.contains(Workbook::SheetReader::headingKey(name));
+        });
+        if (found == sheets.cend())
+            continue;
+        EntryLayout entries;
+        entries.kind = kind;
+        entries.sheetName = *found;
+        entries.headingsToFind = ImportSheet::headingsToFind(path, *found, {u"编号"_s});
+        if (!entries.headingsToFind.isEmpty()) {
+            Workbook::SheetReader sheet(reader, *found);
+            sheet.findHeading(entries.headingsToFind);
+            entries.numberColumn = sheet.columnOf(u"编号"_s);
+            for (int i = 0; i < kind->fields.size(); ++i)
+                if (const int column = sheet.columnOf(kind->fields.at(i).heading); column > 0)
+                    entries.columns.insert(i, column);
+        }
+        layout.entrySheets << entries;
+    }
     return layout;
+}
+
+QStringList entrySheetNames(const SubRecordKind& kind)
+{
+    switch (kind.id) {
+    case SubRecordKind::Id::Family:
+        return {kind.title};
+    case SubRecordKind::Id::Resume:
+        return {kind.title, u"简历"_s};
+    case SubRecordKind::Id::Honours:
+        break;
+    }
+    return {kind.title, u"荣誉"_s};
 }
 
 QString layoutProblem(const Layout& layout)
 {
     if (!layout.columns.contains(ArchiveImport::kNumber))
         return u"工作表中没有“编号”列，请在列对应中指定哪一列是编号。"_s;
+    for (const EntryLayout& entries : layout.entrySheets)
+        if (entries.numberColumn == 0)
+            return u"工作表“%1”中没有“编号”列，无法知道各行属于哪个职工。"_s.arg(entries.sheetName);
     return {};
 }
 
 namespace {
+
+// A cell's text (a date as yyyy-MM-dd); a cell that cannot be read refuses its row, the first
+// such cell naming the reason.
+void readCell(const Workbook::SheetCell& cell, const QString& heading, bool isDate, QString& value, QString& refusal)
+{
+    try {
+        if (isDate) {
+            const QDate date = cell.asDate();
+            value = date.isValid() ? date.toString(Qt::ISODate) : QString();
+        } else {
+            value = cell.asText();
+        }
+    } catch (const Workbook::ReadError& e) {
+        if (refusal.isEmpty())
+            refusal = u"“%1”：%2"_s.arg(heading, e.reason());
+    }
+}
 
 // The sheet's rows as candidates, one at a time.
 class CandidateSource {
@@ -53,21 +113,9 @@ public:
         const auto& fields = ArchiveDb::employeeFields();
         candidate = {};
         candidate.line = m_row.number;
-        for (auto it = m_layout.columns.cbegin(); it != m_layout.columns.cend(); ++it) {
-            const Workbook::SheetCell& cell = m_row.cell(it.value());
-            QString& value = candidate.employee.*fields.at(it.key()).member;
-            try {
-                if (ArchiveImport::isDateField(it.key())) {
-                    const QDate date = cell.asDate();
-                    value = date.isValid() ? date.toString(Qt::ISODate) : QString();
-                } else {
-                    value = cell.asText();
-                }
-            } catch (const Workbook::ReadError& e) {
-                if (candidate.refusal.isEmpty())
-                    candidate.refusal = u"“%1”：%2"_s.arg(fields.at(it.key()).column, e.reason());
-            }
-        }
+        for (auto it = m_layout.columns.cbegin(); it != m_layout.columns.cend(); ++it)
+            readCell(m_row.cell(it.value()), fields.at(it.key()).column, ArchiveImport::isDateField(it.key()),
+                     candidate.employee.*fields.at(it.key()).member, candidate.refusal);
         return true;
     }
 
@@ -76,6 +124,58 @@ private:
     Workbook::SheetReader m_reader;
     Workbook::SheetRow m_row;
 };
+
+// A further sheet's rows as entries, one at a time.
+class EntrySource {
+public:
+    EntrySource(const Layout& layout, const EntryLayout& entries)
+        : m_entries(entries), m_reader(layout.path, entries.sheetName)
+    {
+        m_reader.findHeading(entries.headingsToFind);
+    }
+
+    bool next(ArchiveImport::EntryCandidate& candidate)
+    {
+        if (!m_reader.readRow(m_row))
+            return false;
+        candidate = {};
+        candidate.line = m_row.number;
+        readCell(m_row.cell(m_entries.numberColumn), u"编号"_s, false, candidate.number, candidate.refusal);
+        for (auto it = m_entries.columns.cbegin(); it != m_entries.columns.cend(); ++it) {
+            const SubRecordField& field = m_entries.kind->fields.at(it.key());
+            readCell(m_row.cell(it.value()), field.heading, field.isDate, candidate.entry.*field.value, candidate.refusal);
+        }
+        return true;
+    }
+
+private:
+    const EntryLayout& m_entries;
+    Workbook::SheetReader m_reader;
+    Workbook::SheetRow m_row;
+};
+
+std::vector<ArchiveImport::EntrySheet> entrySheets(const Layout& layout, Outcome& outcome,
+                                                   std::vector<std::unique_ptr<EntrySource>>& sources)
+{
+    std::vector<ArchiveImport::EntrySheet> sheets;
+    sources.resize(std::size_t(layout.entrySheets.size()));
+    for (qsizetype i = 0; i < layout.entrySheets.size(); ++i) {
+        const EntryLayout& entries = layout.entrySheets.at(i);
+        ArchiveImport::EntrySheet sheet;
+        sheet.kind = entries.kind;
+        sheet.next = [&layout, &entries, &source = sources[std::size_t(i)]](ArchiveImport::EntryCandidate& row) {
+            if (!source)
+                source = std::make_unique<EntrySource>(layout, entries); // inside the transaction
+            return source->next(row);
+        };
+        sheet.refused = [&outcome, name = entries.sheetName](const ArchiveImport::EntryCandidate& row,
+                                                             const QString& why) {
+            outcome.refusedEntries[name].insert(row.line, why);
+        };
+        sheets.push_back(std::move(sheet));
+    }
+    return sheets;
+}
 
 void note(Outcome& outcome, const ArchiveImport::Candidate& row, const ArchiveImport::Verdict& verdict)
 {
@@ -100,6 +200,7 @@ Outcome run(const Layout& layout, const ArchiveImport::Options& options, const Q
 {
     Outcome outcome;
     std::optional<CandidateSource> source;
+    std::vector<std::unique_ptr<EntrySource>> entrySources;
     outcome.result = ArchiveImport::apply(
         [&](ArchiveImport::Candidate& row) {
             if (!source)
@@ -107,14 +208,18 @@ Outcome run(const Layout& layout, const ArchiveImport::Options& options, const Q
             return source->next(row);
         },
         layout.fields(), options, operatorName,
-        [&](const ArchiveImport::Candidate& row, const ArchiveImport::Verdict& verdict) { note(outcome, row, verdict); });
+        [&](const ArchiveImport::Candidate& row, const ArchiveImport::Verdict& verdict) { note(outcome, row, verdict); },
+        entrySheets(layout, outcome, entrySources));
     return outcome;
 }
 
-Outcome collect(const std::vector<ArchiveImport::Candidate>& rows, ArchiveImport::Result result)
+Outcome run(const Layout& layout, const std::vector<ArchiveImport::Candidate>& rows,
+            const ArchiveImport::Options& options, const QString& operatorName)
 {
     Outcome outcome;
-    outcome.result = std::move(result);
+    std::vector<std::unique_ptr<EntrySource>> entrySources;
+    outcome.result =
+        ArchiveImport::apply(rows, layout.fields(), options, operatorName, entrySheets(layout, outcome, entrySources));
     for (std::size_t i = 0; i < rows.size(); ++i)
         note(outcome, rows[i], outcome.result.plan.verdicts[i]);
     return outcome;
@@ -122,7 +227,11 @@ Outcome collect(const std::vector<ArchiveImport::Candidate>& rows, ArchiveImport
 
 void writeRefused(const Layout& layout, const Outcome& outcome, const QString& path)
 {
-    ImportSheet::writeRefused(layout.path, layout.sheetName, layout.headingsToFind, outcome.refused, path);
+    QList<ImportSheet::RefusedRows> sheets{{layout.sheetName, layout.headingsToFind, outcome.refused}};
+    for (const EntryLayout& entries : layout.entrySheets)
+        if (const auto rows = outcome.refusedEntries.constFind(entries.sheetName); rows != outcome.refusedEntries.cend())
+            sheets.append({entries.sheetName, entries.headingsToFind, *rows});
+    ImportSheet::writeRefused(layout.path, sheets, path);
 }
 
 } // namespace ArchiveImportSheet

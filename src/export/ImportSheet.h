@@ -19,10 +19,19 @@ QStringList headingsToFind(const QString& path, const QString& sheetName, const 
 // "<folder of source>/<its name without extension> 未导入.xlsx"
 QString refusedPath(const QString& source);
 
-// Copies the rows of `source` (its sheet `sheetName`, empty: the first) whose numbers `reasons`
-// holds into a workbook made from xlt/wdr.xltx: the source's headings, each refused row's cells as
-// the source shows them, and its reason under 错误原因. Throws Workbook::ReadError or
+// The refused rows of one sheet of the source.
+struct RefusedRows {
+    QString sheetName;             // empty: the first worksheet
+    QStringList headingsLookedFor; // to find its heading row again
+    QMap<int, QString> reasons;    // row → why
+};
+// Copies the refused rows of `source` into a workbook made from xlt/wdr.xltx, a worksheet for each
+// sheet read, named as in the source: the source's headings, each refused row's cells as the
+// source shows them, and its reason under 错误原因. Throws Workbook::ReadError or
 // Workbook::ExportError.
+void writeRefused(const QString& source, const QList<RefusedRows>& sheets, const QString& path,
+                  const QDateTime& now = QDateTime::currentDateTime());
+// The same for one sheet.
 void writeRefused(const QString& source, const QString& sheetName, const QStringList& headingsLookedFor,
                   const QMap<int, QString>& reasons, const QString& path,
                   const QDateTime& now = QDateTime::currentDateTime());

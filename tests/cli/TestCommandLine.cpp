@@ -72,6 +72,7 @@ private Q_SLOTS:
     void wrongPasswordsSlowHeadlessAnswers();
     void importArchive_data();
     void importArchive();
+    void importArchiveWithEntrySheets();
 };
 
 namespace {
@@ -724,6 +725,35 @@ void TestCommandLine::importArchive()
     QCOMPARE(cn->integer(u"SELECT count(*) FROM 基础档案表"_s), employees);
     QCOMPARE(cn->text(u"SELECT 姓名 FROM 基础档案表 WHERE 编号 = 'A1'"_s),
              options.contains(u"--update"_s) ? u"甲乙"_s : u"甲"_s);
+}
+
+// A workbook's 家庭成员 sheet goes in with its employees: a row of an unknown 编号 keeps the file
+// out, named by sheet and row; with --skip-bad the others go in and the result line counts them.
+void TestCommandLine::importArchiveWithEntrySheets()
+{
+    TestHome home;
+    const QString file = home.file(u"in.xlsx"_s);
+    Workbook::writeInlineWorkbook(file, {{u"职工"_s, {{u"编号"_s, u"姓名"_s}, {u"A2"_s, u"乙"_s}}},
+                                         {u"家庭成员"_s,
+                                          {{u"编号"_s, u"成员姓名"_s, u"关系"_s},
+                                           {u"A2"_s, u"王强"_s, u"丈夫"_s},
+                                           {u"Z9"_s, u"李红"_s, u"妻子"_s}}}});
+    const QStringList command{u"--user"_s, u"admin"_s, u"--import"_s, u"archive"_s, file};
+    Run result = run(command, u"secret1"_s);
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.startsWith(u"工作表“家庭成员”第 3 行：档案中没有编号为“Z9”的职工\n未导入的行及错误原因已写入 "_s),
+             qPrintable(result.err));
+    QCOMPARE(conn::Session()->integer(u"SELECT count(*) FROM 基础档案表"_s), 0);
+
+    result = run(command + QStringList{u"--skip-bad"_s}, u"secret1"_s);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out.trimmed(),
+             u"职工档案已导入：新增 1 人，更新 0 人，未变 0 人，跳过 0 人（编号已存在），未导入 0 行；家庭成员新增 1 条，已有 0 条，未导入 1 行。"_s);
+    QCOMPARE(conn::Session()->text(u"SELECT 职工姓名 || 成员姓名 || 关系 FROM 家庭成员表"_s), u"乙王强丈夫"_s);
+    const auto refused = Workbook::readSheets(home.file(u"in 未导入.xlsx"_s));
+    QCOMPARE(refused.size(), 2);
+    QCOMPARE(refused.at(1).first, u"家庭成员"_s);
+    QCOMPARE(refused.at(1).second.value(4).value(4).text, u"档案中没有编号为“Z9”的职工"_s);
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -49,7 +49,7 @@ ArchiveImportSheet::Outcome importFile(const QString& path, Options options = {}
 {
     const ArchiveImportSheet::Layout layout = ArchiveImportSheet::open(path);
     ArchiveImportSheet::Outcome outcome = ArchiveImportSheet::run(layout, options, u"admin"_s);
-    if (!outcome.refused.isEmpty())
+    if (outcome.result.refusedInAll() > 0)
         ArchiveImportSheet::writeRefused(layout, outcome, ImportSheet::refusedPath(path));
     return outcome;
 }
@@ -78,6 +78,23 @@ qint64 employees()
     return cn->integer(u"SELECT count(*) FROM 基础档案表"_s);
 }
 
+// An employee's entries of one kind as the employee editor lists them: 职工姓名 and the values,
+// joined by |.
+QStringList entriesOf(const QString& number, const SubRecordKind& kind)
+{
+    QStringList lines;
+    for (qint64 employeeId : ArchiveDb::numbersInUse().value(number)) {
+        const TextTableModel::Rows rows = ArchiveDb::entries(kind, employeeId, kind.inEditor);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            QStringList texts;
+            for (int c = 2; c < 2 + kind.inEditor.size(); ++c)
+                texts << rows.text(r, c);
+            lines << texts.join(u'|');
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestArchiveImport : public QObject {
@@ -91,6 +108,9 @@ private Q_SLOTS:
     void identityNumbersWarnOnly();
     void gb18030WithTitleRowAndLooseHeadings();
     void fileBrokenMidwayWritesNothing();
+    void entrySheets_data();
+    void entrySheets();
+    void templateImportsWithItsEntries();
 };
 
 // Export → import leaves the archive as it was: with --update every row is found unchanged, and
@@ -301,6 +321,131 @@ void TestArchiveImport::fileBrokenMidwayWritesNothing()
         QCOMPARE(e.row(), 4);
     }
     QCOMPARE(employees(), 0);
+}
+
+// Family, resume and honour entries from further sheets keyed by 编号, to an employee of the sheet
+// or of the archive; a refused entry row keeps the whole workbook out (with skipBad only itself)
+// and is copied to a sheet of its own name in the refused workbook; a second import adds nothing.
+void TestArchiveImport::entrySheets_data()
+{
+    QTest::addColumn<QString>("employeeRow"); // 编号,姓名 of the employees' sheet
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("headings");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("reason");     // empty: taken
+    QTest::addColumn<QString>("number");     // whose entries
+    QTest::addColumn<QString>("stored");     // as the editor lists them
+    const QString family = u"编号,姓名,成员姓名,关系,所在单位"_s;
+    const QString resume = u"编号,开始时间,结束时间,所在单位,职务,证明人"_s;
+    QTest::newRow("family of a new employee") << u"A1,甲"_s << u"家庭成员"_s << family << u"A1,甲,王强,丈夫,一中"_s
+                                              << QString() << u"A1"_s << u"甲|王强|丈夫|一中"_s;
+    QTest::newRow("resume of an employee in the archive, dates read")
+        << u"A1,甲"_s << u"个人简历"_s << resume << u"B1,1990/5/17,2000年1月1日,总厂,,李明"_s << QString() << u"B1"_s
+        << u"乙|1990-05-17|2000-01-01|总厂||李明"_s;
+    QTest::newRow("honours under a short sheet name")
+        << u"A1,甲"_s << u"荣誉"_s << u"获得时间,编号,所获称号"_s << u"20200501,A1,先进工作者"_s << QString() << u"A1"_s
+        << u"甲|2020-05-01|先进工作者|"_s;
+    QTest::newRow("unknown number") << u"A1,甲"_s << u"家庭成员"_s << family << u"Z9,丙,王强,丈夫,"_s
+                                    << u"档案中没有编号为“Z9”的职工"_s << QString() << QString();
+    QTest::newRow("number missing") << u"A1,甲"_s << u"家庭成员"_s << family << u",甲,王强,丈夫,"_s << u"编号为空"_s
+                                    << QString() << QString();
+    QTest::newRow("employee refused") << u"A1,"_s << u"家庭成员"_s << family << u"A1,甲,王强,丈夫,"_s
+                                      << u"编号“A1”的职工有误，未导入"_s << QString() << QString();
+    QTest::newRow("number of two employees") << u"A1,甲"_s << u"家庭成员"_s << family << u"C1,丙,王强,丈夫,"_s
+                                             << u"档案中有 2 个职工的编号都是“C1”，不能确定是哪一个"_s << QString() << QString();
+    QTest::newRow("required value missing") << u"A1,甲"_s << u"家庭成员"_s << family << u"A1,甲,王强,,一中"_s
+                                            << u"“关系”为空"_s << QString() << QString();
+    QTest::newRow("too long") << u"A1,甲"_s << u"家庭成员"_s << family << u"A1,甲,欧阳王李张赵钱孙周吴郑,丈夫,"_s
+                              << u"“成员姓名”超过 10 个字"_s << QString() << QString();
+    QTest::newRow("not a date")
+        << u"A1,甲"_s << u"个人简历"_s << resume << u"A1,1990-02-30,2000-01-01,总厂,,"_s
+        << u"“开始时间”：“1990-02-30”不是日期（可写作 2007-01-09、2007/1/9、2007年1月9日 或 20070109）。"_s << QString()
+        << QString();
+}
+
+void TestArchiveImport::entrySheets()
+{
+    QFETCH(QString, employeeRow);
+    QFETCH(QString, sheet);
+    QFETCH(QString, headings);
+    QFETCH(QString, row);
+    QFETCH(QString, reason);
+    QFETCH(QString, number);
+    QFETCH(QString, stored);
+    TestHome home;
+    for (const auto& [n, name] : {std::pair(u"B1"_s, u"乙"_s), std::pair(u"C1"_s, u"丙"_s), std::pair(u"C1"_s, u"丁"_s)}) {
+        ArchiveDb::Employee e;
+        e.number = n;
+        e.name = name;
+        ArchiveDb::addEmployee(e);
+    }
+    const QString path = home.file(u"staff.xlsx"_s);
+    Workbook::writeInlineWorkbook(path, {{u"职工"_s, {{u"编号"_s, u"姓名"_s}, employeeRow.split(u',')}},
+                         {sheet, {headings.split(u','), row.split(u',')}}});
+    const SubRecordKind& kind = sheet == u"家庭成员"_s ? SubRecordKind::family()
+                                : sheet == u"个人简历"_s ? SubRecordKind::resume()
+                                                          : SubRecordKind::honours();
+
+    ArchiveImportSheet::Outcome outcome = importFile(path);
+    if (reason.isEmpty()) {
+        QVERIFY(outcome.result.written);
+        QCOMPARE(ArchiveImport::summary(outcome.result),
+                 u"新增 1 人，更新 0 人，未变 0 人，跳过 0 人（编号已存在），未导入 0 行；%1新增 1 条，已有 0 条，未导入 0 行"_s.arg(kind.title));
+        QCOMPARE(entriesOf(number, kind), QStringList{stored});
+        outcome = importFile(path); // the same file again: the entry is there already
+        QCOMPARE(ArchiveImport::summary(outcome.result),
+                 u"新增 0 人，更新 0 人，未变 0 人，跳过 1 人（编号已存在），未导入 0 行；%1新增 0 条，已有 1 条，未导入 0 行"_s.arg(kind.title));
+        QCOMPARE(entriesOf(number, kind), QStringList{stored});
+        return;
+    }
+    const bool employeeRefused = employeeRow.endsWith(u',');
+    QVERIFY(!outcome.result.written);
+    QCOMPARE(outcome.refusedEntries, (QMap<QString, QMap<int, QString>>{{sheet, {{2, reason}}}}));
+    QCOMPARE(employees(), 3);
+    // The refused workbook: the employees' sheet, then the entries' with the row and its reason.
+    const auto sheets = Workbook::readSheets(home.file(u"staff 未导入.xlsx"_s));
+    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets.at(0).first, u"职工"_s);
+    QCOMPARE(sheets.at(0).second.contains(4), employeeRefused);
+    QCOMPARE(sheets.at(1).first, sheet);
+    const Workbook::ReadSheet& refused = sheets.at(1).second;
+    QCOMPARE(refused.value(2).value(1).text, u"工作表：%1　　导入时间：%2"_s.arg(sheet, refused.value(2).value(1).text.right(16)));
+    const QStringList headingCells = headings.split(u',') << u"错误原因"_s;
+    const QStringList rowCells = row.split(u',') << reason;
+    for (int c = 0; c < headingCells.size(); ++c) {
+        QCOMPARE(refused.value(3).value(c + 1).text, headingCells.at(c));
+        QCOMPARE(refused.value(4).value(c + 1).text, rowCells.at(c));
+    }
+    QVERIFY(!refused.contains(5));
+
+    Options skipBad;
+    skipBad.skipBad = true;
+    outcome = importFile(path, skipBad);
+    QVERIFY(outcome.result.written);
+    QCOMPARE(outcome.result.added, employeeRefused ? 0 : 1);
+    QCOMPARE(outcome.result.entries.at(0).refused, 1);
+    QCOMPARE(entriesOf(u"A1"_s, kind), QStringList());
+}
+
+// The workbook to fill for the archive import, as downloaded, imports its example employee with an
+// entry of each kind.
+void TestArchiveImport::templateImportsWithItsEntries()
+{
+    TestHome home;
+    const QString path = home.file(u"模板.xlsx"_s);
+    ImportSheet::writeTemplate(u"drda.xltx"_s, path);
+    Options options;
+    options.createMissing = true;
+    const ArchiveImportSheet::Outcome outcome = importFile(path, options);
+    QVERIFY(outcome.refused.isEmpty());
+    QVERIFY(outcome.refusedEntries.isEmpty());
+    QCOMPARE(ArchiveImport::summary(outcome.result),
+             u"新增 1 人，更新 0 人，未变 0 人，跳过 0 人（编号已存在），未导入 0 行；家庭成员新增 1 条，已有 0 条，未导入 0 行；"
+             u"个人简历新增 1 条，已有 0 条，未导入 0 行；所获荣誉新增 1 条，已有 0 条，未导入 0 行"_s);
+    QCOMPARE(entriesOf(u"0001"_s, SubRecordKind::family()), QStringList{u"张丽|王强|丈夫|南京市第一中学"_s});
+    QCOMPARE(entriesOf(u"0001"_s, SubRecordKind::resume()),
+             QStringList{u"张丽|1968-07-01|1980-02-29|南京无线电厂|技术员|李明"_s});
+    QCOMPARE(entriesOf(u"0001"_s, SubRecordKind::honours()), QStringList{u"张丽|1995-05-01|先进工作者|南京市总工会"_s});
 }
 
 QTEST_MAIN(TestArchiveImport)

@@ -1,6 +1,7 @@
 #include "support/Workbooks.h"
 
 #include "export/WorkbookTemplate.h"
+#include "export/ZipWriter.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -62,6 +63,45 @@ QList<std::pair<QString, ReadSheet>> readSheets(const QString& path)
     }
     return result;
 }
+
+void writeInlineWorkbook(const QString& path, const QList<std::pair<QString, QList<QStringList>>>& sheets)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const QByteArray main = " xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray relations = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ZipWriter zip(&file);
+    zip.addFile(u"_rels/.rels"_s, head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                        "relationships\"><Relationship Id=\"r1\" Type=\"" + relations +
+                                        "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    QByteArray list, rels;
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        list += "<sheet name=\"" + sheets.at(i).first.toUtf8() + "\" sheetId=\"" + n + "\" r:id=\"s" + n + "\"/>";
+        rels += "<Relationship Id=\"s" + n + "\" Type=\"" + relations + "/worksheet\" Target=\"worksheets/s" + n +
+                ".xml\"/>";
+        QByteArray rows;
+        for (qsizetype r = 0; r < sheets.at(i).second.size(); ++r) {
+            rows += "<row r=\"" + QByteArray::number(r + 1) + "\">";
+            const QStringList& cells = sheets.at(i).second.at(r);
+            for (qsizetype c = 0; c < cells.size(); ++c)
+                if (!cells.at(c).isEmpty())
+                    rows += "<c r=\"" + Workbook::columnName(int(c + 1)).toLatin1() + QByteArray::number(r + 1) +
+                            "\" t=\"inlineStr\"><is><t>" + cells.at(c).toHtmlEscaped().toUtf8() + "</t></is></c>";
+            rows += "</row>";
+        }
+        zip.addFile(u"xl/worksheets/s"_s + QString::number(i + 1) + u".xml"_s,
+                    head + "<worksheet" + main + "><sheetData>" + rows + "</sheetData></worksheet>");
+    }
+    zip.addFile(u"xl/workbook.xml"_s, head + "<workbook" + main + " xmlns:r=\"" + relations + "\"><sheets>" + list +
+                                          "</sheets></workbook>");
+    zip.addFile(u"xl/_rels/workbook.xml.rels"_s,
+                head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + rels +
+                    "</Relationships>");
+    zip.finish();
+}
+
 
 ReadSheet readFirstSheet(const QString& path)
 {

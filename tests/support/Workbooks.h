@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -20,6 +21,9 @@ using ReadSheet = QMap<int, QMap<int, ReadCell>>;
 // Every worksheet, with its name, in the workbook's order; throws ExportError when unreadable.
 QList<std::pair<QString, ReadSheet>> readSheets(const QString& path);
 ReadSheet readFirstSheet(const QString& path);
+// A workbook of inline strings, as some spreadsheet libraries write one: each sheet's rows from
+// row 1, a cell for each text that is not empty. Fails the running test when it cannot be written.
+void writeInlineWorkbook(const QString& path, const QList<std::pair<QString, QList<QStringList>>>& sheets);
 
 } // namespace Workbook
 

@@ -334,19 +334,80 @@ TextTableModel::Rows entries(const SubRecordKind& kind, qint64 employeeId, const
     return TextTableModel::read({sql, {employeeId}}, positions, 0);
 }
 
-void addEntry(const SubRecordKind& kind, const SubRecordEntry& entry)
+namespace {
+// The entry's columns after the employee's key and 职工姓名, in the kind's field order.
+QStringList entryColumns(const SubRecordKind& kind)
+{
+    QStringList columns;
+    for (const SubRecordField& field : kind.fields)
+        columns << entryColumn(field.value);
+    return columns;
+}
+
+QString entryInsert(const SubRecordKind& kind)
 {
     const EntryTable& t = entryTable(kind);
-    QStringList columns{quotedColumn(t.linkColumn), entryColumn(&SubRecordEntry::employeeName)};
+    const QStringList columns =
+        QStringList{quotedColumn(t.linkColumn), entryColumn(&SubRecordEntry::employeeName)} + entryColumns(kind);
+    return u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quotedColumn(t.table), columns.join(u", "_s),
+                                                  QStringList(columns.size(), u"?"_s).join(u", "_s));
+}
+
+QVariantList entryValues(const SubRecordKind& kind, const SubRecordEntry& entry)
+{
     QVariantList values{entry.employeeId, entry.employeeName};
-    for (const SubRecordField& field : kind.fields) {
-        columns << entryColumn(field.value);
+    for (const SubRecordField& field : kind.fields)
         values << entry.*field.value;
-    }
+    return values;
+}
+} // namespace
+
+void addEntry(const SubRecordKind& kind, const SubRecordEntry& entry)
+{
     conn::Session cn;
-    cn->execute(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quotedColumn(t.table), columns.join(u", "_s),
-                                                       QStringList(columns.size(), u"?"_s).join(u", "_s)),
-                values);
+    cn->execute(entryInsert(kind), entryValues(kind, entry));
+}
+
+QHash<QString, QList<NumberHolder>> holdersOfNumbers()
+{
+    QHash<QString, QList<NumberHolder>> holders;
+    conn::Session cn;
+    cn->stream(u"SELECT 编号, zgid, 姓名 FROM 基础档案表"_s, {}, [&](const conn::StreamRow& row) {
+        holders[row.text(0)].append({row.integer(1), row.text(2)});
+    });
+    return holders;
+}
+
+EntryWriter::EntryWriter(conn::Connection& cn, const SubRecordKind& kind)
+    : m_kind(kind), m_insert(cn, entryInsert(kind))
+{
+    const EntryTable& t = entryTable(kind);
+    cn.stream(u"SELECT %1, %2 FROM %3"_s.arg(quotedColumn(t.linkColumn), entryColumns(kind).join(u", "_s),
+                                             quotedColumn(t.table)),
+              {}, [&](const conn::StreamRow& row) {
+                  SubRecordEntry held;
+                  for (int i = 0; i < kind.fields.size(); ++i)
+                      held.*kind.fields.at(i).value = row.text(i + 1);
+                  m_held.insert(key(row.integer(0), held));
+              });
+}
+
+QString EntryWriter::key(qint64 employeeId, const SubRecordEntry& entry) const
+{
+    QString text = QString::number(employeeId);
+    for (const SubRecordField& field : m_kind.fields)
+        text += u'\x1f' + entry.*field.value;
+    return text;
+}
+
+bool EntryWriter::add(const SubRecordEntry& entry)
+{
+    const QString k = key(entry.employeeId, entry);
+    if (m_held.contains(k))
+        return false;
+    m_insert.run(entryValues(m_kind, entry));
+    m_held.insert(k);
+    return true;
 }
 
 void deleteEntry(const SubRecordKind& kind, qint64 entryId)

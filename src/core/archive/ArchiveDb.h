@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include "core/organisation/OrgFilter.h"
@@ -114,6 +115,29 @@ TextTableModel::Rows entries(const SubRecordKind& kind, qint64 employeeId,
                              const QList<EntryValue>& shown);
 void addEntry(const SubRecordKind& kind, const SubRecordEntry& entry);
 void deleteEntry(const SubRecordKind& kind, qint64 entryId);
+
+// Each 编号 the archive holds with the key and 姓名 of each employee holding it.
+struct NumberHolder {
+    qint64 employeeId = 0;
+    QString name;
+};
+QHash<QString, QList<NumberHolder>> holdersOfNumbers();
+
+// Adds many entries of one kind inside the caller's transaction through one prepared statement;
+// an entry the employee has already (every value the same) is not added twice.
+class EntryWriter final {
+    Q_DISABLE_COPY_MOVE(EntryWriter)
+public:
+    EntryWriter(conn::Connection& cn, const SubRecordKind& kind);
+    // False when the employee had the entry already.
+    bool add(const SubRecordEntry& entry);
+
+private:
+    QString key(qint64 employeeId, const SubRecordEntry& entry) const;
+    const SubRecordKind& m_kind;
+    conn::Prepared m_insert;
+    QSet<QString> m_held;
+};
 
 // The rows of the archive export, in 编号 order, one type ("全部": everyone): each row the 33 texts
 // of the workbook's columns, 编号 to 建档人, at positions 0 to 32.

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace ArchiveImport {
@@ -169,8 +171,73 @@ private:
     Missing m_missing;
 };
 
+// Why an entry cannot be added: its employee is not to be found, or a value is missing or too long.
+// `sheetNumbers`: the outcome of the employees' sheet's first row with each 编号.
+QString entryProblem(const EntryCandidate& row, const SubRecordKind& kind, const Archive& archive,
+                     const QHash<QString, Outcome>& sheetNumbers)
+{
+    if (!row.refusal.isEmpty())
+        return row.refusal;
+    if (row.number.isEmpty())
+        return u"编号为空"_s;
+    const auto inSheet = sheetNumbers.constFind(row.number);
+    if (inSheet != sheetNumbers.cend() && *inSheet == Outcome::Refuse)
+        return u"编号“%1”的职工有误，未导入"_s.arg(row.number);
+    const auto inUse = archive.numbers.constFind(row.number);
+    if (inUse != archive.numbers.cend() && inUse->size() > 1)
+        return u"档案中有 %1 个职工的编号都是“%2”，不能确定是哪一个"_s.arg(inUse->size()).arg(row.number);
+    if (inUse == archive.numbers.cend() && inSheet == sheetNumbers.cend())
+        return u"档案中没有编号为“%1”的职工"_s.arg(row.number);
+    for (const SubRecordField& field : kind.fields) {
+        const QString& v = row.entry.*field.value;
+        if (v.isEmpty() && !field.requiredMessage.isEmpty())
+            return u"“%1”为空"_s.arg(field.heading);
+        if (field.maxLength > 0 && v.size() > field.maxLength)
+            return u"“%1”超过 %2 个字"_s.arg(field.heading).arg(field.maxLength);
+    }
+    return {};
+}
+
 // Thrown inside the transaction to undo what was written when a refused row keeps the sheet out.
 struct KeptOut {};
+
+// The further sheets' entries, after the employees (whose new keys they need) in the same
+// transaction; once anything is refused without skipBad they are only checked.
+void writeEntries(conn::Connection& cn, const std::vector<EntrySheet>& sheets, const Archive& archive,
+                  const QHash<QString, Outcome>& sheetNumbers, const Options& options, Result& result)
+{
+    std::optional<QHash<QString, QList<ArchiveDb::NumberHolder>>> holders;
+    for (const EntrySheet& sheet : sheets) {
+        EntryCounts counts;
+        counts.title = sheet.kind->title;
+        std::optional<ArchiveDb::EntryWriter> writer;
+        EntryCandidate row;
+        while (sheet.next(row)) {
+            const QString reason = entryProblem(row, *sheet.kind, archive, sheetNumbers);
+            if (!reason.isEmpty()) {
+                ++counts.refused;
+                if (sheet.refused)
+                    sheet.refused(row, reason);
+                continue;
+            }
+            if (!options.skipBad && result.refusedInAll() + counts.refused > 0) {
+                ++counts.added;
+                continue;
+            }
+            if (!holders)
+                holders = ArchiveDb::holdersOfNumbers(); // with the employees just added
+            const QList<ArchiveDb::NumberHolder> holder = holders->value(row.number);
+            if (holder.size() != 1)
+                throw conn::DbError(u"编号“%1”的职工已不在档案中。"_s.arg(row.number));
+            row.entry.employeeId = holder.constFirst().employeeId;
+            row.entry.employeeName = holder.constFirst().name;
+            if (!writer)
+                writer.emplace(cn, *sheet.kind);
+            ++(writer->add(row.entry) ? counts.added : counts.held);
+        }
+        result.entries.push_back(counts);
+    }
+}
 
 } // namespace
 
@@ -204,21 +271,30 @@ Plan check(const std::vector<Candidate>& rows, const QList<int>& fields, const O
     return plan;
 }
 
+int Result::refusedInAll() const
+{
+    int all = refused;
+    for (const EntryCounts& counts : entries)
+        all += counts.refused;
+    return all;
+}
+
 Result apply(const std::vector<Candidate>& rows, const QList<int>& fields, const Options& options,
-             const QString& operatorName)
+             const QString& operatorName, const std::vector<EntrySheet>& entrySheets)
 {
     std::size_t next = 0;
     std::vector<Verdict> verdicts;
     verdicts.reserve(rows.size());
     Result result = apply([&](Candidate& row) { return next < rows.size() ? (row = rows[next++], true) : false; },
                           fields, options, operatorName,
-                          [&](const Candidate&, const Verdict& verdict) { verdicts.push_back(verdict); });
+                          [&](const Candidate&, const Verdict& verdict) { verdicts.push_back(verdict); }, entrySheets);
     result.plan.verdicts = std::move(verdicts);
     return result;
 }
 
 Result apply(const std::function<bool(Candidate&)>& next, const QList<int>& fields, const Options& options,
-             const QString& operatorName, const std::function<void(const Candidate&, const Verdict&)>& seen)
+             const QString& operatorName, const std::function<void(const Candidate&, const Verdict&)>& seen,
+             const std::vector<EntrySheet>& entrySheets)
 {
     Result result;
     conn::Session cn;
@@ -232,9 +308,15 @@ Result apply(const std::function<bool(Candidate&)>& next, const QList<int>& fiel
                 if (field != kCreator && !updated.contains(field))
                     updated << field;
             ArchiveDb::BulkWriter writer(*cn, updated);
+            QHash<QString, Outcome> sheetNumbers; // kept only for entries to find their employee
             Candidate row;
             while (next(row)) {
                 const Verdict verdict = checker.check(row);
+                if (!entrySheets.empty()) {
+                    const QString& number = value(row.employee, kNumber);
+                    if (!number.isEmpty() && !sheetNumbers.contains(number))
+                        sheetNumbers.insert(number, verdict.outcome);
+                }
                 switch (verdict.outcome) {
                 case Outcome::Refuse:
                     ++result.refused;
@@ -262,7 +344,8 @@ Result apply(const std::function<bool(Candidate&)>& next, const QList<int>& fiel
                     seen(row, verdict);
             }
             result.plan.missing = checker.missing();
-            if (result.refused > 0 && !options.skipBad)
+            writeEntries(*cn, entrySheets, archive, sheetNumbers, options, result);
+            if (result.refusedInAll() > 0 && !options.skipBad)
                 throw KeptOut();
             if (options.createMissing) {
                 for (const QString& unit : result.plan.missing.units)
@@ -276,6 +359,8 @@ Result apply(const std::function<bool(Candidate&)>& next, const QList<int>& fiel
         });
     } catch (const KeptOut&) {
         result.added = result.updated = result.unchanged = 0; // undone
+        for (EntryCounts& counts : result.entries)
+            counts.added = counts.held = 0;
     }
     return result;
 }
@@ -287,6 +372,11 @@ QString summary(const Result& result)
                        .arg(result.unchanged)
                        .arg(result.skipped)
                        .arg(result.refused);
+    for (const EntryCounts& counts : result.entries)
+        text += u"；%1新增 %2 条，已有 %3 条，未导入 %4 行"_s.arg(counts.title)
+                    .arg(counts.added)
+                    .arg(counts.held)
+                    .arg(counts.refused);
     return text;
 }
 

@@ -70,6 +70,31 @@ struct Plan {
 // (kNumber among them). Throws conn::DbError.
 Plan check(const std::vector<Candidate>& rows, const QList<int>& fields, const Options& options);
 
+// One row of a further sheet (家庭成员, 个人简历, 所获荣誉): an entry of the employee whose 编号 it
+// names, in the archive already or among the sheet's rows.
+struct EntryCandidate {
+    int line = 0;
+    QString number;
+    SubRecordEntry entry; // the kind's fields
+    QString refusal;      // why a cell could not be read
+};
+
+// A further sheet of entries, read after the employees in the same transaction.
+struct EntrySheet {
+    const SubRecordKind* kind = nullptr;
+    // Fills in the next row; false at the end (it may throw, and then nothing is written).
+    std::function<bool(EntryCandidate&)> next;
+    // Hears each refused row and why.
+    std::function<void(const EntryCandidate&, const QString&)> refused;
+};
+
+struct EntryCounts {
+    QString title; // the kind's: 家庭成员 ...
+    int added = 0;
+    int held = 0;  // the employee had the entry already
+    int refused = 0;
+};
+
 struct Result {
     Plan plan;
     int added = 0;
@@ -78,20 +103,24 @@ struct Result {
     int skipped = 0;
     int refused = 0;
     bool written = false; // false: refused rows kept the whole sheet out
+    std::vector<EntryCounts> entries; // one for each further sheet, in their order
+    int refusedInAll() const;
 };
 
 // Checks again and writes in one transaction: the new rows (建档人 the operator), and the
 // sheet's fields of the employees to update; nothing at all when a row is refused and
 // Options::skipBad is not set. Throws conn::DbError, and then nothing is written.
 Result apply(const std::vector<Candidate>& rows, const QList<int>& fields, const Options& options,
-             const QString& operatorName);
+             const QString& operatorName, const std::vector<EntrySheet>& entrySheets = {});
 // The same for rows read one at a time, so that a long sheet never sits in memory: `next` fills in
 // the next row and returns false at the end (it may throw, and then nothing is written); `seen`
 // hears each row's verdict. The result's plan has no verdicts.
 Result apply(const std::function<bool(Candidate&)>& next, const QList<int>& fields, const Options& options,
-             const QString& operatorName, const std::function<void(const Candidate&, const Verdict&)>& seen);
+             const QString& operatorName, const std::function<void(const Candidate&, const Verdict&)>& seen,
+             const std::vector<EntrySheet>& entrySheets = {});
 
-// "新增 3 人，更新 1 人，未变 0 人，跳过 0 人（编号已存在），未导入 2 行"
+// "新增 3 人，更新 1 人，未变 0 人，跳过 0 人（编号已存在），未导入 2 行", then for each further
+// sheet "；家庭成员新增 4 条，已有 0 条，未导入 1 行"
 QString summary(const Result& result);
 
 } // namespace ArchiveImport

@@ -67,6 +67,17 @@ QString outcomeText(ArchiveImport::Outcome outcome)
     return u"不导入"_s;
 }
 
+// The further sheets of entries the import takes along, if any.
+QString entrySheetsText(const ArchiveImportSheet::Layout& layout)
+{
+    QStringList names;
+    for (const ArchiveImportSheet::EntryLayout& entries : layout.entrySheets)
+        names << u"“"_s + entries.sheetName + u"”"_s;
+    if (names.isEmpty())
+        return {};
+    return u"\n工作表%1中的记录在导入时按编号一并导入，有误的行写入未导入的工作簿。"_s.arg(names.join(u"、"_s));
+}
+
 QString missingText(const ArchiveImport::Missing& missing)
 {
     QStringList parts;
@@ -296,8 +307,9 @@ void ArchiveImportDialog::showPlan(const ArchiveImport::Plan& plan)
                                     .arg(updated)
                                     .arg(plan.count(ArchiveImport::Outcome::Skip))
                                     .arg(plan.count(ArchiveImport::Outcome::Refuse))
-                                    .arg(warned));
-    m_ui->importButton->setEnabled(added + updated > 0);
+                                    .arg(warned) +
+                                entrySheetsText(*m_layout));
+    m_ui->importButton->setEnabled(added + updated > 0 || !m_layout->entrySheets.isEmpty());
 }
 
 void ArchiveImportDialog::importRows()
@@ -314,13 +326,12 @@ void ArchiveImportDialog::importRows()
         return;
     ArchiveImportSheet::Outcome outcome;
     if (!Messages::attempt(this, [&] {
-            outcome = ArchiveImportSheet::collect(m_rows, ArchiveImport::apply(m_rows, m_layout->fields(), options(),
-                                                                              m_operator.name));
+            outcome = ArchiveImportSheet::run(*m_layout, m_rows, options(), m_operator.name);
         }, u"导入失败，未做任何改动："_s))
         return;
     Q_EMIT employeesChanged();
     QString report = u"职工档案已导入："_s + ArchiveImport::summary(outcome.result) + u"。"_s;
-    if (!outcome.refused.isEmpty()) {
+    if (outcome.result.refusedInAll() > 0) {
         const QString path = ImportSheet::refusedPath(m_layout->path);
         if (Messages::attempt(this, [&] { ArchiveImportSheet::writeRefused(*m_layout, outcome, path); },
                               u"未导入的行没有写入工作簿："_s))

@@ -264,6 +264,20 @@ void TestArchiveImportDialog::templateImportsAsItIsMapped()
     QCOMPARE(column(dialog.preview(), u"姓名"_s), QStringList{u"张丽"_s});
     QCOMPARE(column(dialog.preview(), u"处理"_s), QStringList{u"新增"_s});
     QCOMPARE(column(dialog.preview(), u"说明"_s), QStringList{QString()});
+    QCOMPARE(labelText(&dialog, u"summaryLabel"_s),
+             u"共 1 行：新增 1 人，更新 0 人，跳过 0 人（编号已存在），有误不导入 0 行；身份证号需核对 0 行。\n"
+             u"工作表“家庭成员”、“个人简历”、“所获荣誉”中的记录在导入时按编号一并导入，有误的行写入未导入的工作簿。"_s);
+
+    // Its further sheets go in with the employee.
+    Messages::setNextAnswer(true);
+    clickNamedButton(&dialog, u"importButton"_s);
+    QCOMPARE(Messages::shown().last().icon, MessageIcon::Information);
+    QCOMPARE(Messages::shown().last().text,
+             u"职工档案已导入：新增 1 人，更新 0 人，未变 0 人，跳过 0 人（编号已存在），未导入 0 行；家庭成员新增 1 条，已有 0 条，"
+             u"未导入 0 行；个人简历新增 1 条，已有 0 条，未导入 0 行；所获荣誉新增 1 条，已有 0 条，未导入 0 行。"_s);
+    const qint64 employeeId = ArchiveDb::numbersInUse().value(u"0001"_s).value(0);
+    QCOMPARE(ArchiveDb::entries(SubRecordKind::family(), employeeId, SubRecordKind::family().inEditor).text(0, 3),
+             u"王强"_s);
 }
 
 QTEST_MAIN(TestArchiveImportDialog)
