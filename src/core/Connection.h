@@ -60,7 +60,8 @@ struct Query {
 class PreparedStatement {
 public:
     virtual ~PreparedStatement() = default;
-    virtual void run(const QVariantList& params) = 0;
+    // Runs the statement with these values; the number of rows it changed.
+    virtual qint64 run(const QVariantList& params) = 0;
 };
 
 class Connection {
@@ -130,7 +131,7 @@ class Prepared final {
     Q_DISABLE_COPY_MOVE(Prepared)
 public:
     Prepared(Connection& cn, const QString& sql) : m_statement(cn.prepare(sql)) {}
-    void run(const QVariantList& params) { m_statement->run(params); }
+    qint64 run(const QVariantList& params) { return m_statement->run(params); }
 
 private:
     std::unique_ptr<PreparedStatement> m_statement;

@@ -56,6 +56,24 @@ bool looksLikeLostNumber(const QString& text)
     return form.match(text).hasMatch();
 }
 
+// "2007-01-09" as a date; invalid for any other form (and for a day that never was).
+QDate plainIsoDate(QStringView text)
+{
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const std::pair<int, int> spans[3] = {{0, 4}, {5, 2}, {8, 2}};
+    for (int p = 0; p < 3; ++p)
+        for (int i = spans[p].first; i < spans[p].first + spans[p].second; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    const QDate date(parts[0], parts[1], parts[2]);
+    return date.year() > 0 ? date : QDate();
+}
+
 QString numberText(const QString& raw)
 {
     // Past 15 digits as a spreadsheet shows such a number in its cell: 1.10105E+17.
@@ -167,6 +185,9 @@ QDate SheetCell::asDate() const
         refuseAsNot(*this, dateForms());
     }
     case CellKind::Text: {
+        // The form the exports write (yyyy-MM-dd), read without the general forms' patterns.
+        if (const QDate plain = plainIsoDate(raw); plain.isValid())
+            return plain;
         // A date written with its time of day ("2007-01-09 00:00:00") names the day.
         static const QRegularExpression time(uR"([ T]\d{1,2}:\d{2}(:\d{2}(\.\d+)?)?$)"_s);
         QString typed = raw.trimmed();

@@ -340,7 +340,7 @@ private:
 
     void readCell(const QXmlStreamAttributes& attributes, SheetRow& row, int column)
     {
-        const QString type = attributes.value(u"t"_s).toString();
+        const QStringView type = attributes.value(u"t"_s); // the attributes are kept until the cell is read
         const int style = attributes.value(u"s"_s).toInt();
         const qint64 maxChars = m_workbook->zip().limits().cellChars;
         QString value;

@@ -210,39 +210,48 @@ QString insertStatement()
 }
 } // namespace
 
-BulkWriter::BulkWriter(conn::Connection& cn, const QList<int>& updatedFields)
-    : m_cn(cn), m_fields(updatedFields), m_insert(cn, insertStatement())
+namespace {
+// Only a row whose values differ is written, so an unchanged row keeps its place and counts.
+QString bulkUpdateStatement(const QList<int>& fields)
 {
-    // Only a row whose values differ is written, so an unchanged row keeps its place and counts.
     QStringList assignments, differs;
-    for (int field : m_fields) {
+    for (int field : fields) {
         const QString column = quotedColumn(QString::fromUtf16(kEmployeeColumns[field].column));
         assignments << column + u" = ?"_s;
         differs << column + u" <> ?"_s;
     }
-    if (!m_fields.isEmpty())
-        m_update = u"UPDATE 基础档案表 SET %1 WHERE zgid = ? AND (%2)"_s.arg(assignments.join(u", "_s),
-                                                                          differs.join(u" OR "_s));
+    return u"UPDATE 基础档案表 SET %1 WHERE zgid = ? AND (%2)"_s.arg(assignments.join(u", "_s), differs.join(u" OR "_s));
+}
+} // namespace
+
+BulkWriter::BulkWriter(conn::Connection& cn, const QList<int>& updatedFields)
+    : m_cn(cn), m_fields(updatedFields), m_insert(cn, insertStatement())
+{
 }
 
 BulkWriter::~BulkWriter() = default;
 
 void BulkWriter::add(const Employee& employee)
 {
-    m_insert.run(employeeValues(employee));
+    m_values.clear(); // keeps its room for the next row
+    for (const EmployeeColumn& c : kEmployeeColumns)
+        m_values << employee.*c.field;
+    m_insert.run(m_values);
 }
 
 bool BulkWriter::update(qint64 employeeId, const Employee& employee)
 {
     if (m_fields.isEmpty())
         return false;
-    QVariantList values;
+    if (!m_update) // prepared once, at the first row to update
+        m_update.emplace(m_cn, bulkUpdateStatement(m_fields));
+    m_values.clear();
     for (int field : m_fields)
-        values << employee.*kEmployeeColumns[field].field;
-    values << employeeId;
+        m_values << employee.*kEmployeeColumns[field].field;
+    m_values << employeeId;
     for (int field : m_fields)
-        values << employee.*kEmployeeColumns[field].field;
-    return m_cn.execute(m_update, values) > 0;
+        m_values << employee.*kEmployeeColumns[field].field;
+    return m_update->run(m_values) > 0;
 }
 
 std::optional<Employee> employee(qint64 employeeId)

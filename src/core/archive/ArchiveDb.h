@@ -102,7 +102,8 @@ private:
     conn::Connection& m_cn;
     QList<int> m_fields;
     conn::Prepared m_insert;
-    QString m_update;
+    std::optional<conn::Prepared> m_update;
+    QVariantList m_values; // the row being written
 };
 
 // The sub-record dialogs' employee list: the hidden key, 编号, 姓名, 职务, 出生日期.

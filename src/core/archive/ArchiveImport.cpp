@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +30,18 @@ const std::pair<int, const char16_t*> kLookupFields[] = {
     {23, u"岗别"}, {24, u"档次"},    {25, u"职务"},     {26, u"职称"}, {27, u"来源"}, {28, u"用工形式"},
 };
 
+// The fields with a fixed choice of values.
+struct FixedChoice {
+    int field;
+    QStringList allowed;
+};
+const std::array<FixedChoice, 2>& fixedChoices()
+{
+    static const std::array<FixedChoice, 2> choices{
+        FixedChoice{kSex, {u"男"_s, u"女"_s}}, FixedChoice{kMarital, {u"未婚"_s, u"已婚"_s}}};
+    return choices;
+}
+
 QString heading(int field)
 {
     return ArchiveDb::employeeFields().at(field).column;
@@ -46,6 +59,14 @@ struct Archive {
     QSet<std::pair<QString, QString>> departments;
     QSet<QString> departmentNames;
     QHash<QString, QSet<QString>> lists;
+    // The lookup fields the sheet fills, with their list's name and values: looked up once, not
+    // for every row.
+    struct LookupField {
+        int field;
+        QString listName;
+        const QSet<QString>* values;
+    };
+    std::vector<LookupField> lookupFields;
 
     Archive(const QList<int>& fields)
     {
@@ -63,7 +84,13 @@ struct Archive {
                 lists.insert(name, QSet<QString>(values.begin(), values.end()));
             }
         }
+        for (const auto& [field, list] : kLookupFields)
+            if (fields.contains(field)) {
+                const QString name = QString::fromUtf16(list);
+                lookupFields.push_back({field, name, &*lists.constFind(name)});
+            }
     }
+    Q_DISABLE_COPY_MOVE(Archive)
 };
 
 // Why the row's own values cannot go into the archive; the missing entries it names are noted.
@@ -74,8 +101,7 @@ QString valueProblem(const Employee& e, const QList<int>& fields, const Options&
         return u"编号为空"_s;
     if ((isNew || fields.contains(kName)) && value(e, kName).isEmpty())
         return u"姓名为空"_s;
-    const std::pair<int, QStringList> fixed[] = {{kSex, {u"男"_s, u"女"_s}}, {kMarital, {u"未婚"_s, u"已婚"_s}}};
-    for (const auto& [field, allowed] : fixed)
+    for (const auto& [field, allowed] : fixedChoices())
         if (fields.contains(field) && !value(e, field).isEmpty() && !allowed.contains(value(e, field)))
             return u"“%1”只能是 %2，不能是“%3”"_s.arg(heading(field), allowed.join(u" 或 "_s), value(e, field));
     const QString unit = value(e, kUnit);
@@ -99,13 +125,12 @@ QString valueProblem(const Employee& e, const QList<int>& fields, const Options&
                 missing.departments.append({unit, department});
         }
     }
-    for (const auto& [field, list] : kLookupFields) {
-        const QString& v = value(e, field);
-        if (!fields.contains(field) || v.isEmpty())
+    for (const Archive::LookupField& lookup : archive.lookupFields) {
+        const QString& v = value(e, lookup.field);
+        if (v.isEmpty() || lookup.values->contains(v))
             continue;
-        const QString listName = QString::fromUtf16(list);
-        if (archive.lists.value(listName).contains(v))
-            continue;
+        const int field = lookup.field;
+        const QString& listName = lookup.listName;
         if (!options.createMissing)
             return u"“%1”的值“%2”不在列表“%3”中"_s.arg(heading(field), v, listName);
         if (!missing.lookupValues.contains({listName, v}))

@@ -150,7 +150,7 @@ public:
         PQclear(PQexec(m_connection, QByteArray("DEALLOCATE " + m_name).constData()));
     }
 
-    void run(const QVariantList& params) override
+    qint64 run(const QVariantList& params) override
     {
         const Parameters values(params, m_parameterCount);
         Result result(PQexecPrepared(m_connection, m_name.constData(), values.count(), values.values(),
@@ -158,6 +158,7 @@ public:
         const ExecStatusType status = PQresultStatus(result.result);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
             fail(result.result, m_connection);
+        return std::strtoll(PQcmdTuples(result.result), nullptr, 10);
     }
 
 private:

@@ -85,12 +85,13 @@ public:
         fail(rc, m_db);
     }
 
-    void run(const QVariantList& params) override
+    qint64 run(const QVariantList& params) override
     {
         sqlite3_reset(m_stmt);
         bind(params);
         while (step()) {
         }
+        return sqlite3_changes(m_db);
     }
 
     int columnCount() const override { return sqlite3_column_count(m_stmt); }
