@@ -19,6 +19,7 @@
 #include "core/DataLock.h"
 #include "core/Leftovers.h"
 #include "core/ProgramHome.h"
+#include "core/audit/AuditLog.h"
 #include "core/payroll/PayrollDb.h"
 #include "core/users/LoginThrottle.h"
 #include "core/users/OperatorsDb.h"
@@ -434,6 +435,7 @@ int authorise(const Options& options, QTextStream& in, QTextStream& err, bool fr
             err << u"操作员“%1”没有执行此操作的权限。"_s.arg(options.user) << Qt::endl;
             return Refused;
         }
+        AuditLog::setOperator(options.user);
     } catch (const AppError& e) {
         err << e.message() << Qt::endl;
         return Failed;

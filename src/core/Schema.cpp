@@ -156,6 +156,12 @@ const char* const kLaterTables[] = {
     "银行帐号 TEXT NOT NULL DEFAULT '', 金额 INTEGER NOT NULL DEFAULT 0, 计税方式 TEXT NOT NULL DEFAULT '', "
     "代扣税 INTEGER NOT NULL DEFAULT 0, 记录人 TEXT NOT NULL DEFAULT '', 备注 TEXT NOT NULL DEFAULT '')",
     "CREATE INDEX IF NOT EXISTS 全年一次性奖金_月度 ON 全年一次性奖金 (月度)",
+    // Who changed what (core/audit/AuditLog): entries are only ever added.
+    "CREATE TABLE IF NOT EXISTS 审计日志 (rzid INTEGER PRIMARY KEY AUTOINCREMENT, 时间 TEXT NOT NULL DEFAULT '', "
+    "操作员 TEXT NOT NULL DEFAULT '', 机器 TEXT NOT NULL DEFAULT '', 表名 TEXT NOT NULL DEFAULT '', "
+    "键 TEXT NOT NULL DEFAULT '', zgid INTEGER NOT NULL DEFAULT 0, 职工 TEXT NOT NULL DEFAULT '', "
+    "动作 TEXT NOT NULL DEFAULT '', 内容 TEXT NOT NULL DEFAULT '')",
+    "CREATE INDEX IF NOT EXISTS 审计日志_时间 ON 审计日志 (时间)",
 };
 
 struct SchemaObject {

@@ -3,6 +3,7 @@
 
 #include "core/Connection.h"
 #include "core/ProgramHome.h"
+#include "core/audit/AuditLog.h"
 #include "core/users/LoginThrottle.h"
 #include "core/users/OperatorsDb.h"
 #include "gui/MainWindow.h"
@@ -140,6 +141,7 @@ void LoginWindow::answerLogin()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* old = qobject_cast<MainWindow*>(w))
             old->discard();
+    AuditLog::setOperator(name);
     auto* main = new MainWindow(who);
     main->setAttribute(Qt::WA_DeleteOnClose);
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -1,6 +1,7 @@
 #include "core/archive/ArchiveDb.h"
 
 #include "core/archive/SubRecordKind.h"
+#include "core/audit/AuditLog.h"
 #include "core/organisation/OrganisationDb.h"
 
 #include <iterator>
@@ -280,6 +281,25 @@ bool numberExists(const QString& number)
     return found;
 }
 
+namespace {
+const QString kEmployeeTable = u"基础档案表"_s;
+
+// Every field the record holds, for the log of an added or deleted employee.
+AuditLog::Details employeeDetails(const Employee& e)
+{
+    AuditLog::Details details;
+    for (const EmployeeColumn& c : kEmployeeColumns)
+        details.value(QString::fromUtf16(c.column), e.*c.field);
+    return details;
+}
+
+void recordEmployee(conn::Connection& cn, qint64 employeeId, const QString& name, AuditLog::Action action,
+                    const AuditLog::Details& details)
+{
+    AuditLog::record(cn, {kEmployeeTable, QString::number(employeeId), action, employeeId, name, details.text()});
+}
+} // namespace
+
 QString updateEmployee(qint64 employeeId, const Employee& employee)
 {
     QStringList assignments;
@@ -289,14 +309,20 @@ QString updateEmployee(qint64 employeeId, const Employee& employee)
     const QString version = cn->dialect().rowVersion();
     QString saved;
     cn->inTransaction([&] {
+        const std::optional<Employee> before = ArchiveDb::employee(employeeId);
         const qint64 changed =
             cn->execute(u"UPDATE 基础档案表 SET %1 WHERE zgid = ? AND %2 = ?"_s.arg(assignments.join(u", "_s), version),
                         employeeValues(employee) << employeeId << employee.version);
-        if (changed == 0)
+        if (changed == 0 || !before)
             throw conn::DbError(cn->exists(u"SELECT 1 FROM 基础档案表 WHERE zgid = ?"_s, {employeeId})
                                     ? u"该记录已被其他操作员修改，请刷新后再试"_s
                                     : u"该职工记录已不存在，可能已被删除。"_s);
         saved = cn->text(u"SELECT %1 FROM 基础档案表 WHERE zgid = ?"_s.arg(version), {employeeId});
+        AuditLog::Details details;
+        for (const EmployeeColumn& c : kEmployeeColumns)
+            details.change(QString::fromUtf16(c.column), (*before).*c.field, employee.*c.field);
+        if (!details.isEmpty())
+            recordEmployee(*cn, employeeId, employee.name, AuditLog::Action::Change, details);
     });
     return saved;
 }
@@ -304,14 +330,23 @@ QString updateEmployee(qint64 employeeId, const Employee& employee)
 qint64 addEmployee(const Employee& employee)
 {
     conn::Session cn;
-    cn->execute(insertStatement(), employeeValues(employee));
-    return cn->lastInsertId();
+    qint64 employeeId = 0;
+    cn->inTransaction([&] {
+        cn->execute(insertStatement(), employeeValues(employee));
+        employeeId = cn->lastInsertId(); // before the entry's own key is made
+        recordEmployee(*cn, employeeId, employee.name, AuditLog::Action::Add, employeeDetails(employee));
+    });
+    return employeeId;
 }
 
 void deleteEmployee(qint64 employeeId)
 {
     conn::Session cn;
-    cn->execute(u"DELETE FROM 基础档案表 WHERE zgid = ?"_s, {employeeId});
+    cn->inTransaction([&] {
+        const std::optional<Employee> before = ArchiveDb::employee(employeeId);
+        if (cn->execute(u"DELETE FROM 基础档案表 WHERE zgid = ?"_s, {employeeId}) > 0 && before)
+            recordEmployee(*cn, employeeId, before->name, AuditLog::Action::Delete, employeeDetails(*before));
+    });
 }
 
 conn::Query pickerAll()
@@ -373,8 +408,17 @@ QVariantList entryValues(const SubRecordKind& kind, const SubRecordEntry& entry)
 
 void addEntry(const SubRecordKind& kind, const SubRecordEntry& entry)
 {
+    const EntryTable& t = entryTable(kind);
+    AuditLog::Details details;
+    for (const SubRecordField& field : kind.fields)
+        details.value(kind.headingOf(field.value), entry.*field.value);
     conn::Session cn;
-    cn->execute(entryInsert(kind), entryValues(kind, entry));
+    cn->inTransaction([&] {
+        cn->execute(entryInsert(kind), entryValues(kind, entry));
+        const qint64 entryId = cn->lastInsertId();
+        AuditLog::record(*cn, {t.table, QString::number(entryId), AuditLog::Action::Add, entry.employeeId,
+                               entry.employeeName, details.text()});
+    });
 }
 
 QHash<QString, QList<NumberHolder>> holdersOfNumbers()
@@ -422,8 +466,25 @@ bool EntryWriter::add(const SubRecordEntry& entry)
 void deleteEntry(const SubRecordKind& kind, qint64 entryId)
 {
     const EntryTable& t = entryTable(kind);
+    QStringList columns{quotedColumn(t.linkColumn), entryColumn(&SubRecordEntry::employeeName)};
+    for (const SubRecordField& field : kind.fields)
+        columns << entryColumn(field.value);
     conn::Session cn;
-    cn->execute(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(quotedColumn(t.table), quotedColumn(t.keyColumn)), {entryId});
+    cn->inTransaction([&] {
+        std::optional<AuditLog::Entry> entry;
+        cn->stream(u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(columns.join(u", "_s), quotedColumn(t.table),
+                                                          quotedColumn(t.keyColumn)),
+                   {entryId}, [&](const conn::StreamRow& row) {
+                       AuditLog::Details details;
+                       for (int i = 0; i < kind.fields.size(); ++i)
+                           details.value(kind.headingOf(kind.fields.at(i).value), row.text(i + 2));
+                       entry = AuditLog::Entry{t.table, QString::number(entryId), AuditLog::Action::Delete,
+                                               row.integer(0), row.text(1), details.text()};
+                   });
+        cn->execute(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(quotedColumn(t.table), quotedColumn(t.keyColumn)), {entryId});
+        if (entry)
+            AuditLog::record(*cn, *entry);
+    });
 }
 
 void streamArchive(const QString& type, const std::function<void(const conn::StreamRow&)>& each)

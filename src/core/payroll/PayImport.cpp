@@ -1,6 +1,7 @@
 #include "core/payroll/PayImport.h"
 
 #include "core/archive/ArchiveDb.h"
+#include "core/audit/AuditLog.h"
 
 #include <QHash>
 
@@ -179,6 +180,11 @@ Result apply(Target target, const QString& month, const std::vector<Candidate>& 
                 PayrollDb::saveSalaryRecord(*record);
             }
         }
+        AuditLog::record(*cn, {target == Target::Payments ? u"工资发放表"_s : u"工资管理表"_s,
+                               target == Target::Payments ? month : QString(), AuditLog::Action::Import, 0, {},
+                               u"改动 %1 条，未变 %2 条，未导入 %3 行"_s.arg(result.plan.changes.size())
+                                   .arg(result.plan.unchanged)
+                                   .arg(result.plan.refused.size())});
         result.written = true;
     });
     return result;

@@ -1,5 +1,7 @@
 #include "core/payroll/PayrollDb.h"
 
+#include "core/audit/AuditLog.h"
+
 #include "core/Schema.h"
 #include "core/payroll/InsuranceDb.h"
 #include "core/payroll/TaxDb.h"
@@ -242,35 +244,88 @@ std::optional<Payment> payment(qint64 paymentId)
     return found;
 }
 
+namespace {
+const QString kPaymentTable = u"工资发放表"_s;
+const QString kSalaryTable = u"工资管理表"_s;
+
+// The amounts that are not zero, in yuan.
+void amountValues(AuditLog::Details& details, const Amounts& amounts)
+{
+    for (const Item& item : items())
+        details.value(item.name, amounts.*item.amount);
+}
+
+void amountChanges(AuditLog::Details& details, const Amounts& before, const Amounts& after)
+{
+    for (const Item& item : items())
+        details.change(item.name, before.*item.amount, after.*item.amount);
+}
+
+AuditLog::Details paymentDetails(const Payment& p)
+{
+    AuditLog::Details details;
+    details.value(u"月度"_s, p.month).value(u"单位"_s, p.unit).value(u"部门"_s, p.department);
+    amountValues(details, p.amounts);
+    details.value(u"备注"_s, p.remark);
+    return details;
+}
+
+void recordPayment(conn::Connection& cn, const Payment& p, AuditLog::Action action, const AuditLog::Details& details)
+{
+    AuditLog::record(cn, {kPaymentTable, QString::number(p.paymentId), action, p.employeeId, p.name, details.text()});
+}
+} // namespace
+
 qint64 addPayment(const Payment& p)
 {
     refuseUnlessMonth(p.month);
     conn::Session cn;
-    cn->execute(u"INSERT INTO 工资发放表 (fzgid, 月度, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, 记录人, 备注, "_s +
-                    kItemColumns + u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                QVariantList{p.employeeId, p.month, p.name, p.duty, p.unit, p.department, p.bank, p.account,
-                             p.recorder, p.remark} +
-                    centsOf(p.amounts));
-    return cn->lastInsertId();
+    Payment added = p;
+    cn->inTransaction([&] {
+        cn->execute(u"INSERT INTO 工资发放表 (fzgid, 月度, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, 记录人, 备注, "_s +
+                        kItemColumns + u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                    QVariantList{p.employeeId, p.month, p.name, p.duty, p.unit, p.department, p.bank, p.account,
+                                 p.recorder, p.remark} +
+                        centsOf(p.amounts));
+        added.paymentId = cn->lastInsertId();
+        recordPayment(*cn, added, AuditLog::Action::Add, paymentDetails(added));
+    });
+    return added.paymentId;
 }
 
 void updatePayment(const Payment& p)
 {
-    QString assignments = u"记录人 = ?, 备注 = ?"_s;
-    for (const QString& item : itemNames())
-        assignments += u", "_s + item + u" = ?"_s;
     conn::Session cn;
-    if (cn->execute(u"UPDATE 工资发放表 SET "_s + assignments + u" WHERE ffid = ?"_s,
-                    QVariantList{p.recorder, p.remark} + centsOf(p.amounts) + QVariantList{p.paymentId}) == 0)
-        throw conn::DbError(u"该发放记录已不存在，可能已被删除。"_s);
+    cn->inTransaction([&] {
+        std::optional<Payment> before;
+        cn->stream(u"SELECT "_s + kPaymentColumns + u" FROM 工资发放表 WHERE ffid = ?"_s, {p.paymentId},
+                   [&](const conn::StreamRow& row) { before = paymentFrom(row); });
+        QString assignments = u"记录人 = ?, 备注 = ?"_s;
+        for (const QString& item : itemNames())
+            assignments += u", "_s + item + u" = ?"_s;
+        if (!before ||
+            cn->execute(u"UPDATE 工资发放表 SET "_s + assignments + u" WHERE ffid = ?"_s,
+                        QVariantList{p.recorder, p.remark} + centsOf(p.amounts) + QVariantList{p.paymentId}) == 0)
+            throw conn::DbError(u"该发放记录已不存在，可能已被删除。"_s);
+        AuditLog::Details details;
+        details.value(u"月度"_s, before->month);
+        amountChanges(details, before->amounts, p.amounts);
+        details.change(u"备注"_s, before->remark, p.remark).change(u"记录人"_s, before->recorder, p.recorder);
+        recordPayment(*cn, *before, AuditLog::Action::Change, details);
+    });
 }
 
 void deletePayment(qint64 paymentId)
 {
     conn::Session cn;
     cn->inTransaction([&] {
+        std::optional<Payment> before;
+        cn->stream(u"SELECT "_s + kPaymentColumns + u" FROM 工资发放表 WHERE ffid = ?"_s, {paymentId},
+                   [&](const conn::StreamRow& row) { before = paymentFrom(row); });
         InsuranceDb::forgetPayment(*cn, paymentId);
         cn->execute(u"DELETE FROM 工资发放表 WHERE ffid = ?"_s, {paymentId});
+        if (before)
+            recordPayment(*cn, *before, AuditLog::Action::Delete, paymentDetails(*before));
     });
 }
 
@@ -389,8 +444,11 @@ int deleteMonth(const QString& month)
     conn::Session cn;
     cn->inTransaction([&] {
         cn->lockForTransaction(conn::Connection::Exclusive::BulkWork);
+        const MonthTotal before = monthTotal(month);
         InsuranceDb::forgetMonth(*cn, month);
         deleted = int(cn->execute(u"DELETE FROM 工资发放表 WHERE 月度 = ?"_s, {month}));
+        AuditLog::record(*cn, {kPaymentTable, month, AuditLog::Action::Undo, 0, {},
+                               u"删除 %1 条发放记录，实发合计 %2"_s.arg(deleted).arg(before.totalNet.toString())});
     });
     return deleted;
 }
@@ -435,31 +493,60 @@ std::optional<SalaryRecord> salaryRecord(qint64 salaryRecordId)
     return found;
 }
 
+namespace {
+void recordSalary(conn::Connection& cn, const SalaryRecord& r, AuditLog::Action action, const AuditLog::Details& details)
+{
+    AuditLog::record(cn, {kSalaryTable, QString::number(r.salaryRecordId), action, r.employeeId, r.name, details.text()});
+}
+
+AuditLog::Details salaryDetails(const SalaryRecord& r)
+{
+    AuditLog::Details details;
+    details.value(u"职务"_s, r.duty).value(u"单位"_s, r.unit).value(u"部门"_s, r.department);
+    details.value(u"开户银行"_s, r.bank).value(u"银行帐号"_s, r.account);
+    amountValues(details, r.amounts);
+    return details;
+}
+} // namespace
+
 qint64 saveSalaryRecord(SalaryRecord& r)
 {
     const QVariantList texts{r.employeeId, r.name, r.duty, r.unit, r.department, r.bank, r.account};
     conn::Session cn;
     const QString version = cn->dialect().rowVersion();
-    if (r.salaryRecordId == 0) {
-        cn->execute(u"INSERT INTO 工资管理表 (gzgid, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, "_s + kItemColumns +
-                        u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                    texts + centsOf(r.amounts));
-        r.salaryRecordId = cn->lastInsertId();
-        r.version = cn->text(u"SELECT "_s + version + u" FROM 工资管理表 WHERE gzid = ?"_s, {r.salaryRecordId});
-        return r.salaryRecordId;
-    }
-    QString assignments = u"gzgid = ?, 姓名 = ?, 职务 = ?, 单位 = ?, 部门 = ?, 开户银行 = ?, 银行帐号 = ?"_s;
-    for (const QString& item : itemNames())
-        assignments += u", "_s + item + u" = ?"_s;
-    // The new version is read in the update's transaction, so another clerk's change cannot come
-    // in between and be taken for ours.
     cn->inTransaction([&] {
+        if (r.salaryRecordId == 0) {
+            cn->execute(u"INSERT INTO 工资管理表 (gzgid, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, "_s + kItemColumns +
+                            u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                        texts + centsOf(r.amounts));
+            r.salaryRecordId = cn->lastInsertId();
+            r.version = cn->text(u"SELECT "_s + version + u" FROM 工资管理表 WHERE gzid = ?"_s, {r.salaryRecordId});
+            recordSalary(*cn, r, AuditLog::Action::Add, salaryDetails(r));
+            return;
+        }
+        std::optional<SalaryRecord> before;
+        cn->stream(u"SELECT "_s + kSalaryColumns + u" FROM 工资管理表 WHERE gzid = ?"_s, {r.salaryRecordId},
+                   [&](const conn::StreamRow& row) { before = salaryFrom(row); });
+        QString assignments = u"gzgid = ?, 姓名 = ?, 职务 = ?, 单位 = ?, 部门 = ?, 开户银行 = ?, 银行帐号 = ?"_s;
+        for (const QString& item : itemNames())
+            assignments += u", "_s + item + u" = ?"_s;
+        // The new version is read in the update's transaction, so another clerk's change cannot come
+        // in between and be taken for ours.
         const qint64 changed =
             cn->execute(u"UPDATE 工资管理表 SET "_s + assignments + u" WHERE gzid = ? AND "_s + version + u" = ?"_s,
                         texts + centsOf(r.amounts) + QVariantList{r.salaryRecordId, r.version});
         if (changed == 0 && cn->exists(u"SELECT 1 FROM 工资管理表 WHERE gzid = ?"_s, {r.salaryRecordId}))
             throw conn::DbError(u"该记录已被其他操作员修改，请刷新后再试"_s);
         r.version = cn->text(u"SELECT "_s + version + u" FROM 工资管理表 WHERE gzid = ?"_s, {r.salaryRecordId});
+        if (changed == 0 || !before)
+            return;
+        AuditLog::Details details;
+        details.change(u"姓名"_s, before->name, r.name).change(u"职务"_s, before->duty, r.duty);
+        details.change(u"单位"_s, before->unit, r.unit).change(u"部门"_s, before->department, r.department);
+        details.change(u"开户银行"_s, before->bank, r.bank).change(u"银行帐号"_s, before->account, r.account);
+        amountChanges(details, before->amounts, r.amounts);
+        if (!details.isEmpty())
+            recordSalary(*cn, r, AuditLog::Action::Change, details);
     });
     return r.salaryRecordId;
 }
@@ -467,7 +554,14 @@ qint64 saveSalaryRecord(SalaryRecord& r)
 void deleteSalaryRecord(qint64 salaryRecordId)
 {
     conn::Session cn;
-    cn->execute(u"DELETE FROM 工资管理表 WHERE gzid = ?"_s, {salaryRecordId});
+    cn->inTransaction([&] {
+        std::optional<SalaryRecord> before;
+        cn->stream(u"SELECT "_s + kSalaryColumns + u" FROM 工资管理表 WHERE gzid = ?"_s, {salaryRecordId},
+                   [&](const conn::StreamRow& row) { before = salaryFrom(row); });
+        cn->execute(u"DELETE FROM 工资管理表 WHERE gzid = ?"_s, {salaryRecordId});
+        if (before)
+            recordSalary(*cn, *before, AuditLog::Action::Delete, salaryDetails(*before));
+    });
 }
 
 void streamSalaryRecords(const std::function<void(const SalaryRecord&)>& each)
@@ -683,6 +777,9 @@ RunResult runMonth(const QString& month, const QString& recorder, bool computeTa
             if (progress && (result.payments % 500 == 0 || result.payments == total))
                 progress(result.payments, total);
         }
+        AuditLog::record(*cn, {kPaymentTable, month, AuditLog::Action::MonthRun, 0, {},
+                               u"%1 条发放记录，实发合计 %2%3"_s.arg(result.payments).arg(result.totalNet.toString(),
+                                                                     computeTax ? u"，计算代扣税"_s : QString())});
     });
     return result;
 }

@@ -3,6 +3,7 @@
 #include "core/Connection.h"
 #include "core/Operator.h"
 #include "core/Passwords.h"
+#include "core/audit/AuditLog.h"
 
 #include <QSet>
 
@@ -50,30 +51,58 @@ bool checkPassword(const QString& name, const QString& typed)
     return Passwords::verify(typed, *stored);
 }
 
+namespace {
+const QString kTable = u"系统用户表"_s;
+const QString kRights = u"权限"_s;
+
+void recordOperator(conn::Connection& cn, const QString& name, AuditLog::Action action, const AuditLog::Details& details)
+{
+    AuditLog::record(cn, {kTable, name, action, 0, {}, details.text()});
+}
+} // namespace
+
 void addOperator(const QString& name, const QString& password, const QString& rights)
 {
     const QString hashed = Passwords::hash(password);
     conn::Session cn;
-    cn->execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s, {name, hashed, rights});
+    cn->inTransaction([&] {
+        cn->execute(u"INSERT INTO 系统用户表 (czy, pass, czyqx) VALUES (?, ?, ?)"_s, {name, hashed, rights});
+        recordOperator(*cn, name, AuditLog::Action::Add, AuditLog::Details().value(kRights, rights));
+    });
 }
 
 void saveRights(const QString& name, const QString& rights)
 {
     conn::Session cn;
-    cn->execute(u"UPDATE 系统用户表 SET czyqx = ? WHERE czy = ?"_s, {rights, name});
+    cn->inTransaction([&] {
+        const QString before = cn->text(u"SELECT czyqx FROM 系统用户表 WHERE czy = ?"_s, {name});
+        if (cn->execute(u"UPDATE 系统用户表 SET czyqx = ? WHERE czy = ?"_s, {rights, name}) > 0)
+            recordOperator(*cn, name, AuditLog::Action::Change, AuditLog::Details().change(kRights, before, rights));
+    });
 }
 
 void deleteOperator(const QString& name)
 {
     conn::Session cn;
-    cn->execute(u"DELETE FROM 系统用户表 WHERE czy = ?"_s, {name});
+    cn->inTransaction([&] {
+        const QString rights = cn->text(u"SELECT czyqx FROM 系统用户表 WHERE czy = ?"_s, {name});
+        if (cn->execute(u"DELETE FROM 系统用户表 WHERE czy = ?"_s, {name}) > 0)
+            recordOperator(*cn, name, AuditLog::Action::Delete, AuditLog::Details().value(kRights, rights));
+    });
 }
 
 bool setPassword(const QString& name, const QString& password)
 {
     const QString hashed = Passwords::hash(password);
     conn::Session cn;
-    return cn->execute(u"UPDATE 系统用户表 SET pass = ? WHERE czy = ?"_s, {hashed, name}) > 0;
+    bool changed = false;
+    cn->inTransaction([&] {
+        changed = cn->execute(u"UPDATE 系统用户表 SET pass = ? WHERE czy = ?"_s, {hashed, name}) > 0;
+        // Never the password itself, nor its hash.
+        if (changed)
+            recordOperator(*cn, name, AuditLog::Action::Change, AuditLog::Details().note(u"密码已更改"_s));
+    });
+    return changed;
 }
 
 bool hasDataManager(conn::Connection& cn)

@@ -1,0 +1,195 @@
+#include "core/audit/AuditLog.h"
+
+#include "core/Schema.h"
+
+#include <QDateTime>
+#include <QSysInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace AuditLog {
+namespace {
+
+// Set once after the login and read by every entry of the process.
+QString g_operator;
+
+const QString kSelect = u"SELECT rzid, 时间, 操作员, 机器, 表名, 键, 职工, 动作, 内容 FROM 审计日志"_s;
+
+conn::Query queryOf(const Filter& filter)
+{
+    QStringList conditions;
+    QVariantList params;
+    if (filter.from.isValid()) {
+        conditions << u"时间 >= ?"_s;
+        params << filter.from.toString(u"yyyy-MM-dd"_s);
+    }
+    if (filter.to.isValid()) {
+        conditions << u"时间 < ?"_s;
+        params << filter.to.addDays(1).toString(u"yyyy-MM-dd"_s);
+    }
+    if (!filter.operatorName.isEmpty()) {
+        conditions << u"操作员 = ?"_s;
+        params << filter.operatorName;
+    }
+    if (!filter.table.isEmpty()) {
+        conditions << u"表名 = ?"_s;
+        params << filter.table;
+    }
+    if (!filter.employee.isEmpty()) {
+        conditions << u"职工 LIKE ? ESCAPE '\\'"_s;
+        params << conn::likeContains(filter.employee);
+    }
+    const QString where = conditions.isEmpty() ? QString() : u" WHERE "_s + conditions.join(u" AND "_s);
+    return {kSelect + where + u" ORDER BY rzid"_s, params};
+}
+
+QStringList distinct(const QString& column)
+{
+    conn::Session cn;
+    if (!cn->hasTable(tableName()))
+        return {};
+    // The column is one of the program's own names, never outside text.
+    return cn->texts(u"SELECT DISTINCT %1 FROM 审计日志 ORDER BY %1"_s.arg(column));
+}
+
+} // namespace
+
+QString tableName()
+{
+    return u"审计日志"_s;
+}
+
+void setOperator(const QString& name)
+{
+    g_operator = name;
+}
+
+QString currentOperator()
+{
+    return g_operator;
+}
+
+QString machineName()
+{
+    return QSysInfo::machineHostName();
+}
+
+QString actionName(Action action)
+{
+    switch (action) {
+    case Action::Add:
+        return u"新增"_s;
+    case Action::Change:
+        return u"修改"_s;
+    case Action::Delete:
+        return u"删除"_s;
+    case Action::MonthRun:
+        return u"发放"_s;
+    case Action::Undo:
+        return u"撤销"_s;
+    case Action::Import:
+        return u"导入"_s;
+    case Action::Restore:
+        return u"还原"_s;
+    case Action::Export:
+        return u"导出"_s;
+    }
+    return {};
+}
+
+Details& Details::change(const QString& column, const QString& before, const QString& after)
+{
+    if (before != after)
+        m_parts << u"%1：%2 → %3"_s.arg(column, before, after);
+    return *this;
+}
+
+Details& Details::change(const QString& column, Money before, Money after)
+{
+    return change(column, before.toString(), after.toString());
+}
+
+Details& Details::value(const QString& column, const QString& value)
+{
+    if (!value.isEmpty())
+        m_parts << u"%1：%2"_s.arg(column, value);
+    return *this;
+}
+
+Details& Details::value(const QString& column, Money value)
+{
+    return value == Money() ? *this : this->value(column, value.toString());
+}
+
+Details& Details::note(const QString& text)
+{
+    m_parts << text;
+    return *this;
+}
+
+QString Details::text() const
+{
+    return m_parts.join(u"；"_s);
+}
+
+void record(conn::Connection& cn, const Entry& entry)
+{
+    // A home made before the log existed gets its table with its first entry.
+    if (!cn.hasTable(tableName()))
+        Schema::createLaterTables(cn);
+    cn.execute(u"INSERT INTO 审计日志 (时间, 操作员, 机器, 表名, 键, zgid, 职工, 动作, 内容) "
+               u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+               {QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s), g_operator, machineName(),
+                entry.table, entry.key, entry.employeeId, entry.employeeName, actionName(entry.action),
+                entry.details});
+}
+
+void record(const Entry& entry)
+{
+    conn::Session cn;
+    cn->inTransaction([&] { record(*cn, entry); });
+}
+
+const QStringList& headers()
+{
+    static const QStringList names{u"时间"_s, u"操作员"_s, u"机器"_s, u"表"_s,
+                                   u"键"_s,   u"职工"_s,   u"动作"_s, u"内容"_s};
+    return names;
+}
+
+TextTableModel::Rows entries(const Filter& filter)
+{
+    {
+        conn::Session cn;
+        if (!cn->hasTable(tableName()))
+            return {};
+    }
+    return TextTableModel::read(queryOf(filter), {1, 2, 3, 4, 5, 6, 7, 8}, 0);
+}
+
+void streamEntries(const Filter& filter, const std::function<void(const QStringList&)>& each)
+{
+    conn::Session cn;
+    if (!cn->hasTable(tableName()))
+        return;
+    const conn::Query query = queryOf(filter);
+    QStringList texts;
+    cn->stream(query.sql, query.params, [&](const conn::StreamRow& row) {
+        texts.clear();
+        for (int column = 1; column <= kColumns; ++column)
+            texts << row.text(column);
+        each(texts);
+    });
+}
+
+QStringList operatorsInLog()
+{
+    return distinct(u"操作员"_s);
+}
+
+QStringList tablesInLog()
+{
+    return distinct(u"表名"_s);
+}
+
+} // namespace AuditLog

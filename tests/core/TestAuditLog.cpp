@@ -1,0 +1,364 @@
+// The audit log: an entry for each change, with its old and new values, written with the change.
+#include "core/Connection.h"
+#include "core/ProgramHome.h"
+#include "core/postgresql/PostgresConnection.h"
+#include "core/audit/AuditLog.h"
+#include "core/archive/ArchiveDb.h"
+#include "core/payroll/PayImport.h"
+#include "core/payroll/PayrollDb.h"
+#include "core/users/OperatorsDb.h"
+#include "support/TestHome.h"
+
+#include <QSettings>
+#include <QUuid>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+using Step = std::function<void()>;
+Q_DECLARE_METATYPE(Step)
+
+namespace {
+
+const QString kClerk = u"王会计"_s;
+
+ArchiveDb::Employee zhangSan()
+{
+    ArchiveDb::Employee e;
+    e.number = u"001"_s;
+    e.name = u"张三"_s;
+    e.sex = u"男"_s;
+    return e;
+}
+
+PayrollDb::Payment paymentOfZhangSan()
+{
+    PayrollDb::Payment p;
+    p.employeeId = 1;
+    p.month = u"202603"_s;
+    p.name = u"张三"_s;
+    p.unit = u"总厂"_s;
+    p.recorder = kClerk;
+    p.amounts.postPay = *Money::parse(u"3000"_s);
+    p.amounts.tax = *Money::parse(u"12.34"_s);
+    return p;
+}
+
+PayrollDb::SalaryRecord standingOfZhangSan()
+{
+    PayrollDb::SalaryRecord r;
+    r.employeeId = 1;
+    r.name = u"张三"_s;
+    r.bank = u"中国银行"_s;
+    r.account = u"6222"_s;
+    r.amounts.postPay = *Money::parse(u"2000"_s);
+    return r;
+}
+
+SubRecordEntry wifeOfZhangSan()
+{
+    SubRecordEntry entry;
+    entry.employeeId = 1;
+    entry.employeeName = u"张三"_s;
+    entry.memberName = u"李梅"_s;
+    entry.relation = u"妻子"_s;
+    return entry;
+}
+
+// The viewer's rows: each the texts under the log's headings.
+QList<QStringList> shownEntries(const AuditLog::Filter& filter = {})
+{
+    TextTableModel model(AuditLog::headers());
+    model.setRows(AuditLog::entries(filter));
+    QList<QStringList> rows;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList texts;
+        for (int c = 0; c < model.columnCount(); ++c)
+            texts << model.data(model.index(r, c), Qt::DisplayRole).toString();
+        rows << texts;
+    }
+    return rows;
+}
+
+int column(const QString& heading)
+{
+    return int(AuditLog::headers().indexOf(heading));
+}
+
+} // namespace
+
+class TestAuditLog : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { AuditLog::setOperator(kClerk); }
+    void eachChangeIsRecorded_data();
+    void eachChangeIsRecorded();
+    void aFailedChangeLeavesNoEntry();
+    void aChangeWhoseEntryCannotBeWrittenIsUndone();
+    void unchangedSaveLeavesNoEntry();
+    void filters();
+    void homeWithoutTheLogGetsItWithTheFirstEntry();
+    void theProgramsServerRoleMayOnlyAddEntries();
+};
+
+void TestAuditLog::eachChangeIsRecorded_data()
+{
+    QTest::addColumn<Step>("prepare");
+    QTest::addColumn<Step>("act");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("employee");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<QString>("changeBefore"); // an import: the entry of the record it changed first
+
+    const Step nothing = [] {};
+    const Step addZhangSan = [] { ArchiveDb::addEmployee(zhangSan()); };
+    QTest::newRow("employee added") << nothing << addZhangSan << u"基础档案表"_s << u"1"_s << u"张三"_s << u"新增"_s
+                                    << u"编号：001；姓名：张三；性别：男"_s << QString();
+    QTest::newRow("employee changed") << addZhangSan << Step([] {
+        ArchiveDb::Employee e = *ArchiveDb::employee(1);
+        e.name = u"张三丰"_s;
+        e.unit = u"总厂"_s;
+        ArchiveDb::updateEmployee(1, e);
+    }) << u"基础档案表"_s << u"1"_s << u"张三丰"_s << u"修改"_s
+                                      << u"姓名：张三 → 张三丰；单位： → 总厂"_s << QString();
+    QTest::newRow("employee deleted") << addZhangSan << Step([] { ArchiveDb::deleteEmployee(1); }) << u"基础档案表"_s
+                                      << u"1"_s << u"张三"_s << u"删除"_s << u"编号：001；姓名：张三；性别：男"_s << QString();
+
+    const Step addWife = [] { ArchiveDb::addEntry(SubRecordKind::family(), wifeOfZhangSan()); };
+    QTest::newRow("family member added") << addZhangSan << addWife << u"家庭成员表"_s << u"1"_s << u"张三"_s
+                                         << u"新增"_s << u"成员姓名：李梅；关系：妻子"_s << QString();
+    QTest::newRow("family member deleted")
+        << Step([=] { addZhangSan(); addWife(); }) << Step([] { ArchiveDb::deleteEntry(SubRecordKind::family(), 1); })
+        << u"家庭成员表"_s << u"1"_s << u"张三"_s << u"删除"_s << u"成员姓名：李梅；关系：妻子"_s << QString();
+
+    const Step addPayment = [] { PayrollDb::addPayment(paymentOfZhangSan()); };
+    QTest::newRow("payment added") << nothing << addPayment << u"工资发放表"_s << u"1"_s << u"张三"_s << u"新增"_s
+                                   << u"月度：202603；单位：总厂；岗位工资：3000.00；代扣税：12.34"_s << QString();
+    QTest::newRow("payment changed") << addPayment << Step([] {
+        PayrollDb::Payment p = paymentOfZhangSan();
+        p.paymentId = 1;
+        p.amounts.postPay = *Money::parse(u"3100.5"_s);
+        p.amounts.tax = Money();
+        p.remark = u"补发"_s;
+        PayrollDb::updatePayment(p);
+    }) << u"工资发放表"_s << u"1"_s << u"张三"_s << u"修改"_s
+                                     << u"月度：202603；岗位工资：3000.00 → 3100.50；代扣税：12.34 → 0.00；备注： → 补发"_s << QString();
+    QTest::newRow("payment deleted") << addPayment << Step([] { PayrollDb::deletePayment(1); }) << u"工资发放表"_s
+                                     << u"1"_s << u"张三"_s << u"删除"_s
+                                     << u"月度：202603；单位：总厂；岗位工资：3000.00；代扣税：12.34"_s << QString();
+
+    const Step addStanding = [] {
+        PayrollDb::SalaryRecord r = standingOfZhangSan();
+        PayrollDb::saveSalaryRecord(r);
+    };
+    QTest::newRow("standing record added") << nothing << addStanding << u"工资管理表"_s << u"1"_s << u"张三"_s
+                                           << u"新增"_s << u"开户银行：中国银行；银行帐号：6222；岗位工资：2000.00"_s << QString();
+    QTest::newRow("standing record changed") << addStanding << Step([] {
+        PayrollDb::SalaryRecord r = *PayrollDb::salaryRecord(1);
+        r.account = u"6228"_s;
+        r.amounts.allowance = *Money::parse(u"150"_s);
+        PayrollDb::saveSalaryRecord(r);
+    }) << u"工资管理表"_s << u"1"_s << u"张三"_s << u"修改"_s
+                                             << u"银行帐号：6222 → 6228；补贴：0.00 → 150.00"_s << QString();
+    QTest::newRow("standing record deleted")
+        << addStanding << Step([] { PayrollDb::deleteSalaryRecord(1); }) << u"工资管理表"_s << u"1"_s << u"张三"_s
+        << u"删除"_s << u"开户银行：中国银行；银行帐号：6222；岗位工资：2000.00"_s << QString();
+    QTest::newRow("standing records imported") << addStanding << Step([] {
+        PayImport::Candidate row;
+        row.line = 2;
+        row.name = u"张三"_s;
+        row.items[0] = *Money::parse(u"2500"_s);
+        PayImport::apply(PayImport::Target::Salaries, {}, {row}, false, kClerk, false);
+    }) << u"工资管理表"_s << QString() << QString() << u"导入"_s << u"改动 1 条，未变 0 条，未导入 0 行"_s
+       << u"工资管理表 1 张三 修改 岗位工资：2000.00 → 2500.00"_s;
+
+    const Step runApril = [] { PayrollDb::runMonth(u"202604"_s, kClerk, false); };
+    QTest::newRow("month run") << addStanding << runApril << u"工资发放表"_s << u"202604"_s << QString() << u"发放"_s
+                               << u"1 条发放记录，实发合计 2000.00"_s << QString();
+    QTest::newRow("month undone") << Step([=] { addStanding(); runApril(); })
+                                  << Step([] { PayrollDb::deleteMonth(u"202604"_s); }) << u"工资发放表"_s
+                                  << u"202604"_s << QString() << u"撤销"_s << u"删除 1 条发放记录，实发合计 2000.00"_s << QString();
+
+    const Step addLiSi = [] { OperatorsDb::addOperator(u"李四"_s, u"pw123456"_s, u"100000"_s); };
+    QTest::newRow("operator added") << nothing << addLiSi << u"系统用户表"_s << u"李四"_s << QString() << u"新增"_s
+                                    << u"权限：100000"_s << QString();
+    QTest::newRow("rights changed") << addLiSi << Step([] { OperatorsDb::saveRights(u"李四"_s, u"110001"_s); })
+                                    << u"系统用户表"_s << u"李四"_s << QString() << u"修改"_s
+                                    << u"权限：100000 → 110001"_s << QString();
+    QTest::newRow("password changed") << addLiSi << Step([] { OperatorsDb::setPassword(u"李四"_s, u"new-secret"_s); })
+                                      << u"系统用户表"_s << u"李四"_s << QString() << u"修改"_s << u"密码已更改"_s << QString();
+    QTest::newRow("operator deleted") << addLiSi << Step([] { OperatorsDb::deleteOperator(u"李四"_s); })
+                                      << u"系统用户表"_s << u"李四"_s << QString() << u"删除"_s << u"权限：100000"_s << QString();
+}
+
+void TestAuditLog::eachChangeIsRecorded()
+{
+    QFETCH(Step, prepare);
+    QFETCH(Step, act);
+    QFETCH(QString, table);
+    QFETCH(QString, key);
+    QFETCH(QString, employee);
+    QFETCH(QString, action);
+    QFETCH(QString, details);
+    QFETCH(QString, changeBefore);
+    TestHome home;
+    prepare();
+    const qsizetype before = shownEntries().size();
+    const QString started = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    act();
+    const QString ended = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+
+    const QList<QStringList> rows = shownEntries();
+    QCOMPARE(rows.size(), before + (changeBefore.isEmpty() ? 1 : 2));
+    if (!changeBefore.isEmpty()) {
+        const QStringList& change = rows.at(rows.size() - 2);
+        QCOMPARE(QStringList({change.at(column(u"表"_s)), change.at(column(u"键"_s)), change.at(column(u"职工"_s)),
+                              change.at(column(u"动作"_s)), change.at(column(u"内容"_s))})
+                     .join(u' '),
+                 changeBefore);
+    }
+    const QStringList& last = rows.last();
+    QVERIFY2(last.at(column(u"时间"_s)) >= started && last.at(column(u"时间"_s)) <= ended,
+             qPrintable(last.at(column(u"时间"_s))));
+    QCOMPARE(last.at(column(u"操作员"_s)), kClerk);
+    QCOMPARE(last.at(column(u"机器"_s)), AuditLog::machineName());
+    QCOMPARE(last.at(column(u"表"_s)), table);
+    QCOMPARE(last.at(column(u"键"_s)), key);
+    QCOMPARE(last.at(column(u"职工"_s)), employee);
+    QCOMPARE(last.at(column(u"动作"_s)), action);
+    QCOMPARE(last.at(column(u"内容"_s)), details);
+}
+
+void TestAuditLog::aFailedChangeLeavesNoEntry()
+{
+    TestHome home;
+    QVERIFY_THROWS_EXCEPTION(conn::DbError, ArchiveDb::updateEmployee(42, zhangSan()));
+    QVERIFY_THROWS_EXCEPTION(conn::DbError, PayrollDb::updatePayment(paymentOfZhangSan()));
+    OperatorsDb::saveRights(u"无此人"_s, u"111111"_s);
+    PayrollDb::deletePayment(7);
+    QCOMPARE(shownEntries().size(), 0);
+}
+
+void TestAuditLog::aChangeWhoseEntryCannotBeWrittenIsUndone()
+{
+    TestHome home;
+    ArchiveDb::addEmployee(zhangSan());
+    {
+        // A log table the entry does not fit: the insert of the entry fails.
+        conn::Session cn;
+        cn->execute(u"ALTER TABLE 审计日志 RENAME TO 旧日志"_s);
+        cn->execute(u"CREATE TABLE 审计日志 (rzid INTEGER)"_s);
+    }
+    ArchiveDb::Employee renamed = *ArchiveDb::employee(1);
+    renamed.name = u"李四"_s;
+    QVERIFY_THROWS_EXCEPTION(conn::DbError, ArchiveDb::updateEmployee(1, renamed));
+    QCOMPARE(ArchiveDb::employee(1)->name, u"张三"_s);
+    QVERIFY_THROWS_EXCEPTION(conn::DbError, PayrollDb::runMonth(u"202604"_s, kClerk, false));
+    QVERIFY_THROWS_EXCEPTION(conn::DbError, OperatorsDb::addOperator(u"李四"_s, u"pw123456"_s, u"100000"_s));
+    QCOMPARE(OperatorsDb::operatorNames(), QStringList{u"admin"_s});
+    conn::Session cn;
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 工资发放表"_s), 0);
+}
+
+void TestAuditLog::unchangedSaveLeavesNoEntry()
+{
+    TestHome home;
+    ArchiveDb::addEmployee(zhangSan());
+    PayrollDb::SalaryRecord r = standingOfZhangSan();
+    r.salaryRecordId = PayrollDb::saveSalaryRecord(r);
+    const qsizetype before = shownEntries().size();
+    ArchiveDb::updateEmployee(1, *ArchiveDb::employee(1));
+    PayrollDb::saveSalaryRecord(r);
+    QCOMPARE(shownEntries().size(), before);
+}
+
+void TestAuditLog::filters()
+{
+    TestHome home;
+    {
+        conn::Session cn;
+        ArchiveDb::addEmployee(zhangSan()); // makes the table where it is made on first use
+        cn->execute(u"DELETE FROM 审计日志"_s);
+        const QString insert = u"INSERT INTO 审计日志 (时间, 操作员, 机器, 表名, 键, zgid, 职工, 动作, 内容) "
+                               u"VALUES (?, ?, 'pc1', ?, '1', 0, ?, '修改', '')"_s;
+        cn->execute(insert, {u"2026-03-31 23:59:59"_s, u"甲"_s, u"基础档案表"_s, u"张三"_s});
+        cn->execute(insert, {u"2026-04-01 00:00:00"_s, u"乙"_s, u"工资发放表"_s, u"张三丰"_s});
+        cn->execute(insert, {u"2026-04-30 23:59:59"_s, u"甲"_s, u"工资发放表"_s, u"李_四"_s});
+        cn->execute(insert, {u"2026-05-01 00:00:00"_s, u"甲"_s, u"系统用户表"_s, QString()});
+    }
+    auto times = [](const AuditLog::Filter& filter) {
+        QStringList shown;
+        for (const QStringList& row : shownEntries(filter))
+            shown << row.at(column(u"时间"_s)).mid(5, 5);
+        return shown;
+    };
+    QCOMPARE(times({}), (QStringList{u"03-31"_s, u"04-01"_s, u"04-30"_s, u"05-01"_s}));
+    QCOMPARE(times({QDate(2026, 4, 1), QDate(2026, 4, 30), {}, {}, {}}), (QStringList{u"04-01"_s, u"04-30"_s}));
+    QCOMPARE(times({QDate(2026, 4, 30), {}, {}, {}, {}}), (QStringList{u"04-30"_s, u"05-01"_s}));
+    QCOMPARE(times({{}, QDate(2026, 3, 31), {}, {}, {}}), QStringList{u"03-31"_s});
+    QCOMPARE(times({{}, {}, u"甲"_s, {}, {}}), (QStringList{u"03-31"_s, u"04-30"_s, u"05-01"_s}));
+    QCOMPARE(times({{}, {}, u"甲"_s, u"工资发放表"_s, {}}), QStringList{u"04-30"_s});
+    QCOMPARE(times({{}, {}, {}, {}, u"张三"_s}), (QStringList{u"03-31"_s, u"04-01"_s}));
+    QCOMPARE(times({{}, {}, {}, {}, u"_"_s}), QStringList{u"04-30"_s}); // taken literally
+    QCOMPARE(AuditLog::operatorsInLog(), (QStringList{u"乙"_s, u"甲"_s}));
+    QCOMPARE(AuditLog::tablesInLog(), (QStringList{u"基础档案表"_s, u"工资发放表"_s, u"系统用户表"_s}));
+}
+
+void TestAuditLog::homeWithoutTheLogGetsItWithTheFirstEntry()
+{
+    SKIP_ON_SERVER();
+    TestHome home; // made as before the log: the table is made on first use
+    {
+        conn::Session cn;
+        QVERIFY(!cn->hasTable(AuditLog::tableName()));
+    }
+    QCOMPARE(shownEntries().size(), 0);
+    QVERIFY(AuditLog::operatorsInLog().isEmpty());
+    ArchiveDb::addEmployee(zhangSan());
+    QCOMPARE(shownEntries().size(), 1);
+    QCOMPARE(ArchiveDb::employee(1)->name, u"张三"_s);
+}
+
+void TestAuditLog::theProgramsServerRoleMayOnlyAddEntries()
+{
+    if (!TestServer::available())
+        QSKIP("no PostgreSQL test server (HRPAY_TEST_PGHOST unset): ./hrpay.sh test starts one");
+    TestHome home(TestHome::OnServer);
+    ArchiveDb::addEmployee(zhangSan());
+    // The program's role as the administrator makes it: every right on the program's tables but
+    // the log's, where it may read and add (the tables belong to the administrator).
+    const QString role = u"hrpay_clerk_"_s + QUuid::createUuid().toString(QUuid::Id128);
+    const QString database = QSettings(ProgramHome::settingsFile(), QSettings::IniFormat).value(u"database/dbname"_s).toString();
+    {
+        conn::Session cn;
+        for (const QString& statement :
+             {u"CREATE ROLE \"%1\" LOGIN"_s, u"GRANT USAGE ON SCHEMA public TO \"%1\""_s,
+              u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO \"%1\""_s,
+              u"GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO \"%1\""_s,
+              u"REVOKE UPDATE, DELETE, TRUNCATE ON 审计日志 FROM \"%1\""_s})
+            cn->execute(statement.arg(role));
+    }
+    const auto dropRole = qScopeGuard([&] {
+        QSettings(ProgramHome::settingsFile(), QSettings::IniFormat).setValue(u"database/user"_s, TestServer::settings({}).user);
+        conn::postgresql::connect(TestServer::settings(database))->execute(u"DROP OWNED BY \"%1\""_s.arg(role));
+        conn::postgresql::connect(TestServer::settings(u"postgres"_s))->execute(u"DROP ROLE \"%1\""_s.arg(role));
+    });
+    QSettings(ProgramHome::settingsFile(), QSettings::IniFormat).setValue(u"database/user"_s, role);
+
+    ArchiveDb::Employee renamed = *ArchiveDb::employee(1);
+    renamed.name = u"张三丰"_s;
+    ArchiveDb::updateEmployee(1, renamed);
+    ArchiveDb::addEmployee(zhangSan());
+    QCOMPARE(shownEntries().size(), 3);
+    QCOMPARE(shownEntries().last().at(column(u"键"_s)), u"2"_s);
+    conn::Session cn;
+    QVERIFY_THROWS_EXCEPTION(conn::DbError, cn->execute(u"DELETE FROM 审计日志"_s));
+    QVERIFY_THROWS_EXCEPTION(conn::DbError, cn->execute(u"UPDATE 审计日志 SET 操作员 = ''"_s));
+    QVERIFY_THROWS_EXCEPTION(conn::DbError, cn->execute(u"TRUNCATE 审计日志"_s));
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 审计日志 WHERE 操作员 = ?"_s, {kClerk}), 3);
+}
+
+QTEST_GUILESS_MAIN(TestAuditLog)
+#include "TestAuditLog.moc"
