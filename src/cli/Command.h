@@ -26,6 +26,7 @@ enum class Value {
     None,    // a switch: given or not
     Month,   // yyyymm, a year of PayrollDb::isYear and a month 01-12
     Year,    // yyyy within PayrollDb::isYear
+    Date,    // yyyy-mm-dd, a real day of a year within PayrollDb::isYear
     Path,    // a file name, not empty
     OutFile, // a file the command writes; refused before anything else when it may not be written
     Number,  // decimal digits within [low, high]

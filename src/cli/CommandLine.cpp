@@ -111,6 +111,10 @@ QString mismatch(Value kind, const QString& value, const Option* option)
         return PayrollDb::isYear(value)
                    ? QString()
                    : u"应为四位年份，%1 到 %2 之间，如：2026"_s.arg(PayrollDb::kFirstYear).arg(PayrollDb::kLastYear);
+    case Value::Date: {
+        const QDate day = QDate::fromString(value, u"yyyy-MM-dd"_s);
+        return day.isValid() && PayrollDb::isYear(value.left(4)) ? QString() : u"应为年-月-日，如：2026-12-01"_s;
+    }
     case Value::Path:
     case Value::OutFile:
         return value.isEmpty() ? u"不能为空"_s : QString();

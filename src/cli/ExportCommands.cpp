@@ -1,8 +1,9 @@
-// Commands that write workbooks: --export archive, payments, salaries, summary and bank.
+// Commands that write workbooks: --export archive, payments, salaries, summary, bank … and audit.
 #include "cli/Command.h"
 
 #include "core/payroll/PayrollDb.h"
 #include "export/ArchiveExport.h"
+#include "export/AuditExport.h"
 #include "export/BankListExport.h"
 #include "export/InsuranceExport.h"
 #include "export/PayrollExport.h"
@@ -30,6 +31,21 @@ int exportArchive(const Invocation& run)
     const QString type = run.value(u"type"_s);
     ArchiveExport::write(type.isEmpty() ? u"全部"_s : type, run.target(kOut), QDateTime::currentDateTime());
     return written(run);
+}
+
+int exportAuditLog(const Invocation& run)
+{
+    AuditLog::Filter filter;
+    filter.from = QDate::fromString(run.value(u"from"_s), u"yyyy-MM-dd"_s);
+    filter.to = QDate::fromString(run.value(u"to"_s), u"yyyy-MM-dd"_s);
+    if (filter.from > filter.to) {
+        run.err << u"起始日期晚于截止日期。"_s << Qt::endl;
+        return Refused;
+    }
+    const qsizetype entries = AuditExport::write(filter, run.target(kOut), QDateTime::currentDateTime());
+    const int status = written(run);
+    run.out << u"审计日志 %1 条"_s.arg(entries) << Qt::endl;
+    return status;
 }
 
 int exportPayments(const Invocation& run)
@@ -138,6 +154,11 @@ std::vector<Command> exportCommands()
         exportCommand(u"tax-filing"_s, {month, Option::flag(u"bonuses"_s)}, Right::Payroll, exportTaxFiling,
                       u"该月的个税申报表，供扣缴客户端导入正常工资薪金所得（xlt/gssb.xltx）；加 --bonuses 为单独计税的全年一次性奖金"
                       u"（xlt/gsjj.xltx）；证件号码未通过核对的列在“需核对”表中；需要工资管理权限"_s),
+        exportCommand(u"audit"_s,
+                      {Option::mandatory(u"from"_s, Value::Date, u"YYYY-MM-DD"_s),
+                       Option::mandatory(u"to"_s, Value::Date, u"YYYY-MM-DD"_s)},
+                      Right::Operators, exportAuditLog,
+                      u"审计日志：起止日期之间每次改动的时间、操作员、机器、表、键和新旧值（xlt/sjrz.xltx）；需要登陆用户管理权限"_s),
     };
 }
 

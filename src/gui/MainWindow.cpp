@@ -19,6 +19,7 @@
 #include "gui/organisation/UnitsDialog.h"
 #include "gui/payroll/InsuranceSchemeDialog.h"
 #include "gui/payroll/SalaryBrowser.h"
+#include "gui/users/AuditLogDialog.h"
 #include "gui/users/OperatorsDialog.h"
 #include "gui/users/PasswordDialog.h"
 
@@ -148,6 +149,7 @@ void MainWindow::buildMenus()
     connect(namedAction(usersMenu, u"operatorsAction", u"登陆用户管理"_s), &QAction::triggered, this,
             &MainWindow::manageOperators);
     connect(namedAction(usersMenu, u"passwordAction", u"密码修改"_s), &QAction::triggered, this, &MainWindow::changePassword);
+    connect(namedAction(usersMenu, u"auditLogAction", u"审计日志"_s), &QAction::triggered, this, &MainWindow::showAuditLog);
 
     QMenu* dataMenu = namedMenu(bar, u"dataMenu", u"数据管理(&S)"_s);
     connect(namedAction(dataMenu, u"backupAction", u"数据备份"_s), &QAction::triggered, this, &MainWindow::backUpDatabase);
@@ -250,7 +252,7 @@ void MainWindow::applyRights()
     hideUnless(Right::Payroll, {u"payrollAction"_s, u"payrollButton"_s, u"insuranceSchemeAction"_s});
     hideUnless(Right::Units, {u"unitsAction"_s});
     hideUnless(Right::LookupLists, {u"lookupListsAction"_s});
-    hideUnless(Right::Operators, {u"operatorsAction"_s});
+    hideUnless(Right::Operators, {u"operatorsAction"_s, u"auditLogAction"_s});
     hideUnless(Right::DataManagement, {u"dataMenu"_s});
     // A top menu whose every item is withheld is withheld too, rather than opening empty; so is the
     // toolbar's separator before the two hidden buttons, or two separators would stand together.
@@ -302,6 +304,12 @@ void MainWindow::showAbout()
 void MainWindow::manageOperators()
 {
     OperatorsDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::showAuditLog()
+{
+    AuditLogDialog dialog(QDate::currentDate(), this);
     dialog.exec();
 }
 

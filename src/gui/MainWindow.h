@@ -30,6 +30,7 @@ public Q_SLOTS:
     void showHelp();
     void showAbout();
     void manageOperators();
+    void showAuditLog();
     void changePassword();
     void backUpDatabase();
     void backUpToFolder();

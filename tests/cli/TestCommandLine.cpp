@@ -6,6 +6,7 @@
 #include "core/HomeLock.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
+#include "core/audit/AuditLog.h"
 #include "core/payroll/InsuranceDb.h"
 #include "core/payroll/PayrollDb.h"
 #include "core/payroll/TaxDb.h"
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void restore();
     void payrollExports_data();
     void payrollExports();
+    void auditExport_data();
+    void auditExport();
     void payrollRun();
     void insuranceBases();
     void taxImports();
@@ -463,6 +466,63 @@ void TestCommandLine::payrollExports()
         QCOMPARE(Workbook::readFirstSheet(out).value(4).value(1).text, cell);
     else
         QVERIFY(!result.err.isEmpty());
+}
+
+void TestCommandLine::auditExport_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // the beginning of the error text
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    QTest::newRow("today") << u"admin"_s << today << today << 0 << QString();
+    QTest::newRow("without the right to manage operators") << u"出纳"_s << today << today << 2
+                                                           << u"操作员“出纳”没有执行此操作的权限。"_s;
+    QTest::newRow("from after to") << u"admin"_s << today << u"2000-01-01"_s << 2 << u"起始日期晚于截止日期。"_s;
+    QTest::newRow("no such day") << u"admin"_s << u"2026-02-30"_s << today << 2 << u"--from 的值"_s;
+    QTest::newRow("a month") << u"admin"_s << u"202612"_s << today << 2 << u"--from 的值"_s;
+    QTest::newRow("to missing") << u"admin"_s << today << QString() << 2 << u"--export audit 需要 --to"_s;
+}
+
+void TestCommandLine::auditExport()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    TestHome home;
+    home.addOperator(u"出纳"_s, u"pw"_s, u"111101"_s);
+    AuditLog::setOperator(u"李会计"_s);
+    PayrollDb::Payment payment;
+    payment.month = u"202603"_s;
+    payment.name = u"甲"_s;
+    payment.amounts.postPay = Money::fromCents(123456);
+    PayrollDb::addPayment(payment);
+    const QString out = home.file(u"audit.xlsx"_s);
+    QStringList arguments{u"--user"_s, user, u"--export"_s, u"audit"_s, u"--from"_s, from, u"--out"_s, out};
+    if (!to.isNull())
+        arguments << u"--to"_s << to;
+    const Run result = run(arguments, user == u"admin"_s ? u"secret1"_s : u"pw"_s);
+    QCOMPARE(result.status, status);
+    QCOMPARE(QFile::exists(out), status == 0);
+    if (status != 0) {
+        QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
+        return;
+    }
+    QCOMPARE(result.out, QDir::toNativeSeparators(out) + u"\n审计日志 1 条\n"_s);
+    const Workbook::ReadSheet sheet = Workbook::readFirstSheet(out);
+    QCOMPARE(sheet.value(2).value(1).text, u"日期：%1 至 %1　　导出时间："_s.arg(from) + sheet.value(2).value(1).text.right(16));
+    QCOMPARE(sheet.value(4).value(2).text, u"李会计"_s);
+    QCOMPARE(sheet.value(4).value(4).text, u"工资发放表"_s);
+    QCOMPARE(sheet.value(4).value(8).text, u"月度：202603；岗位工资：1234.56"_s);
+    QVERIFY(!sheet.contains(5));
+    // The export itself is recorded, under the operator who ran it.
+    const TextTableModel::Rows entries = AuditLog::entries({});
+    QCOMPARE(entries.size(), std::size_t(2));
+    QCOMPARE(entries.text(1, 1), u"admin"_s);
+    QCOMPARE(entries.text(1, 6), u"导出"_s);
 }
 
 void TestCommandLine::payrollRun()

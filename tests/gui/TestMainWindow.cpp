@@ -99,15 +99,15 @@ void TestMainWindow::rights_data()
     QTest::newRow("no payroll") << u"101111"_s << QStringList{u"payrollAction"_s, u"tool3"_s, u"insuranceSchemeAction"_s};
     QTest::newRow("no units") << u"110111"_s << QStringList{u"unitsAction"_s};
     QTest::newRow("no parameters") << u"111011"_s << QStringList{u"lookupListsAction"_s};
-    QTest::newRow("no operators") << u"111101"_s << QStringList{u"operatorsAction"_s};
+    QTest::newRow("no operators") << u"111101"_s << QStringList{u"operatorsAction"_s, u"auditLogAction"_s};
     QTest::newRow("no data management") << u"111110"_s << QStringList{u"dataMenu"_s};
     QTest::newRow("none") << u"000000"_s
                           << QStringList{u"archiveAction"_s, u"tool2"_s, u"payrollAction"_s, u"tool3"_s, u"unitsAction"_s,
-                                         u"lookupListsAction"_s, u"operatorsAction"_s, u"dataMenu"_s, u"archiveMenu"_s,
-                                         u"insuranceSchemeAction"_s};
+                                         u"lookupListsAction"_s, u"operatorsAction"_s, u"auditLogAction"_s, u"dataMenu"_s,
+                                         u"archiveMenu"_s, u"insuranceSchemeAction"_s};
     QTest::newRow("damaged string grants nothing more") << u"1x"_s
                           << QStringList{u"payrollAction"_s, u"tool3"_s, u"unitsAction"_s, u"lookupListsAction"_s, u"operatorsAction"_s,
-                                         u"dataMenu"_s, u"insuranceSchemeAction"_s};
+                                         u"auditLogAction"_s, u"dataMenu"_s, u"insuranceSchemeAction"_s};
 }
 
 void TestMainWindow::rights()
@@ -117,7 +117,8 @@ void TestMainWindow::rights()
     TestHome home;
     auto window = loggedIn(rights);
     const QStringList governed{u"archiveAction"_s, u"payrollAction"_s, u"unitsAction"_s, u"lookupListsAction"_s,
-                               u"operatorsAction"_s, u"dataMenu"_s, u"archiveMenu"_s, u"insuranceSchemeAction"_s};
+                               u"operatorsAction"_s, u"auditLogAction"_s, u"dataMenu"_s, u"archiveMenu"_s,
+                               u"insuranceSchemeAction"_s};
     for (const QString& name : governed) {
         auto* action = window->findChild<QAction*>(name);
         QVERIFY2(action, qPrintable(name));
@@ -329,6 +330,7 @@ void TestMainWindow::menusOpenTheirDialogs_data()
     QTest::newRow("社保公积金方案") << u"insuranceSchemeAction"_s << u"InsuranceSchemeDialog"_s;
     QTest::newRow("登陆用户管理") << u"operatorsAction"_s << u"OperatorsDialog"_s;
     QTest::newRow("密码修改") << u"passwordAction"_s << u"PasswordDialog"_s;
+    QTest::newRow("审计日志") << u"auditLogAction"_s << u"AuditLogDialog"_s;
     QTest::newRow("关于") << u"aboutAction"_s << u"AboutDialog"_s;
 }
 

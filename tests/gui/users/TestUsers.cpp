@@ -1,13 +1,22 @@
 #include "core/AppInfo.h"
 #include "core/Connection.h"
 #include "core/ProgramHome.h"
+#include "core/archive/ArchiveDb.h"
+#include "core/audit/AuditLog.h"
 #include "core/users/OperatorsDb.h"
 #include "gui/Services.h"
+#include "gui/users/AuditLogDialog.h"
 #include "gui/users/OperatorsDialog.h"
 #include "gui/users/PasswordDialog.h"
 #include "support/TestHome.h"
+#include "support/Workbooks.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QTableView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -42,6 +51,8 @@ private Q_SLOTS:
     void passwordChange_data();
     void passwordChange();
     void passwordChangeCancelled();
+    void auditLogShowsAndFilters();
+    void auditLogExport();
 };
 
 void TestUsers::addOperator()
@@ -249,6 +260,107 @@ void TestUsers::passwordChangeCancelled()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(OperatorsDb::checkPassword(u"admin"_s, u"secret1"_s));
+}
+
+namespace {
+// The viewer's cells in one column, by heading.
+QStringList auditColumn(AuditLogDialog& dialog, const QString& heading)
+{
+    const QAbstractItemModel* model = dialog.findChild<QTableView*>(u"entryView"_s)->model();
+    int column = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == heading)
+            column = c;
+    QStringList texts;
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts << model->index(r, column).data().toString();
+    return texts;
+}
+
+void addAuditedChanges()
+{
+    AuditLog::setOperator(u"admin"_s);
+    ArchiveDb::Employee e;
+    e.number = u"001"_s;
+    e.name = u"张三"_s;
+    ArchiveDb::addEmployee(e);
+    AuditLog::setOperator(u"李会计"_s);
+    OperatorsDb::addOperator(u"王出纳"_s, u"pw123456"_s, u"010000"_s);
+}
+} // namespace
+
+void TestUsers::auditLogShowsAndFilters()
+{
+    TestHome home;
+    addAuditedChanges();
+    const QDate today = QDate::currentDate();
+    AuditLogDialog dialog(today);
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), u"审计日志"_s);
+    QCOMPARE(dialog.findChild<QDateEdit*>(u"fromEdit"_s)->date(), QDate(today.year(), today.month(), 1));
+    QCOMPARE(auditColumn(dialog, u"操作员"_s), (QStringList{u"admin"_s, u"李会计"_s}));
+    QCOMPARE(auditColumn(dialog, u"表"_s), (QStringList{u"基础档案表"_s, u"系统用户表"_s}));
+    QCOMPARE(auditColumn(dialog, u"键"_s), (QStringList{u"1"_s, u"王出纳"_s}));
+    QCOMPARE(auditColumn(dialog, u"职工"_s), (QStringList{u"张三"_s, QString()}));
+    QCOMPARE(auditColumn(dialog, u"动作"_s), (QStringList{u"新增"_s, u"新增"_s}));
+    QCOMPARE(auditColumn(dialog, u"内容"_s), (QStringList{u"编号：001；姓名：张三"_s, u"权限：010000"_s}));
+    QCOMPARE(auditColumn(dialog, u"机器"_s), QStringList(2, AuditLog::machineName()));
+    QCOMPARE(dialog.findChild<QLabel*>(u"countLabel"_s)->text(), u"共 2 条"_s);
+
+    // The lists offer what the log names; each choice narrows the next search.
+    auto* operators = dialog.findChild<QComboBox*>(u"operatorCombo"_s);
+    QCOMPARE(operators->itemText(0), u"全部"_s);
+    QVERIFY(chooseInCombo(operators, u"李会计"_s));
+    clickNamedButton(&dialog, u"searchButton"_s);
+    QCOMPARE(auditColumn(dialog, u"键"_s), QStringList{u"王出纳"_s});
+    QVERIFY(chooseInCombo(operators, u"全部"_s));
+    QVERIFY(chooseInCombo(dialog.findChild<QComboBox*>(u"tableCombo"_s), u"基础档案表"_s));
+    clickNamedButton(&dialog, u"searchButton"_s);
+    QCOMPARE(auditColumn(dialog, u"键"_s), QStringList{u"1"_s});
+    QVERIFY(chooseInCombo(dialog.findChild<QComboBox*>(u"tableCombo"_s), u"全部"_s));
+    // The employee's name, typed, and Enter searches.
+    auto* employee = dialog.findChild<QLineEdit*>(u"employeeEdit"_s);
+    employee->setFocus();
+    typeInto(employee, u"张"_s);
+    QTest::keyClick(employee, Qt::Key_Return);
+    QCOMPARE(auditColumn(dialog, u"键"_s), QStringList{u"1"_s});
+    QVERIFY(dialog.isVisible());
+    // A period without entries.
+    employee->clear();
+    dialog.findChild<QDateEdit*>(u"fromEdit"_s)->setDate(today.addDays(1));
+    dialog.findChild<QDateEdit*>(u"toEdit"_s)->setDate(today.addDays(30));
+    clickNamedButton(&dialog, u"searchButton"_s);
+    QCOMPARE(dialog.findChild<QLabel*>(u"countLabel"_s)->text(), u"共 0 条"_s);
+    QVERIFY(Messages::shown().isEmpty());
+}
+
+void TestUsers::auditLogExport()
+{
+    TestHome home;
+    addAuditedChanges();
+    Desktop::setTestMode(true, {u"libreoffice"_s});
+    AuditLogDialog dialog(QDate::currentDate());
+    dialog.show();
+    clickNamedButton(&dialog, u"exportButton"_s);
+    QVERIFY(Messages::shown().isEmpty());
+    const QStringList written = QDir(ProgramHome::exportsDir()).entryList({u"审计日志 *.xlsx"_s});
+    QCOMPARE(written.size(), 1);
+    const QString path = ProgramHome::exportsDir() + u'/' + written.first();
+    const Workbook::ReadSheet sheet = Workbook::readFirstSheet(path);
+    QCOMPARE(sheet.value(1).value(1).text, u"测试公司审计日志"_s);
+    QStringList headings;
+    for (int c = 1; c <= 8; ++c)
+        headings << sheet.value(3).value(c).text;
+    QCOMPARE(headings, AuditLog::headers());
+    QCOMPARE(sheet.value(4).value(2).text, u"admin"_s);
+    QCOMPARE(sheet.value(4).value(8).text, u"编号：001；姓名：张三"_s);
+    QCOMPARE(sheet.value(5).value(5).text, u"王出纳"_s);
+    QVERIFY(!sheet.contains(6));
+    Openpyxl::expectSameCells(path);
+    // The export is an entry of its own, shown at once.
+    QCOMPARE(auditColumn(dialog, u"动作"_s).last(), u"导出"_s);
+    QCOMPARE(auditColumn(dialog, u"操作员"_s).last(), u"李会计"_s);
+    QVERIFY(auditColumn(dialog, u"内容"_s).last().endsWith(u"，2 条，写入 "_s + QDir::toNativeSeparators(path)));
 }
 
 QTEST_MAIN(TestUsers)
