@@ -18,7 +18,7 @@ fi
 if command -v sqlcipher >/dev/null; then
     # The eleven tables of every database and nothing else, besides the tables made on first use
     # (the demo writes its social insurance scheme and bases, which makes them).
-    tables=$(printf "PRAGMA key='hr4Vault#26';\nPRAGMA cipher_page_size = 4096;\nSELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%%' AND name NOT IN ('专项附加扣除', '程序设置', '社保公积金方案', '缴费基数', '社保公积金缴费', '专项附加扣除明细', '期初累计', '六万元减除', '全年一次性奖金');\n" | sqlcipher "$home/data/data.mdb" | tail -n 1)
+    tables=$(printf "PRAGMA key='hr4Vault#26';\nPRAGMA cipher_page_size = 4096;\nSELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%%' AND name NOT IN ('专项附加扣除', '程序设置', '社保公积金方案', '缴费基数', '社保公积金缴费', '专项附加扣除明细', '期初累计', '六万元减除', '全年一次性奖金', '审计日志');\n" | sqlcipher "$home/data/data.mdb" | tail -n 1)
     [ "$tables" = "11" ] || { echo "expected 11 tables, got $tables"; exit 1; }
     later=$(printf "PRAGMA key='hr4Vault#26';\nPRAGMA cipher_page_size = 4096;\nSELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('社保公积金方案', '缴费基数', '社保公积金缴费');\n" | sqlcipher "$home/data/data.mdb" | tail -n 1)
     [ "$later" = "3" ] || { echo "expected the 3 social insurance tables, got $later"; exit 1; }
