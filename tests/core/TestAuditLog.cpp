@@ -4,9 +4,12 @@
 #include "core/postgresql/PostgresConnection.h"
 #include "core/audit/AuditLog.h"
 #include "core/archive/ArchiveDb.h"
+#include "core/payroll/InsuranceDb.h"
 #include "core/payroll/PayImport.h"
 #include "core/payroll/PayrollDb.h"
 #include "core/users/OperatorsDb.h"
+#include "support/InsuranceFixtures.h"
+#include "support/TaxFixtures.h"
 #include "support/TestHome.h"
 
 #include <QSettings>
@@ -180,6 +183,53 @@ void TestAuditLog::eachChangeIsRecorded_data()
     QTest::newRow("month undone") << Step([=] { addStanding(); runApril(); })
                                   << Step([] { PayrollDb::deleteMonth(u"202604"_s); }) << u"工资发放表"_s
                                   << u"202604"_s << QString() << u"撤销"_s << u"删除 1 条发放记录，实发合计 2000.00"_s << QString();
+
+    const Step addBonus = [=] {
+        addZhangSan();
+        TaxDb::addBonus(TaxFixtures::bonus(1, 202601, Money::fromCents(1200000), BonusTax::Method::Separate));
+    };
+    const QString bonusText = u"月度：202601；发放日期：2026-01-20；金额：12000.00；计税方式：单独计税；代扣税：360.00"_s;
+    QTest::newRow("bonus added") << addZhangSan << Step([] {
+        TaxDb::addBonus(TaxFixtures::bonus(1, 202601, Money::fromCents(1200000), BonusTax::Method::Separate));
+    }) << u"全年一次性奖金"_s << u"1"_s << u"张三"_s << u"新增"_s << bonusText << QString();
+    QTest::newRow("bonus deleted") << addBonus << Step([] { TaxDb::deleteBonus(1); }) << u"全年一次性奖金"_s << u"1"_s
+                                   << u"张三"_s << u"删除"_s << bonusText << QString();
+
+    using Insurance::BaseKind;
+    const Step addBase = [=] {
+        addZhangSan();
+        InsuranceDb::setBase(1, BaseKind::Social, {202607, Money::fromCents(900000)});
+    };
+    QTest::newRow("base added") << addZhangSan << Step([] {
+        InsuranceDb::setBase(1, BaseKind::Social, {202607, Money::fromCents(900000)});
+    }) << u"缴费基数"_s << u"1"_s << u"张三"_s << u"新增"_s << u"社保基数 202607：9000.00"_s << QString();
+    QTest::newRow("base changed") << addBase << Step([] {
+        InsuranceDb::setBase(1, BaseKind::Social, {202607, Money::fromCents(950050)});
+    }) << u"缴费基数"_s << u"1"_s << u"张三"_s << u"修改"_s << u"社保基数 202607：9000.00 → 9500.50"_s << QString();
+    QTest::newRow("base stopped") << addBase << Step([] { InsuranceDb::setBase(1, BaseKind::Social, {202607, {}}); })
+                                  << u"缴费基数"_s << u"1"_s << u"张三"_s << u"修改"_s
+                                  << u"社保基数 202607：9000.00 → 停缴"_s << QString();
+    QTest::newRow("base deleted") << addBase << Step([] { InsuranceDb::deleteBase(1, BaseKind::Social, 202607); })
+                                  << u"缴费基数"_s << u"1"_s << u"张三"_s << u"删除"_s << u"社保基数 202607：9000.00"_s
+                                  << QString();
+
+    const Step addPension = [] {
+        InsuranceDb::saveSchemeRow(InsuranceFixtures::schemeRow(u"养老保险"_s, 202607, 800, 1600, u"6821"_s, u"35283"_s));
+    };
+    const QString pensionText = u"项目：养老保险；起始月度：202607；个人比例：8.00%；单位比例：16.00%；个人固定额：0.00；"
+                                u"单位固定额：0.00；基数下限：6821.00；基数上限：35283.00；舍入单位：分；舍入方式：四舍五入；"
+                                u"计入项目：养老金；缴费基数：社保基数"_s;
+    QTest::newRow("scheme row added") << nothing << addPension << u"社保公积金方案"_s << u"1"_s << QString() << u"新增"_s
+                                      << pensionText << QString();
+    QTest::newRow("scheme row changed") << addPension << Step([] {
+        InsuranceDb::SchemeRow row = InsuranceFixtures::schemeRow(u"养老保险"_s, 202607, 850, 1600, u"6821"_s, QString());
+        row.rowId = 1;
+        InsuranceDb::saveSchemeRow(row);
+    }) << u"社保公积金方案"_s << u"1"_s << QString() << u"修改"_s << u"个人比例：8.00% → 8.50%；基数上限：35283.00 → "_s
+                                        << QString();
+    QTest::newRow("scheme row deleted") << addPension << Step([] { InsuranceDb::deleteSchemeRow(1); })
+                                        << u"社保公积金方案"_s << u"1"_s << QString() << u"删除"_s << pensionText
+                                        << QString();
 
     const Step addLiSi = [] { OperatorsDb::addOperator(u"李四"_s, u"pw123456"_s, u"100000"_s); };
     QTest::newRow("operator added") << nothing << addLiSi << u"系统用户表"_s << u"李四"_s << QString() << u"新增"_s

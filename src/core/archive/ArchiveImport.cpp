@@ -1,6 +1,7 @@
 #include "core/archive/ArchiveImport.h"
 
 #include "core/archive/IdentityNumber.h"
+#include "core/audit/AuditLog.h"
 #include "core/organisation/OrganisationDb.h"
 
 #include <QHash>
@@ -380,6 +381,7 @@ Result apply(const std::function<bool(Candidate&)>& next, const QList<int>& fiel
                 for (const auto& [list, entry] : result.plan.missing.lookupValues)
                     OrganisationDb::addLookupValue(list, entry);
             }
+            AuditLog::record(*cn, {u"基础档案表"_s, {}, AuditLog::Action::Import, 0, {}, summary(result)});
             result.written = true;
         });
     } catch (const KeptOut&) {

@@ -2,6 +2,7 @@
 
 #include "core/Connection.h"
 #include "core/Schema.h"
+#include "core/audit/AuditLog.h"
 #include "core/payroll/MonthHistory.h"
 #include "core/payroll/PayrollDb.h"
 
@@ -275,28 +276,91 @@ QStringList schemeRowProblems(const SchemeRow& row)
     return problems;
 }
 
+namespace {
+
+// A scheme row's fields as the operator reads them: rates in percent, amounts in yuan.
+QList<std::pair<QString, QString>> schemeTexts(const SchemeItem& s)
+{
+    auto percent = [](int hundredths) -> QString { return QString::number(hundredths / 100.0, 'f', 2) + u'%'; };
+    return {{u"项目"_s, s.item.trimmed()},
+            {u"起始月度"_s, monthText(s.fromMonth)},
+            {u"个人比例"_s, percent(s.personalRate)},
+            {u"单位比例"_s, percent(s.employerRate)},
+            {u"个人固定额"_s, s.personalFixed.toString()},
+            {u"单位固定额"_s, s.employerFixed.toString()},
+            {u"基数下限"_s, s.baseFloor.toString()},
+            {u"基数上限"_s, s.baseCeiling ? s.baseCeiling->toString() : QString()},
+            {u"舍入单位"_s, roundToName(s.roundTo)},
+            {u"舍入方式"_s, roundModeName(s.roundMode)},
+            {u"计入项目"_s, s.target == Target::None ? QString() : targetName(s.target)},
+            {u"缴费基数"_s, baseKindName(s.base)}};
+}
+
+AuditLog::Details schemeDetails(const SchemeItem& item)
+{
+    AuditLog::Details details;
+    for (const auto& [column, text] : schemeTexts(item))
+        details.value(column, text);
+    return details;
+}
+
+std::optional<SchemeRow> schemeRow(conn::Connection& cn, qint64 rowId)
+{
+    std::optional<SchemeRow> found;
+    if (Schema::hasTable(cn, kScheme))
+        cn.stream(u"SELECT "_s + kSchemeColumns + u" FROM 社保公积金方案 WHERE faid = ?"_s, {rowId},
+                  [&](const conn::StreamRow& row) { found = schemeRowFrom(row); });
+    return found;
+}
+
+void recordScheme(conn::Connection& cn, qint64 rowId, AuditLog::Action action, const AuditLog::Details& details)
+{
+    AuditLog::record(cn, {kScheme, QString::number(rowId), action, 0, {}, details.text()});
+}
+
+} // namespace
+
 qint64 saveSchemeRow(const SchemeRow& row)
 {
     if (const QStringList problems = schemeRowProblems(row); !problems.isEmpty())
         throw AppError(problems.join(u'\n'));
     conn::Session cn;
-    if (row.rowId == 0) {
-        addSchemeItem(*cn, row.item);
-        return cn->lastInsertId();
-    }
-    if (cn->execute(u"UPDATE 社保公积金方案 SET 项目 = ?, 起始月度 = ?, 个人比例 = ?, 单位比例 = ?, 个人固定额 = ?, "
-                    u"单位固定额 = ?, 基数下限 = ?, 基数上限 = ?, 舍入单位 = ?, 舍入方式 = ?, 计入项目 = ?, 缴费基数 = ? "
-                    u"WHERE faid = ?"_s,
-                    schemeValues(row.item) + QVariantList{row.rowId}) == 0)
-        throw conn::DbError(u"该方案行已不存在，可能已被删除。"_s);
-    return row.rowId;
+    qint64 rowId = row.rowId;
+    cn->inTransaction([&] {
+        if (row.rowId == 0) {
+            addSchemeItem(*cn, row.item);
+            rowId = cn->lastInsertId();
+            recordScheme(*cn, rowId, AuditLog::Action::Add, schemeDetails(row.item));
+            return;
+        }
+        const std::optional<SchemeRow> before = schemeRow(*cn, row.rowId);
+        if (!before ||
+            cn->execute(u"UPDATE 社保公积金方案 SET 项目 = ?, 起始月度 = ?, 个人比例 = ?, 单位比例 = ?, 个人固定额 = ?, "
+                        u"单位固定额 = ?, 基数下限 = ?, 基数上限 = ?, 舍入单位 = ?, 舍入方式 = ?, 计入项目 = ?, 缴费基数 = ? "
+                        u"WHERE faid = ?"_s,
+                        schemeValues(row.item) + QVariantList{row.rowId}) == 0)
+            throw conn::DbError(u"该方案行已不存在，可能已被删除。"_s);
+        AuditLog::Details details;
+        const auto old = schemeTexts(before->item);
+        const auto now = schemeTexts(row.item);
+        for (qsizetype i = 0; i < old.size(); ++i)
+            details.change(old.at(i).first, old.at(i).second, now.at(i).second);
+        if (!details.isEmpty())
+            recordScheme(*cn, row.rowId, AuditLog::Action::Change, details);
+    });
+    return rowId;
 }
 
 void deleteSchemeRow(qint64 rowId)
 {
     conn::Session cn;
-    if (Schema::hasTable(*cn, kScheme))
+    cn->inTransaction([&] {
+        const std::optional<SchemeRow> before = schemeRow(*cn, rowId);
+        if (!before)
+            return;
         cn->execute(u"DELETE FROM 社保公积金方案 WHERE faid = ?"_s, {rowId});
+        recordScheme(*cn, rowId, AuditLog::Action::Delete, schemeDetails(before->item));
+    });
 }
 
 int startSchemeFrom(int month)
@@ -315,6 +379,7 @@ int startSchemeFrom(int month)
                 continue;
             item.fromMonth = month;
             insertSchemeItem(*cn, item);
+            recordScheme(*cn, cn->lastInsertId(), AuditLog::Action::Add, schemeDetails(item));
             ++added;
         }
     });
@@ -329,20 +394,69 @@ EmployeeBases basesOf(qint64 employeeId)
     return readBases(*cn, employeeId);
 }
 
+namespace {
+
+// "社保基数 202607": which of the employee's bases an entry is about.
+QString baseColumn(BaseKind kind, int fromMonth)
+{
+    return baseKindName(kind) + u' ' + monthText(fromMonth);
+}
+
+QString baseText(const std::optional<Money>& base)
+{
+    return base ? base->toString() : u"停缴"_s;
+}
+
+// The employee's stored base of `kind` from exactly `fromMonth`; nothing when there is no such row.
+std::optional<BaseRow> storedBase(conn::Connection& cn, qint64 employeeId, BaseKind kind, int fromMonth)
+{
+    std::optional<BaseRow> found;
+    if (Schema::hasTable(cn, kBases))
+        cn.stream(u"SELECT 基数, 停缴 FROM 缴费基数 WHERE zgid = ? AND 基数类别 = ? AND 起始月度 = ?"_s,
+                  {employeeId, baseKindName(kind), monthText(fromMonth)}, [&](const conn::StreamRow& row) {
+                      found = BaseRow{fromMonth, row.integer(1) != 0 ? std::nullopt
+                                                                     : std::optional(Money::fromCents(row.integer(0)))};
+                  });
+    return found;
+}
+
+void recordBase(conn::Connection& cn, qint64 employeeId, AuditLog::Action action, const AuditLog::Details& details)
+{
+    const QString name = cn.text(u"SELECT 姓名 FROM 基础档案表 WHERE zgid = ?"_s, {employeeId});
+    AuditLog::record(cn, {kBases, QString::number(employeeId), action, employeeId, name, details.text()});
+}
+
+} // namespace
+
 void setBase(qint64 employeeId, BaseKind kind, const BaseRow& row)
 {
     if (const QStringList problems = baseProblems({row}, baseKindName(kind)); !problems.isEmpty())
         throw AppError(problems.join(u'\n'));
     conn::Session cn;
-    BaseWriter(*cn).write(employeeId, kind, row);
+    cn->inTransaction([&] {
+        const std::optional<BaseRow> before = storedBase(*cn, employeeId, kind, row.fromMonth);
+        BaseWriter(*cn).write(employeeId, kind, row);
+        const QString column = baseColumn(kind, row.fromMonth);
+        if (!before)
+            recordBase(*cn, employeeId, AuditLog::Action::Add, AuditLog::Details().value(column, baseText(row.base)));
+        else if (baseText(before->base) != baseText(row.base))
+            recordBase(*cn, employeeId, AuditLog::Action::Change,
+                       AuditLog::Details().change(column, baseText(before->base), baseText(row.base)));
+    });
 }
 
 void deleteBase(qint64 employeeId, BaseKind kind, int fromMonth)
 {
     conn::Session cn;
-    if (Schema::hasTable(*cn, kBases))
+    cn->inTransaction([&] {
+        const std::optional<BaseRow> before = storedBase(*cn, employeeId, kind, fromMonth);
+        if (!before)
+            return;
         cn->execute(u"DELETE FROM 缴费基数 WHERE zgid = ? AND 基数类别 = ? AND 起始月度 = ?"_s,
                     {employeeId, baseKindName(kind), monthText(fromMonth)});
+        recordBase(*cn, employeeId, AuditLog::Action::Delete,
+                   AuditLog::Details().value(baseColumn(kind, fromMonth), baseText(before->base)));
+    });
 }
 
 Contributions contributionsOf(qint64 employeeId, int month)
@@ -550,6 +664,9 @@ int applyAdjustment(const AdjustmentPlan& plan)
             }
             changed += any ? 1 : 0;
         }
+        AuditLog::record(*cn, {kBases, monthText(plan.fromMonth), AuditLog::Action::Change, 0, {},
+                               u"调整缴费基数：自 %1 起 %2 人；%3"_s.arg(monthText(plan.fromMonth)).arg(changed).arg(
+                                   adjustmentSummary(plan))});
     });
     return changed;
 }

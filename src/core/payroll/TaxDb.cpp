@@ -2,6 +2,7 @@
 
 #include "core/Connection.h"
 #include "core/Schema.h"
+#include "core/audit/AuditLog.h"
 #include "core/payroll/MonthHistory.h"
 #include "core/payroll/PayrollDb.h"
 
@@ -247,6 +248,35 @@ QString bonusProblem(conn::Connection& cn, const Bonus& b)
     return {};
 }
 
+Bonus bonusFrom(const conn::StreamRow& row)
+{
+    Bonus b;
+    b.rowId = row.integer(0);
+    b.employeeId = row.integer(1);
+    b.month = monthFrom(row.text(2));
+    b.paid = QDate::fromString(row.text(3), u"yyyy-MM-dd"_s);
+    b.amount = Money::fromCents(row.integer(4));
+    b.method = methodFromName(row.text(5)).value_or(BonusTax::Method::Merged);
+    b.tax = Money::fromCents(row.integer(6));
+    b.name = row.text(7);
+    b.unit = row.text(8);
+    b.department = row.text(9);
+    b.bank = row.text(10);
+    b.account = row.text(11);
+    b.recorder = row.text(12);
+    b.remark = row.text(13);
+    return b;
+}
+
+AuditLog::Details bonusDetails(const Bonus& b)
+{
+    AuditLog::Details details;
+    details.value(u"月度"_s, QString::number(b.month)).value(u"发放日期"_s, b.paid.toString(u"yyyy-MM-dd"_s));
+    details.value(u"金额"_s, b.amount.toString()).value(u"计税方式"_s, methodName(b.method));
+    details.value(u"代扣税"_s, b.tax.toString()).value(u"备注"_s, b.remark);
+    return details;
+}
+
 qint64 writeBonus(conn::Connection& cn, Bonus b)
 {
     Schema::createLaterTables(cn);
@@ -273,7 +303,10 @@ qint64 writeBonus(conn::Connection& cn, Bonus b)
                {b.employeeId, QString::number(b.month), b.paid.toString(u"yyyy-MM-dd"_s), b.amount.cents(),
                 methodName(b.method), Money::checkedItem(b.tax.cents(), u"代扣税"_s).cents(), b.name, b.unit,
                 b.department, b.bank, b.account, b.recorder, b.remark});
-    return cn.lastInsertId();
+    const qint64 rowId = cn.lastInsertId();
+    AuditLog::record(cn, {u"全年一次性奖金"_s, QString::number(rowId), AuditLog::Action::Add, b.employeeId, b.name,
+                          bonusDetails(b).text()});
+    return rowId;
 }
 
 } // namespace
@@ -578,6 +611,8 @@ BonusImport importBonuses(const QList<BonusRow>& rows, int month, const QDate& p
             ++result.added;
             result.total += b.amount;
         }
+        AuditLog::record(*cn, {u"全年一次性奖金"_s, QString::number(month), AuditLog::Action::Import, 0, {},
+                               u"%1 人，金额合计 %2"_s.arg(result.added).arg(result.total.toString())});
     });
     return result;
 }
@@ -585,8 +620,18 @@ BonusImport importBonuses(const QList<BonusRow>& rows, int month, const QDate& p
 void deleteBonus(qint64 rowId)
 {
     conn::Session cn;
-    if (Schema::hasTable(*cn, u"全年一次性奖金"_s))
+    if (!Schema::hasTable(*cn, u"全年一次性奖金"_s))
+        return;
+    cn->inTransaction([&] {
+        std::optional<Bonus> before;
+        cn->stream(u"SELECT "_s + kBonusColumns + u" FROM 全年一次性奖金 WHERE jjid = ?"_s, {rowId},
+                   [&](const conn::StreamRow& row) { before = bonusFrom(row); });
+        if (!before)
+            return;
         cn->execute(u"DELETE FROM 全年一次性奖金 WHERE jjid = ?"_s, {rowId});
+        AuditLog::record(*cn, {u"全年一次性奖金"_s, QString::number(rowId), AuditLog::Action::Delete, before->employeeId,
+                               before->name, bonusDetails(*before).text()});
+    });
 }
 
 QList<Bonus> bonusesOfMonth(int month)
@@ -596,24 +641,7 @@ QList<Bonus> bonusesOfMonth(int month)
     if (!Schema::hasTable(*cn, u"全年一次性奖金"_s))
         return result;
     cn->stream(u"SELECT "_s + kBonusColumns + u" FROM 全年一次性奖金 WHERE 月度 = ? ORDER BY jjid"_s,
-               {QString::number(month)}, [&](const conn::StreamRow& row) {
-                   Bonus b;
-                   b.rowId = row.integer(0);
-                   b.employeeId = row.integer(1);
-                   b.month = monthFrom(row.text(2));
-                   b.paid = QDate::fromString(row.text(3), u"yyyy-MM-dd"_s);
-                   b.amount = Money::fromCents(row.integer(4));
-                   b.method = methodFromName(row.text(5)).value_or(BonusTax::Method::Merged);
-                   b.tax = Money::fromCents(row.integer(6));
-                   b.name = row.text(7);
-                   b.unit = row.text(8);
-                   b.department = row.text(9);
-                   b.bank = row.text(10);
-                   b.account = row.text(11);
-                   b.recorder = row.text(12);
-                   b.remark = row.text(13);
-                   result << b;
-               });
+               {QString::number(month)}, [&](const conn::StreamRow& row) { result << bonusFrom(row); });
     return result;
 }
 
