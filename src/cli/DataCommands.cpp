@@ -105,6 +105,27 @@ int serverInit(const Invocation& run)
     return Done;
 }
 
+// Puts a backup's rows into the empty server database the home's settings name.
+int load(const Invocation& run)
+{
+    if (DatabaseSettings::engine() != DatabaseSettings::Engine::PostgreSql) {
+        run.err << u"--load 只用于数据库服务器：请先在程序目录的 hrpay.ini 中设置 [database] engine=postgresql "
+                   u"及服务器的 host、dbname、user。"_s
+                << Qt::endl;
+        return Refused;
+    }
+    try {
+        const Backup::LoadSummary loaded = Backup::loadOntoServer(QFileInfo(run.commandValue).absoluteFilePath());
+        run.out << u"备份已载入数据库服务器上的数据库 %1：%2 张表，共 %3 行，核对无误。"_s.arg(
+                       DatabaseSettings::server().dbname, QString::number(loaded.tables), QString::number(loaded.rows))
+                << Qt::endl;
+    } catch (const Schema::NotEmpty& e) {
+        run.err << run.command.failurePrefix << e.message() << Qt::endl;
+        return Refused;
+    }
+    return Done;
+}
+
 int backUp(const Invocation& run)
 {
     run.out << QDir::toNativeSeparators(Backup::makeBackup(run.today)) << Qt::endl;
@@ -155,6 +176,16 @@ std::vector<Command> dataCommands()
         u"在设置所指的空的服务器数据库中建立本程序的数据表和第一位操作员（拥有全部权限，密码从标准输入读取）；公司名称也可以以后在公司信息中填写"_s;
     serverInitialisation.failurePrefix = u"不能建立数据表："_s;
     commands.push_back(serverInitialisation);
+
+    Command loading;
+    loading.name = u"load"_s;
+    loading.value = Value::Path;
+    loading.placeholder = u"FILE.bak"_s;
+    loading.run = load;
+    loading.description =
+        u"把备份（本机或服务器所做）载入设置所指的空的服务器数据库：先校验备份，在一个事务中复制，提交前核对每张表的行数与合计"_s;
+    loading.failurePrefix = u"不能载入备份："_s;
+    commands.push_back(loading);
 
     Command backup;
     backup.name = u"backup"_s;

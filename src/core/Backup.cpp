@@ -2,6 +2,8 @@
 
 #include "core/Connection.h"
 #include "core/DataLock.h"
+#include "core/DatabaseCopy.h"
+#include "core/DatabaseSettings.h"
 #include "core/FileCopy.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +59,75 @@ void copyThroughEngine(const QString& source, const QString& target)
         throw;
     }
     cn->execute(u"DETACH DATABASE copy"_s);
+}
+
+bool onServer()
+{
+    return DatabaseSettings::engine() == DatabaseSettings::Engine::PostgreSql;
+}
+
+// Writes the server's rows, as the caller's transaction on `server` sees them, into the new file
+// `target`: a database file as the embedded engine makes it, with every table of the program.
+void copyFromServer(conn::Connection& server, const QString& target)
+{
+    auto file = conn::Connection::create(target, conn::programPassword());
+    QFile::setPermissions(target, FileCopy::kOwnerOnly);
+    file->inTransaction([&] {
+        Schema::createTables(*file);
+        Schema::createLaterTables(*file);
+        DatabaseCopy::copyRows(server, *file);
+    });
+    if (const std::optional<QString> difference = DatabaseCopy::differences(server, *file))
+        throw conn::DbError(u"复制后的核对未通过：%1。"_s.arg(*difference));
+}
+
+// The chosen file copied beside the home's backups and proved there, so that what is loaded is
+// what was proved, whatever happens to the chosen file meanwhile; removed when `use` returns.
+void useProvedCopy(const QString& chosenFile, const std::function<void(conn::Connection&)>& use)
+{
+    if (!ProgramHome::makePrivateFolder(ProgramHome::backupDir()))
+        throw Failed(u"无法创建备份文件夹。"_s);
+    const QString incoming = temporaryBeside(ProgramHome::backupDir() + u"/incoming.bak"_s);
+    const auto removeIncoming = qScopeGuard([&] { removeWithJournal(incoming); });
+    if (const std::optional<QString> problem = FileCopy::copyWhole(chosenFile, incoming))
+        throw Failed(*problem);
+    if (const std::optional<QString> problem = whyNotRestorable(incoming))
+        throw Failed(*problem);
+    auto file = conn::Connection::open(incoming, conn::programPassword(), conn::Connection::Access::ReadOnly);
+    use(*file);
+}
+
+// Puts the proved copy's rows onto the server in one transaction that no other clerk writes in;
+// the server's rows are first written into `safety`.
+void restoreOnServer(const QString& chosenFile, const QString& safety)
+{
+    useProvedCopy(chosenFile, [&](conn::Connection& file) {
+        conn::Session cn;
+        cn->inTransaction([&] {
+            cn->lockForTransaction(conn::Connection::Exclusive::BulkWork);
+            QStringList present;
+            for (const QString& table : DatabaseCopy::tables())
+                if (cn->hasTable(table))
+                    present << table;
+            // Other clerks read on, and their writes wait until the rows are replaced.
+            cn->keepWritersOut(present);
+            const QString partial = temporaryBeside(safety);
+            try {
+                copyFromServer(*cn, partial);
+            } catch (const conn::DbError& e) {
+                removeWithJournal(partial);
+                throw Failed(u"无法保存当前数据库：%1"_s.arg(e.message()));
+            }
+            if (const std::optional<QString> problem = FileCopy::moveInto(partial, safety)) {
+                removeWithJournal(partial);
+                throw Failed(u"无法保存当前数据库：%1"_s.arg(*problem));
+            }
+            DatabaseCopy::deleteRows(*cn);
+            DatabaseCopy::copyRows(file, *cn);
+            if (const std::optional<QString> difference = DatabaseCopy::differences(file, *cn))
+                throw Failed(u"还原后的核对未通过：%1，未做任何改动。"_s.arg(*difference));
+        });
+    });
 }
 
 // The data lock for one step; a lock that stayed taken fails the step with its reason.
@@ -117,7 +189,12 @@ QString makeBackup(const QDate& day)
     const QString target = backupFileName(day);
     const QString partial = temporaryBeside(target);
     try {
-        copyThroughEngine(ProgramHome::dataFile(), partial);
+        if (onServer()) {
+            conn::Session cn;
+            cn->inSnapshot([&] { copyFromServer(*cn, partial); });
+        } else {
+            copyThroughEngine(ProgramHome::dataFile(), partial);
+        }
     } catch (const conn::DbError& e) {
         removeWithJournal(partial);
         throw Failed(e.message());
@@ -159,6 +236,20 @@ QString copyBackupTo(const QString& folder, const QDate& day)
 
 QString restore(const QString& chosenFile, const QDateTime& now)
 {
+    if (onServer()) {
+        if (const std::optional<QString> problem = whyNotRestorable(chosenFile))
+            throw Failed(*problem);
+        if (!ProgramHome::makePrivateFolder(ProgramHome::backupDir()))
+            throw Failed(u"无法创建备份文件夹。"_s);
+        const QString safety = unusedName(ProgramHome::backupDir() + u'/' + now.toString(u"yyyy-MM-dd hhmmss"_s) +
+                                          u" 还原前自动保存"_s);
+        try {
+            restoreOnServer(chosenFile, safety);
+        } catch (const conn::DbError& e) {
+            throw Failed(e.message());
+        }
+        return safety;
+    }
     const QString data = ProgramHome::dataFile();
     if (QFileInfo(chosenFile).canonicalFilePath() == QFileInfo(data).canonicalFilePath())
         throw Failed(u"所选文件就是当前数据库。"_s);
@@ -221,6 +312,31 @@ QString restore(const QString& chosenFile, const QDateTime& now)
     }
     conn::forgetKeys(); // the replaced file's key is no longer needed
     return QFileInfo::exists(safety) ? safety : QString();
+}
+
+LoadSummary loadOntoServer(const QString& chosenFile)
+{
+    if (!onServer())
+        throw Failed(u"设置所指的不是数据库服务器：请先在程序目录的 hrpay.ini 中设置 [database] engine=postgresql 及服务器的 "
+                     u"host、dbname、user。"_s);
+    if (const std::optional<QString> problem = whyNotRestorable(chosenFile))
+        throw Failed(*problem);
+    LoadSummary summary;
+    useProvedCopy(chosenFile, [&](conn::Connection& file) {
+        conn::Session cn;
+        Schema::initialiseServer(*cn, [&](conn::Connection& server) {
+            DatabaseCopy::copyRows(file, server);
+            if (const std::optional<QString> difference = DatabaseCopy::differences(file, server))
+                throw Failed(u"载入后的核对未通过：%1，未做任何改动。"_s.arg(*difference));
+            for (const QString& table : DatabaseCopy::tables()) {
+                if (!file.hasTable(table))
+                    continue;
+                ++summary.tables;
+                summary.rows += server.integer(u"SELECT count(*) FROM %1"_s.arg(table));
+            }
+        });
+    });
+    return summary;
 }
 
 } // namespace Backup

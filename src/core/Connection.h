@@ -104,6 +104,15 @@ public:
     // holds it until the transaction ends, so the checks see what the other one committed. The
     // embedded engine's writing transaction is alone already.
     virtual void lockForTransaction(Exclusive what) = 0;
+    // Inside a transaction: other connections' writes to the tables wait until it ends, while
+    // they read on. The embedded engine's writing transaction keeps every other writer out already.
+    virtual void keepWritersOut(const QStringList& tables) = 0;
+    // The last key the table's identity column gave, deleted rows' too (the embedded engine's
+    // AUTOINCREMENT counter, the server's sequence); 0 when it gave none.
+    virtual qint64 lastKeyGiven(const QString& table, const QString& column) = 0;
+    // From now on the identity column gives keys after `key` only (rows copied with their keys).
+    // The embedded engine's rowid needs nothing: it follows the rows.
+    virtual void continueKeysAfter(const QString& table, const QString& column, qint64 key) = 0;
     // Whether the database has the table (some are made the first time they are needed).
     virtual bool hasTable(const QString& name) = 0;
     // The table's columns in their order; empty when there is no such table.

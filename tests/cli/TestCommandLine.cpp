@@ -59,6 +59,7 @@ private Q_SLOTS:
     void helpListsTheReadmeCommands();
     void serverInitFillsOnlyAnEmptyServerDatabase();
     void demoOnAnEmptyServer();
+    void loadMovesADeskHomeToAServer();
     void exportTargets_data();
     void exportTargets();
     void restore_data();
@@ -284,6 +285,44 @@ void TestCommandLine::demoOnAnEmptyServer()
     conn::Session cn;
     QCOMPARE(cn->text(counts), onDesk);
     QCOMPARE(Schema::missingParts(*cn).value_or(QString()), QString());
+}
+
+// A desk home's backup loads into an empty server database, whose home then works with it.
+void TestCommandLine::loadMovesADeskHomeToAServer()
+{
+    TestHome desk;
+    desk.addEmployee(u"0001"_s, u"甲"_s, u"正式职工"_s);
+    const Run backedUp = run({u"--user"_s, u"admin"_s, u"--backup"_s});
+    QCOMPARE(backedUp.status, 0);
+    const QString backup = backedUp.out.trimmed();
+    const Run onDesk = run({u"--load"_s, backup});
+    QCOMPARE(onDesk.status, 2);
+    QVERIFY2(onDesk.err.startsWith(u"--load 只用于数据库服务器"_s), qPrintable(onDesk.err));
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+
+    TestHome server(TestHome::EmptyOnServer);
+    const Run loaded = run({u"--load"_s, backup});
+    QCOMPARE(loaded.err, QString());
+    QCOMPARE(loaded.status, 0);
+    qint64 rows = 0;
+    int tables = 0;
+    {
+        conn::Session cn;
+        for (const QString& table : Schema::tableNames())
+            rows += cn->integer(u"SELECT count(*) FROM %1"_s.arg(table));
+        tables = int(Schema::tableNames().size());
+        QCOMPARE(cn->texts(u"SELECT 姓名 FROM 基础档案表"_s), QStringList{u"甲"_s});
+    }
+    QCOMPARE(loaded.out, u"备份已载入数据库服务器上的数据库 %1：%2 张表，共 %3 行，核对无误。\n"_s.arg(
+                             DatabaseSettings::server().dbname, QString::number(tables), QString::number(rows)));
+    const Run again = run({u"--load"_s, backup});
+    QCOMPARE(again.status, 2);
+    QVERIFY2(again.err.startsWith(u"不能载入备份：该数据库中已经有数据表（"_s), qPrintable(again.err));
+    // The server home works with the loaded operators and makes backups of its own.
+    const Run serverBackup = run({u"--user"_s, u"admin"_s, u"--backup"_s});
+    QCOMPARE(serverBackup.err, QString());
+    QCOMPARE(serverBackup.status, 0);
+    QCOMPARE(Backup::whyNotRestorable(serverBackup.out.trimmed()).value_or(QString()), QString());
 }
 
 void TestCommandLine::exportTargets_data()

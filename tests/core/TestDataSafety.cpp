@@ -2,6 +2,8 @@
 #include "core/Backup.h"
 #include "core/Connection.h"
 #include "core/DataLock.h"
+#include "core/DatabaseCopy.h"
+#include "core/DatabaseSettings.h"
 #include "core/DemoCompany.h"
 #include "core/HomeLock.h"
 #include "core/Leftovers.h"
@@ -11,6 +13,7 @@
 #include "core/payroll/PayrollDb.h"
 #include "core/users/LoginThrottle.h"
 #include "core/users/OperatorsDb.h"
+#include "core/postgresql/PostgresConnection.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -24,6 +27,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 #include <csignal>
+#include <future>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -123,6 +127,9 @@ private Q_SLOTS:
     void backupsAreConsistentWhileAnotherProcessWrites();
     void restoreSettlesAnInterruptedWriteFirst();
     void restoredDatabaseKeepsItsKeys();
+    void serverBackupRestoresIntoADeskHome();
+    void deskBackupLoadsOntoAnEmptyServer();
+    void serverRestoreKeepsAWaitingClerksChange();
     void interruptedCreationLeavesNoDatabase();
     void creationNeverReplacesADatabase();
     void emptyDatabasePasswordRefused();
@@ -270,6 +277,129 @@ void TestDataSafety::restoredDatabaseKeepsItsKeys()
     const qint64 third = home.addEmployee(u"0003"_s, u"丙"_s, u"正式职工"_s);
     QVERIFY(third > second);
     QVERIFY(first < second);
+}
+
+// A server home's backup is the embedded engine's file: a desk home restores it with the same rows,
+// keys and order of adding, and a key once given stays given.
+void TestDataSafety::serverBackupRestoresIntoADeskHome()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    TestHome server(TestHome::EmptyOnServer);
+    qint64 deleted = 0;
+    {
+        conn::Session cn;
+        DemoCompany::createOnServer(*cn, {12, 2, QDate(2026, 12, 13)});
+        deleted = cn->integer(u"SELECT max(zgid) FROM 基础档案表"_s);
+        cn->execute(u"DELETE FROM 基础档案表 WHERE zgid = ?"_s, {deleted});
+        cn->execute(u"DELETE FROM 银行设置 WHERE 银行名称 = '中国银行'"_s);
+        cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES ('中国银行')"_s); // now the last added
+    }
+    const QString backup = Backup::makeBackup(QDate(2026, 12, 13));
+    QCOMPARE(Backup::whyNotRestorable(backup).value_or(QString()), QString());
+    QVERIFY(ownerOnly(backup));
+    QVERIFY(halfMadeFiles().isEmpty());
+    const auto onServer = conn::postgresql::connect(DatabaseSettings::server());
+
+    TestHome desk;
+    Backup::restore(backup, QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    const auto onDesk = openFile(ProgramHome::dataFile());
+    QCOMPARE(DatabaseCopy::differences(*onServer, *onDesk).value_or(QString()), QString());
+    const QString banks = u"SELECT 银行名称 FROM 银行设置 ORDER BY rowid"_s;
+    QCOMPARE(onDesk->texts(banks), onServer->texts(banks));
+    QCOMPARE(onDesk->texts(banks).last(), u"中国银行"_s);
+    QVERIFY(desk.addEmployee(u"9999"_s, u"新人"_s, u"正式职工"_s) > deleted);
+}
+
+// Moving a desk home to a server: its backup loads into an empty server database after the proof
+// of the file, with the same rows and keys, and only once.
+void TestDataSafety::deskBackupLoadsOntoAnEmptyServer()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    TestHome desk(TestHome::Empty);
+    QString problem;
+    QVERIFY(ProgramHome::ensureFolders(&problem));
+    DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {12, 2, QDate(2026, 12, 13)});
+    qint64 deleted = 0;
+    {
+        conn::Session cn;
+        deleted = cn->integer(u"SELECT max(zgid) FROM 基础档案表"_s);
+        cn->execute(u"DELETE FROM 基础档案表 WHERE zgid = ?"_s, {deleted});
+    }
+    const QString backup = Backup::makeBackup(QDate(2026, 12, 13));
+
+    TestHome server(TestHome::EmptyOnServer);
+    const QString broken = server.file(u"broken.bak"_s);
+    {
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    try {
+        Backup::loadOntoServer(broken);
+        QFAIL("a file that is no backup was loaded");
+    } catch (const Backup::Failed& e) {
+        QVERIFY2(e.message().startsWith(u"所选文件无法作为本程序的数据库打开："_s), qPrintable(e.message()));
+    }
+    QVERIFY(!conn::Session()->hasTable(u"系统用户表"_s)); // nothing made
+
+    const Backup::LoadSummary loaded = Backup::loadOntoServer(backup);
+    const auto file = conn::Connection::open(backup, ProgramHome::databasePassword(), conn::Connection::Access::ReadOnly);
+    qint64 rows = 0;
+    int tables = 0;
+    for (const QString& table : DatabaseCopy::tables()) {
+        if (file->hasTable(table)) {
+            ++tables;
+            rows += count(*file, table);
+        }
+    }
+    QCOMPARE(loaded.tables, tables);
+    QCOMPARE(loaded.rows, rows);
+    {
+        conn::Session cn;
+        QCOMPARE(DatabaseCopy::differences(*file, *cn).value_or(QString()), QString());
+        QCOMPARE(Schema::missingParts(*cn).value_or(QString()), QString());
+    }
+    QVERIFY(OperatorsDb::checkPassword(QString::fromLatin1(DemoCompany::kOperator),
+                                       QString::fromLatin1(DemoCompany::kPassword)));
+    QVERIFY(server.addEmployee(u"9999"_s, u"新人"_s, u"正式职工"_s) > deleted);
+    QVERIFY_THROWS_EXCEPTION(Schema::NotEmpty, Backup::loadOntoServer(backup));
+    QCOMPARE(count(*conn::Session(), u"基础档案表"_s), 12);
+}
+
+// A restore on a server waits for another clerk's write and keeps it in the safety copy, then puts
+// the backup's rows in place of all others.
+void TestDataSafety::serverRestoreKeepsAWaitingClerksChange()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    TestHome home(TestHome::OnServer);
+    const qint64 first = home.addEmployee(u"0001"_s, u"甲"_s, u"正式职工"_s);
+    const QString backup = Backup::makeBackup(QDate(2026, 12, 13));
+    home.addEmployee(u"0002"_s, u"后来的人"_s, u"正式职工"_s);
+    const auto other = conn::postgresql::connect(DatabaseSettings::server());
+    std::promise<void> changed;
+    std::thread clerk([&] {
+        try {
+            other->inTransaction([&] {
+                other->execute(u"UPDATE 基础档案表 SET 住址 = '新地址' WHERE zgid = ?"_s, {first});
+                changed.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            });
+        } catch (const conn::DbError& e) {
+            qWarning("the other clerk's change failed: %s", e.what());
+        }
+    });
+    changed.get_future().wait();
+    const QString safety = Backup::restore(backup, QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    clerk.join();
+    QVERIFY2(safety.endsWith(u"/2026-12-14 090000 还原前自动保存.bak"_s), qPrintable(safety));
+    QCOMPARE(Backup::whyNotRestorable(safety).value_or(QString()), QString());
+    const auto kept = conn::Connection::open(safety, ProgramHome::databasePassword(), conn::Connection::Access::ReadOnly);
+    QCOMPARE(kept->texts(u"SELECT 姓名 || ':' || 住址 FROM 基础档案表 ORDER BY zgid"_s),
+             (QStringList{u"甲:新地址"_s, u"后来的人:"_s}));
+    conn::Session cn;
+    QCOMPARE(cn->texts(u"SELECT 姓名 || ':' || 住址 FROM 基础档案表 ORDER BY zgid"_s), QStringList{u"甲:"_s});
+    const auto file = conn::Connection::open(backup, ProgramHome::databasePassword(), conn::Connection::Access::ReadOnly);
+    QCOMPARE(DatabaseCopy::differences(*file, *cn).value_or(QString()), QString());
 }
 
 void TestDataSafety::interruptedCreationLeavesNoDatabase()

@@ -251,6 +251,25 @@ public:
         execute(u"SELECT pg_advisory_xact_lock(?)"_s, {key});
     }
 
+    void keepWritersOut(const QStringList& tables) override
+    {
+        // EXCLUSIVE lets others read; the program's own tables, never a name from outside.
+        if (!tables.isEmpty())
+            execute(u"LOCK TABLE %1 IN EXCLUSIVE MODE"_s.arg(tables.join(u", "_s)), {});
+    }
+
+    qint64 lastKeyGiven(const QString& table, const QString& column) override
+    {
+        return integer(u"SELECT COALESCE(pg_sequence_last_value(CAST(pg_get_serial_sequence(?, ?) AS regclass)), 0)"_s,
+                       {table, column});
+    }
+
+    void continueKeysAfter(const QString& table, const QString& column, qint64 key) override
+    {
+        execute(u"SELECT setval(pg_get_serial_sequence(?, ?), GREATEST(CAST(? AS bigint), 1), CAST(? AS bigint) > 0)"_s,
+                {table, column, key, key});
+    }
+
     bool hasTable(const QString& name) override
     {
         return exists(u"SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "

@@ -169,6 +169,22 @@ public:
     }
     void inSnapshot(const std::function<void()>& work) override { runTransaction("BEGIN", work); }
     void lockForTransaction(Exclusive) override {} // BEGIN IMMEDIATE keeps every other writer out
+    void keepWritersOut(const QStringList&) override {}
+
+    qint64 lastKeyGiven(const QString& table, const QString&) override
+    {
+        return hasTable(u"sqlite_sequence"_s) ? integer(u"SELECT seq FROM sqlite_sequence WHERE name = ?"_s, {table}) : 0;
+    }
+
+    void continueKeysAfter(const QString& table, const QString&, qint64 key) override
+    {
+        // Only AUTOINCREMENT keys remember what they gave, in sqlite_sequence.
+        if (!text(u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {table})
+                 .contains(u"AUTOINCREMENT"_s))
+            return;
+        if (execute(u"UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"_s, {key, table}) == 0)
+            execute(u"INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"_s, {table, key});
+    }
 
     bool hasTable(const QString& name) override
     {
