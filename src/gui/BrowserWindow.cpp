@@ -8,6 +8,7 @@
 #include "gui/organisation/OrgTree.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -20,6 +21,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -243,8 +245,56 @@ void BrowserWindow::reloadList()
 {
     const FormParts::BusyNotice busy(m_busyPanel);
     m_model->clear();
-    Messages::attempt(this, [&] { m_model->setRows(loadRows(m_query)); });
+    Messages::attempt(this, [&] {
+        // Read first: a change made meanwhile shows as a change at the next activation.
+        m_shownVersions = shownVersions(shownTables());
+        m_model->setRows(loadRows(m_query));
+    });
     m_counters.last()->setText(countText(m_model->rowCount()));
+}
+
+QStringList BrowserWindow::shownVersions(const QStringList& tables)
+{
+    QStringList versions;
+    conn::Session cn;
+    for (const QString& table : tables) {
+        const QString check = cn->dialect().changeCheck(table);
+        versions << (check.isEmpty() ? QString() : cn->text(check));
+    }
+    return versions;
+}
+
+void BrowserWindow::refreshIfChanged()
+{
+    if (m_shownVersions.join(QString()).isEmpty())
+        return; // the embedded engine: only this program changes the data
+    QStringList versions;
+    try {
+        versions = shownVersions(shownTables());
+    } catch (const AppError&) {
+        // Said when the clerk next works with the list: a message here would come back with every
+        // activation its own closing causes.
+        return;
+    }
+    if (versions == m_shownVersions)
+        return;
+    const int column = std::max(m_list->currentIndex().column(), 0);
+    const qint64 key = currentKey();
+    reloadAll();
+    for (int row = 0; key != 0 && row < m_model->rowCount(); ++row) {
+        if (m_model->keyAt(row) == key) {
+            m_list->setCurrentIndex(m_model->index(row, column));
+            break;
+        }
+    }
+}
+
+void BrowserWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // After the event: the activation may come from a dialog of this window that is closing.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !QApplication::activeModalWidget())
+        QTimer::singleShot(0, this, &BrowserWindow::refreshIfChanged);
 }
 
 qint64 BrowserWindow::currentKey() const

@@ -36,6 +36,9 @@ public:
 
     // Runs the list's current statement again.
     void reloadList();
+    // Shows the data anew when another clerk changed the tables the list shows since it was loaded
+    // (on a server), keeping the current row; the window does it whenever it is activated.
+    void refreshIfChanged();
     const conn::Query& currentQuery() const { return m_query; }
     TextTableModel* model() const { return m_model; }
 
@@ -58,6 +61,11 @@ protected:
     void buildOrgTree();
     // Runs `query` for the list and shows the number of rows.
     virtual TextTableModel::Rows loadRows(const conn::Query& query) = 0;
+    // The tables whose rows the list shows.
+    virtual QStringList shownTables() const = 0;
+    // Shows everything anew after another clerk's change: the list by default.
+    virtual void reloadAll() { reloadList(); }
+    void changeEvent(QEvent* event) override;
     virtual QString countText(int rows) const = 0;
     // Column widths in twips: 0 hides a column, -1 keeps the default.
     void setColumnWidths(const QList<int>& widthsTwips);
@@ -71,6 +79,7 @@ protected:
     void fitToolbar();
 
 private:
+    static QStringList shownVersions(const QStringList& tables);
     void buildFilterBar();
     void buildSidePanel(const QList<Counter>& counters);
     void buildList(const QStringList& headers);
@@ -92,4 +101,5 @@ protected:
     QWidget* m_sidePanel;
     TextTableModel* m_model;
     conn::Query m_query;
+    QStringList m_shownVersions; // of the shown tables, read before the list was loaded
 };

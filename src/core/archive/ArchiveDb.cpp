@@ -163,6 +163,11 @@ conn::Query listByNode(const OrgFilter& node, const QString& typePart)
     }
 }
 
+QStringList listTables()
+{
+    return {u"基础档案表"_s};
+}
+
 TextTableModel::Rows loadList(const conn::Query& query)
 {
     // 编号, then the key (as the engine's text), then the other columns.

@@ -26,6 +26,7 @@ conn::Query listOfType(const QString& type); // "全部": everyone
 conn::Query listByName(const QString& text);  // part of the name, taken literally
 conn::Query listByNode(const OrgFilter& node, const QString& typePart);
 TextTableModel::Rows loadList(const conn::Query& query);
+QStringList listTables(); // the tables whose rows the list shows
 qint64 employeeCount();
 QStringList employeeTypes();
 

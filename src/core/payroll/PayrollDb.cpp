@@ -230,6 +230,11 @@ conn::Query paymentsByNode(const OrgFilter& node, const QString& month)
     }
 }
 
+QStringList paymentListTables()
+{
+    return {u"工资发放表"_s};
+}
+
 TextTableModel::Rows loadPayments(const conn::Query& query)
 {
     return TextTableModel::read(query, {1, 0, 2, 3, 4, 5, 6, 7, 8}, 0);

@@ -75,6 +75,7 @@ conn::Query paymentsOfMonth(const QString& month);
 conn::Query paymentsByName(const QString& text); // part of the name, taken literally, over all months
 conn::Query paymentsByNode(const OrgFilter& node, const QString& month);
 TextTableModel::Rows loadPayments(const conn::Query& query);
+QStringList paymentListTables(); // the tables whose rows the list of payments shows
 
 struct Payment {
     qint64 paymentId = 0;  // 0: not stored yet

@@ -14,6 +14,11 @@ public:
                    const QStringList& values) const override;
     // The server's planner chooses a scan by itself.
     QString plainScan(const QString& table) const override { return table; }
+    // The rows and the newest row version: a change writes a newer one, a deletion lowers the count.
+    QString changeCheck(const QString& table) const override
+    {
+        return QStringLiteral("SELECT count(*) || ':' || COALESCE(max(xmin::text::bigint), 0) FROM ") + table;
+    }
     // The id of the transaction that wrote the row's current version.
     QString rowVersion() const override { return QStringLiteral("xmin::text"); }
 };

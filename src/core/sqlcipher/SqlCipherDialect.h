@@ -12,6 +12,7 @@ public:
                    const QStringList& values) const override;
     QString plainScan(const QString& table) const override;
     QString rowVersion() const override { return QStringLiteral("''"); }
+    QString changeCheck(const QString&) const override { return {}; }
 };
 
 const Dialect& dialect();

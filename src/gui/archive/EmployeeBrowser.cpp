@@ -115,6 +115,16 @@ TextTableModel::Rows EmployeeBrowser::loadRows(const conn::Query& query)
     return ArchiveDb::loadList(query);
 }
 
+QStringList EmployeeBrowser::shownTables() const
+{
+    return ArchiveDb::listTables();
+}
+
+void EmployeeBrowser::reloadAll()
+{
+    reloadEmployees();
+}
+
 QString EmployeeBrowser::countText(int rows) const
 {
     return QString::number(rows) + u" 人"_s;

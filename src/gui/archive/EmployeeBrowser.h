@@ -26,6 +26,8 @@ protected Q_SLOTS:
 
 protected:
     TextTableModel::Rows loadRows(const conn::Query& query) override;
+    QStringList shownTables() const override;
+    void reloadAll() override;
     QString countText(int rows) const override;
 
 private:

@@ -118,6 +118,17 @@ TextTableModel::Rows SalaryBrowser::loadRows(const conn::Query& query)
     return PayrollDb::loadPayments(query);
 }
 
+QStringList SalaryBrowser::shownTables() const
+{
+    return PayrollDb::paymentListTables();
+}
+
+void SalaryBrowser::reloadAll()
+{
+    reloadList();
+    refreshMonths();
+}
+
 QString SalaryBrowser::countText(int rows) const
 {
     return QString::number(rows);

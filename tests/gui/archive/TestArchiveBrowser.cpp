@@ -4,6 +4,7 @@
 #include "core/ProgramHome.h"
 #include "core/TextTableModel.h"
 #include "core/archive/ArchiveDb.h"
+#include "core/postgresql/PostgresConnection.h"
 #include "export/WorkbookTemplate.h"
 #include "gui/Services.h"
 #include "gui/archive/EmployeeBrowser.h"
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void filters();
     void emptySearchRefused();
     void editorSaveRefreshesList();
+    void otherClerksChangesShowOnActivation();
     void editorDeleteRefreshesCounts();
     void newEmployeesByTyping();
     void exportWritesTheTypeInNumberOrder();
@@ -251,6 +253,48 @@ void TestArchiveBrowser::editorSaveRefreshesList()
     QVERIFY(types->findText(u"合同工"_s) >= 0);
     QCOMPARE(types->itemText(types->count() - 1), u"全部"_s);
     QCOMPARE(types->count(), 5);
+}
+
+// On a server the list shows what another clerk changed once its window is active again, on the
+// row the clerk was on; unchanged tables are not read again.
+void TestArchiveBrowser::otherClerksChangesShowOnActivation()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    TestHome home(TestHome::OnServer);
+    company(home);
+    staff(home);
+    EmployeeBrowser browser(Operator{u"admin"_s, u"111111"_s});
+    QVERIFY(browser.load());
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowActive(&browser));
+    auto* list = browser.findChild<QTableView*>(u"employeeList"_s);
+    QVERIFY(clickTableRow(list, 1));
+    QCOMPARE(browser.model()->textAt(list->currentIndex().row(), 0), u"0004"_s);
+    int reloads = 0;
+    connect(browser.model(), &QAbstractItemModel::modelReset, this, [&] { ++reloads; });
+    QWidget elsewhere;
+    auto activate = [](QWidget* window) {
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window);
+    };
+    QVERIFY(activate(&elsewhere));
+    QVERIFY(activate(&browser));
+    QTest::qWait(50);
+    QCOMPARE(reloads, 0);
+
+    QVERIFY(activate(&elsewhere));
+    {
+        const auto other = conn::postgresql::connect(DatabaseSettings::server());
+        other->execute(u"INSERT INTO 基础档案表 (编号, 姓名, 职工类型) VALUES ('0000', '钱七', '正式职工')"_s);
+        other->execute(u"UPDATE 基础档案表 SET 姓名 = '赵六' WHERE 编号 = '0004'"_s);
+    }
+    QVERIFY(activate(&browser));
+    QTRY_COMPARE(numbers(browser), (QStringList{u"0000"_s, u"0001"_s, u"0004"_s, u"0005"_s}));
+    QCOMPARE(browser.model()->textAt(2, 2), u"赵六"_s);
+    QCOMPARE(list->currentIndex().row(), 2); // still 0004
+    QCOMPARE(browser.findChild<QLabel*>(u"totalCount"_s)->text(), u"6 人"_s);
+    QCOMPARE(browser.findChild<QLabel*>(u"listedCount"_s)->text(), u"4 人"_s);
 }
 
 void TestArchiveBrowser::editorDeleteRefreshesCounts()
