@@ -252,6 +252,19 @@ void createTables(conn::Connection& cn)
 
 void createLaterTables(conn::Connection& cn)
 {
+    // They are made together, in this order: where the last is, every one is. So a server role
+    // without the right to create tables (which even CREATE … IF NOT EXISTS needs) is never asked
+    // for it once the tables are there.
+    static const QString last = [] {
+        static const QRegularExpression table(uR"(^CREATE TABLE IF NOT EXISTS (\S+))"_s);
+        QString name;
+        for (const char* ddl : kLaterTables)
+            if (const QRegularExpressionMatch m = table.match(QString::fromUtf8(ddl)); m.hasMatch())
+                name = m.captured(1);
+        return name;
+    }();
+    if (cn.hasTable(last))
+        return;
     for (const char* ddl : kLaterTables)
         cn.execute(cn.dialect().definition(QString::fromUtf8(ddl)));
 }

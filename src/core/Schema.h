@@ -21,7 +21,8 @@ const QStringList& lookupListNames();
 
 void createTables(conn::Connection& cn);
 // Creates the tables that are made the first time they are needed, where still missing. A table
-// the program adds later joins them (or the eleven): what a restore accepts is what these make.
+// the program adds later joins them at the end (or the eleven): what a restore accepts is what
+// these make.
 void createLaterTables(conn::Connection& cn);
 // Whether the database holds the table (one made on first use may be missing).
 bool hasTable(conn::Connection& cn, const QString& name);

@@ -1,3 +1,4 @@
+#include "core/Backup.h"
 #include "core/Connection.h"
 #include "core/DatabaseSettings.h"
 #include "core/ProgramHome.h"
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void keylessTablesKeepTheirOrder_data() { engines(); }
     void keylessTablesKeepTheirOrder();
     void monthRunWaitsForAnotherClerksRun();
+    void tableRightsAreEnough();
     void savesFollowTheRowVersion_data() { engines(); }
     void savesFollowTheRowVersion();
     void settings_data();
@@ -418,6 +420,42 @@ void TestEngines::monthRunWaitsForAnotherClerksRun()
 
 // A clerk's saves follow one another; on the server a save after another clerk's change, or after
 // the record was deleted, writes nothing and says which.
+// The program works under a role that may only read and write the program's tables and their
+// keys, as the README has the administrator grant: it owns nothing and may create nothing.
+void TestEngines::tableRightsAreEnough()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    TestHome home(TestHome::OnServer);
+    const qint64 employee = home.addEmployee(u"001"_s, u"甲"_s, u"正式职工"_s);
+    conn::Session()->execute(u"INSERT INTO 工资管理表 (gzgid, 姓名, 岗位工资) VALUES (?, '甲', 300000)"_s, {employee});
+    const QString role = u"clerk_"_s + QUuid::createUuid().toString(QUuid::Id128);
+    const DatabaseSettings::Server server = DatabaseSettings::server();
+    const auto owner = conn::postgresql::connect(server);
+    owner->execute(u"REVOKE ALL ON SCHEMA public FROM PUBLIC"_s);
+    for (const QString& statement :
+         {u"CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE"_s, u"GRANT USAGE ON SCHEMA public TO %1"_s,
+          u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"_s,
+          u"GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %1"_s})
+        owner->execute(statement.arg(role));
+    const auto dropRole = qScopeGuard([&] {
+        owner->execute(u"DROP OWNED BY %1"_s.arg(role));
+        owner->execute(u"DROP ROLE %1"_s.arg(role));
+    });
+    QSettings(ProgramHome::settingsFile(), QSettings::IniFormat).setValue(u"database/user"_s, role);
+
+    PayrollDb::setTaxByDefault(true);
+    PayrollDb::runMonth(u"202612"_s, u"admin"_s, true, {});
+    home.addEmployee(u"002"_s, u"乙"_s, u"正式职工"_s);
+    const QString backup = Backup::makeBackup(QDate(2026, 12, 13));
+    Backup::restore(backup, QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    QVERIFY(home.addEmployee(u"003"_s, u"丙"_s, u"正式职工"_s) > employee + 1);
+    conn::Session cn;
+    QCOMPARE(cn->text(u"SELECT current_user"_s), role);
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = '202612'"_s), 1);
+    QCOMPARE(cn->texts(u"SELECT 姓名 FROM 基础档案表 ORDER BY zgid"_s), (QStringList{u"甲"_s, u"乙"_s, u"丙"_s}));
+    QVERIFY_THROWS_EXCEPTION(DbError, cn->execute(u"CREATE TABLE 另一张表 (x bigint)"_s));
+}
+
 void TestEngines::savesFollowTheRowVersion()
 {
     QFETCH(TestEngine, engine);
