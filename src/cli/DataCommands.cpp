@@ -75,16 +75,23 @@ int initDemo(const Invocation& run)
     return Done;
 }
 
+// Says that the command is only for a home whose settings name a server, when they do not.
+bool refusedOffServer(const Invocation& run)
+{
+    if (DatabaseSettings::engine() == DatabaseSettings::Engine::PostgreSql)
+        return false;
+    run.err << u"%1 只用于数据库服务器：请先在程序目录的 hrpay.ini 中设置 [database] engine=postgresql "
+               u"及服务器的 host、dbname、user。"_s.arg(run.command.option())
+            << Qt::endl;
+    return true;
+}
+
 // Makes the program's tables in the empty server database the home's settings name, with the
 // first operator holding every right.
 int serverInit(const Invocation& run)
 {
-    if (DatabaseSettings::engine() != DatabaseSettings::Engine::PostgreSql) {
-        run.err << u"--server-init 只用于数据库服务器：请先在程序目录的 hrpay.ini 中设置 [database] engine=postgresql "
-                   u"及服务器的 host、dbname、user。"_s
-                << Qt::endl;
+    if (refusedOffServer(run))
         return Refused;
-    }
     const QString name = run.user.trimmed();
     if (name.isEmpty()) {
         run.err << u"请输入操作员名称！"_s << Qt::endl;
@@ -108,12 +115,8 @@ int serverInit(const Invocation& run)
 // Puts a backup's rows into the empty server database the home's settings name.
 int load(const Invocation& run)
 {
-    if (DatabaseSettings::engine() != DatabaseSettings::Engine::PostgreSql) {
-        run.err << u"--load 只用于数据库服务器：请先在程序目录的 hrpay.ini 中设置 [database] engine=postgresql "
-                   u"及服务器的 host、dbname、user。"_s
-                << Qt::endl;
+    if (refusedOffServer(run))
         return Refused;
-    }
     try {
         const Backup::LoadSummary loaded = Backup::loadOntoServer(QFileInfo(run.commandValue).absoluteFilePath());
         run.out << u"备份已载入数据库服务器上的数据库 %1：%2 张表，共 %3 行，核对无误。"_s.arg(
