@@ -8,6 +8,7 @@
 #include "Engine.h"
 #include "Operations.h"
 #include "core/Connection.h"
+#include "core/DatabaseSettings.h"
 #include "core/ProgramHome.h"
 #include "core/payroll/PayrollDb.h"
 
@@ -105,6 +106,13 @@ int main(int argc, char** argv)
     }
     const BenchContext context = contextFor(arguments.first(), work.path());
     const QString only = arguments.value(1);
+    if (DatabaseSettings::engine() == DatabaseSettings::Engine::PostgreSql) {
+        printHeading();
+        bool agreed = true;
+        for (const Operation& operation : serverOperations(context))
+            agreed = runPairs(operation, only) && agreed;
+        return agreed ? 0 : 1;
+    }
     {
         conn::Session warm; // the key derivation of a first open is measured on its own
     }

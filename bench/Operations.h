@@ -26,6 +26,8 @@ std::vector<Operation> startOperations(const BenchContext& context);
 std::vector<Operation> archiveOperations(const BenchContext& context);
 std::vector<Operation> payrollOperations(const BenchContext& context);
 std::vector<Operation> monthRunOperations(const BenchContext& context);
+// For a home whose settings name a server: these alone (ServerOperations.cpp).
+std::vector<Operation> serverOperations(const BenchContext& context);
 
 // The program's headless exports, by the name of the operation that measures each, and the
 // arguments that run each on the context's home (writing into its work folder).
