@@ -215,15 +215,17 @@ public:
     qint64 lastInsertId() const override
     {
         // The server's last key given in this session; asked under a savepoint inside a
-        // transaction, since a session that made none makes the question fail.
-        const bool inTransaction = PQtransactionStatus(m_connection) == PQTRANS_INTRANS;
-        if (inTransaction)
+        // transaction until it is known to be there, since a session that made none makes the
+        // question fail. Once given, it stays for the session (a bulk insert asks once a row).
+        const bool guarded = !m_lastKeyGiven && PQtransactionStatus(m_connection) == PQTRANS_INTRANS;
+        if (guarded)
             PQclear(PQexec(m_connection, "SAVEPOINT hrpay_last_key"));
         Result result(PQexec(m_connection, "SELECT lastval()"));
         const bool ok = PQresultStatus(result.result) == PGRES_TUPLES_OK && PQntuples(result.result) == 1;
-        if (inTransaction)
+        if (guarded)
             PQclear(PQexec(m_connection, ok ? "RELEASE SAVEPOINT hrpay_last_key"
                                             : "ROLLBACK TO SAVEPOINT hrpay_last_key"));
+        m_lastKeyGiven = m_lastKeyGiven || ok;
         return ok ? std::strtoll(PQgetvalue(result.result, 0, 0), nullptr, 10) : 0;
     }
 
@@ -347,6 +349,7 @@ private:
 
     PGconn* m_connection;
     int m_statements = 0;
+    mutable bool m_lastKeyGiven = false; // lastval() answers in this session
 };
 
 } // namespace
