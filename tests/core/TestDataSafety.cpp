@@ -316,8 +316,7 @@ void TestDataSafety::deskBackupLoadsOntoAnEmptyServer()
 {
     SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
     TestHome desk(TestHome::Empty);
-    QString problem;
-    QVERIFY(ProgramHome::ensureFolders(&problem));
+    ProgramHome::ensureFolders();
     DemoCompany::create(ProgramHome::dataFile(), ProgramHome::databasePassword(), {12, 2, QDate(2026, 12, 13)});
     qint64 deleted = 0;
     {
