@@ -1,9 +1,10 @@
 #include "export/XlsxWorkbook.h"
 
+#include "export/XmlScanner.h"
+
 #include <QDir>
 #include <QHash>
 #include <QUrl>
-#include <QXmlStreamReader>
 
 #include <cmath>
 
@@ -12,150 +13,10 @@ using namespace Qt::StringLiterals;
 namespace Workbook {
 namespace {
 
-constexpr qint64 kChunk = 64 * 1024;
 constexpr int kMaxColumn = 16384; // XFD
 constexpr int kMaxRow = 1048576;
 
-// One part of the workbook as XML, inflated in chunks straight into the XML reader. A DTD is
-// refused before anything in it could be used: spreadsheet programs never write one, and its
-// entities are how "billion laughs" files blow up.
-class XmlPart final {
-    Q_DISABLE_COPY_MOVE(XmlPart)
-public:
-    XmlPart(const ZipReader& zip, const QString& part) : m_zip(zip), m_part(zip.open(part)) {}
-
-    // The next token; EndDocument once the root element has ended. Throws ReadError.
-    QXmlStreamReader::TokenType next()
-    {
-        if (m_done)
-            return QXmlStreamReader::EndDocument;
-        for (;;) {
-            const QXmlStreamReader::TokenType token = m_xml.readNext();
-            switch (token) {
-            case QXmlStreamReader::Invalid:
-                if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !m_atEnd) {
-                    feed();
-                    continue;
-                }
-                damaged(m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError ? u"内容不完整"_s
-                                                                                       : m_xml.errorString());
-            case QXmlStreamReader::DTD:
-                throw ReadError(u"工作簿“%1”的 %2 含有 DTD 声明（DOCTYPE 或实体定义），电子表格程序不会写出这样的内容，"
-                                u"可能是恶意构造的文件，已拒绝读取。"_s.arg(m_zip.fileName(), m_part->name()));
-            case QXmlStreamReader::StartElement:
-                ++m_depth;
-                return token;
-            case QXmlStreamReader::EndElement:
-                if (--m_depth == 0)
-                    m_done = true;
-                return token;
-            case QXmlStreamReader::EndDocument:
-                m_done = true;
-                return token;
-            default:
-                return token;
-            }
-        }
-    }
-
-    // Inside an element: true on the start of its next child (which the caller reads or skips
-    // whole), false on the element's own end.
-    bool nextChild()
-    {
-        for (;;) {
-            const auto token = next();
-            if (token == QXmlStreamReader::StartElement)
-                return true;
-            if (token == QXmlStreamReader::EndElement)
-                return false;
-            if (token == QXmlStreamReader::EndDocument)
-                damaged(u"内容不完整"_s);
-        }
-    }
-
-    QStringView name() const { return m_xml.name(); }
-    QXmlStreamAttributes attributes() const { return m_xml.attributes(); }
-
-    // On a start element: the text inside it, at most `maxChars`; the reader then stands on its
-    // end element. Nothing when the text is longer.
-    std::optional<QString> text(qint64 maxChars)
-    {
-        QString text;
-        const int depth = m_depth;
-        for (;;) {
-            const auto token = next();
-            if (token == QXmlStreamReader::Characters) {
-                if (text.size() + m_xml.text().size() > maxChars)
-                    return std::nullopt;
-                if (text.isEmpty())
-                    text = m_xml.text().toString(); // mostly the only piece: one allocation of its size
-                else
-                    text += m_xml.text();
-            } else if (token == QXmlStreamReader::EndElement && m_depth < depth) {
-                return text;
-            } else if (token == QXmlStreamReader::EndDocument) {
-                damaged(u"内容不完整"_s);
-            }
-        }
-    }
-
-    // On an <si> or <is>: the texts of its runs, without the phonetic guides (<rPh>) that East
-    // Asian spreadsheet programs keep beside a text.
-    std::optional<QString> richText(qint64 maxChars)
-    {
-        QString text;
-        const int depth = m_depth;
-        for (;;) {
-            const auto token = next();
-            if (token == QXmlStreamReader::StartElement && name() == u"t"_s) {
-                const std::optional<QString> run = this->text(maxChars - text.size());
-                if (!run)
-                    return std::nullopt;
-                text += *run;
-            } else if (token == QXmlStreamReader::StartElement && name() == u"rPh"_s) {
-                skipElement();
-            } else if (token == QXmlStreamReader::EndElement && m_depth < depth) {
-                return text;
-            } else if (token == QXmlStreamReader::EndDocument) {
-                damaged(u"内容不完整"_s);
-            }
-        }
-    }
-
-    // On a start element: passes over everything up to its end.
-    void skipElement()
-    {
-        const int depth = m_depth;
-        while (m_depth >= depth)
-            if (next() == QXmlStreamReader::EndDocument)
-                damaged(u"内容不完整"_s);
-    }
-
-    [[noreturn]] void damaged(const QString& detail) const
-    {
-        throw ReadError(u"工作簿“%1”已损坏：%2 无法读取（%3）。"_s.arg(m_zip.fileName(), m_part->name(), detail));
-    }
-
-private:
-    void feed()
-    {
-        QByteArray chunk(kChunk, Qt::Uninitialized);
-        const qint64 got = m_part->read(chunk.data(), chunk.size());
-        if (got == 0) {
-            m_atEnd = true;
-            return;
-        }
-        chunk.truncate(got);
-        m_xml.addData(chunk);
-    }
-
-    const ZipReader& m_zip;
-    std::unique_ptr<ZipReader::Part> m_part;
-    QXmlStreamReader m_xml;
-    int m_depth = 0;
-    bool m_atEnd = false; // the part has no more bytes
-    bool m_done = false;  // the root element has ended
-};
+using Token = XmlScanner::Token;
 
 struct Relationship {
     QString type;
@@ -182,15 +43,13 @@ QHash<QString, Relationship> relationships(const ZipReader& zip, const QString& 
     QHash<QString, Relationship> found;
     if (!zip.contains(relsPart))
         return found;
-    XmlPart xml(zip, relsPart);
-    for (auto token = xml.next(); token != QXmlStreamReader::EndDocument; token = xml.next()) {
-        if (token != QXmlStreamReader::StartElement || xml.name() != u"Relationship"_s)
+    XmlScanner xml(zip, relsPart);
+    for (auto token = xml.next(); token != Token::EndDocument; token = xml.next()) {
+        if (token != Token::StartElement || xml.name() != "Relationship")
             continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        if (a.value(u"TargetMode"_s) == u"External"_s)
+        if (xml.attribute("TargetMode") == u"External"_s)
             continue;
-        found.insert(a.value(u"Id"_s).toString(),
-                     {a.value(u"Type"_s).toString(), resolvePart(source, a.value(u"Target"_s).toString())});
+        found.insert(xml.attribute("Id"), {xml.attribute("Type"), resolvePart(source, xml.attribute("Target"))});
     }
     return found;
 }
@@ -242,32 +101,67 @@ QDate dateOfSerial(double serial, bool dates1904)
     return day < 60 ? QDate(1899, 12, 31).addDays(day) : QDate(1899, 12, 30).addDays(day);
 }
 
+// A row or cell number as written: digits only; -1 when there are none or too many.
+int parseNumber(QByteArrayView digits)
+{
+    if (digits.isEmpty() || digits.size() > 9)
+        return -1;
+    int number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
 // "BC12" → column 55 and row 12 (0 where the reference has none); column 0 when malformed.
-std::pair<int, int> parseReference(QStringView reference)
+std::pair<int, int> parseReference(QByteArrayView reference)
 {
     int column = 0;
     qsizetype i = 0;
     for (; i < reference.size(); ++i) {
-        const char16_t c = reference.at(i).unicode();
-        const char16_t upper = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-        if (upper < u'A' || upper > u'Z')
+        const char c = reference.at(i);
+        const char upper = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+        if (upper < 'A' || upper > 'Z')
             break;
-        column = column * 26 + (upper - u'A' + 1);
+        column = column * 26 + (upper - 'A' + 1);
         if (column > kMaxColumn)
             return {0, 0};
     }
-    bool ok = true;
-    const int row = i < reference.size() ? reference.mid(i).toInt(&ok) : 0;
-    if (!ok || row < 0 || row > kMaxRow)
+    const int row = i < reference.size() ? parseNumber(reference.sliced(i)) : 0;
+    if (row < 0 || row > kMaxRow)
         return {0, 0};
     return {column, row};
+}
+
+enum class CellType { Number, Shared, Inline, Formula, Boolean, Error, Date, Unknown };
+
+CellType cellType(QByteArrayView type)
+{
+    if (type.isEmpty() || type == "n")
+        return CellType::Number;
+    if (type == "s")
+        return CellType::Shared;
+    if (type == "inlineStr")
+        return CellType::Inline;
+    if (type == "str")
+        return CellType::Formula;
+    if (type == "b")
+        return CellType::Boolean;
+    if (type == "e")
+        return CellType::Error;
+    if (type == "d")
+        return CellType::Date;
+    return CellType::Unknown;
 }
 
 // One worksheet, streamed row by row.
 class XlsxSheet final : public SheetSource {
 public:
     XlsxSheet(std::shared_ptr<const XlsxWorkbook> workbook, QString name, const QString& part)
-        : m_workbook(std::move(workbook)), m_name(std::move(name)), m_xml(m_workbook->zip(), part)
+        : m_workbook(std::move(workbook)), m_name(std::move(name)), m_xml(m_workbook->zip(), part),
+          m_maxChars(m_workbook->zip().limits().cellChars)
     {
     }
     QString sheetName() const override { return m_name; }
@@ -277,17 +171,17 @@ public:
         row.number = 0;
         row.cells.clear();
         while (!m_ended) {
-            const auto token = m_xml.next();
-            if (token == QXmlStreamReader::EndDocument) {
+            const Token token = m_xml.next();
+            if (token == Token::EndDocument) {
                 m_ended = true;
-            } else if (token == QXmlStreamReader::EndElement && m_inData && m_xml.name() == u"sheetData"_s) {
+            } else if (token == Token::EndElement && m_inData && m_xml.name() == "sheetData") {
                 m_ended = true; // what follows (merged cells, print settings) is not needed
-            } else if (token == QXmlStreamReader::StartElement && !m_inData) {
-                m_inData = m_xml.name() == u"sheetData"_s;
-            } else if (token == QXmlStreamReader::StartElement && m_xml.name() == u"row"_s) {
+            } else if (token == Token::StartElement && !m_inData) {
+                m_inData = m_xml.name() == "sheetData";
+            } else if (token == Token::StartElement && m_xml.name() == "row") {
                 readRow(row);
                 return true;
-            } else if (token == QXmlStreamReader::StartElement) {
+            } else if (token == Token::StartElement) {
                 m_xml.skipElement();
             }
         }
@@ -295,33 +189,35 @@ public:
     }
 
 private:
+    enum class Found { Nothing, Value, InlineText }; // what a cell holds: its last <v> or <is>
+
     void readRow(SheetRow& row)
     {
         // A row without its number follows the one before; so does a cell without its place.
-        const QString number = m_xml.attributes().value(u"r"_s).toString();
+        const QByteArrayView number = m_xml.attribute("r", m_scratch);
         bool numbered = !number.isEmpty();
         if (numbered) {
-            bool ok = false;
-            row.number = number.toInt(&ok);
-            if (!ok || row.number < 1 || row.number > kMaxRow)
-                m_xml.damaged(u"行号“%1”无效"_s.arg(number));
+            row.number = parseNumber(number);
+            if (row.number < 1 || row.number > kMaxRow)
+                m_xml.damaged(u"行号“%1”无效"_s.arg(QString::fromUtf8(number)));
         } else {
             row.number = m_lastRow + 1;
         }
         int column = 0;
         while (m_xml.nextChild()) {
-            if (m_xml.name() != u"c"_s) {
+            if (m_xml.name() != "c") {
                 m_xml.skipElement();
                 continue;
             }
-            const QXmlStreamAttributes attributes = m_xml.attributes();
-            const QStringView reference = attributes.value(u"r"_s);
+            // The attributes last only until the cell's content is read.
+            const QByteArrayView reference = m_xml.attribute("r", m_scratch);
             if (reference.isEmpty()) {
                 ++column;
             } else {
                 const auto [referencedColumn, referencedRow] = parseReference(reference);
                 if (referencedColumn == 0)
-                    refuseCell(row.number, column + 1, u"单元格位置“%1”无效，工作簿已损坏。"_s.arg(reference));
+                    refuseCell(row.number, column + 1,
+                               u"单元格位置“%1”无效，工作簿已损坏。"_s.arg(QString::fromUtf8(reference)));
                 column = referencedColumn;
                 if (!numbered && referencedRow > 0) {
                     row.number = referencedRow;
@@ -330,65 +226,77 @@ private:
             }
             if (column > kMaxColumn)
                 refuseCell(row.number, kMaxColumn, u"单元格超出了工作表的最后一列，工作簿已损坏。"_s);
-            if (keeps(column))
-                readCell(attributes, row, column);
-            else
+            if (!keeps(column)) {
                 m_xml.skipElement();
+                continue;
+            }
+            const QByteArrayView type = m_xml.attribute("t", m_scratch);
+            const CellType kind = cellType(type);
+            if (kind == CellType::Unknown)
+                refuseCell(row.number, column, u"单元格类型“%1”无法识别，工作簿已损坏。"_s.arg(QString::fromUtf8(type)));
+            readCell(row, column, kind, std::max(parseNumber(m_xml.attribute("s", m_scratch)), 0));
         }
         m_lastRow = row.number;
     }
 
-    void readCell(const QXmlStreamAttributes& attributes, SheetRow& row, int column)
+    void readCell(SheetRow& row, int column, CellType type, int style)
     {
-        const QStringView type = attributes.value(u"t"_s); // the attributes are kept until the cell is read
-        const int style = attributes.value(u"s"_s).toInt();
-        const qint64 maxChars = m_workbook->zip().limits().cellChars;
-        QString value;
-        bool hasValue = false, hasFormula = false;
+        Found last = Found::Nothing;
+        bool hasFormula = false;
         while (m_xml.nextChild()) {
-            const QStringView name = m_xml.name();
-            std::optional<QString> text;
-            if (name == u"v"_s) {
-                text = m_xml.text(maxChars);
-            } else if (name == u"is"_s) {
-                text = m_xml.richText(maxChars);
+            const QByteArrayView name = m_xml.name();
+            if (name == "v") {
+                if (!m_xml.textBytes(m_value, m_maxChars * 3))
+                    refuseTooLong(row.number, column);
+                last = Found::Value;
+            } else if (name == "is") {
+                const std::optional<QString> text = m_xml.richText(m_maxChars);
+                if (!text)
+                    refuseTooLong(row.number, column);
+                m_inline = *text;
+                last = Found::InlineText;
             } else {
-                hasFormula = hasFormula || name == u"f"_s;
+                hasFormula = hasFormula || name == "f";
                 m_xml.skipElement();
-                continue;
             }
-            if (!text)
-                refuseCell(row.number, column, u"单元格的文本超过 %1 个字符。"_s.arg(maxChars));
-            value = *text;
-            hasValue = !value.isEmpty() || name == u"is"_s; // a library may write an empty <v/>
         }
         SheetCell& cell = cellAt(row, column);
         cell = SheetCell();
-        if (!hasValue) {
-            // A formula whose result was never calculated and saved shows nothing yet means something.
+        // A library may write an empty <v/>; a formula whose result was never calculated and saved
+        // shows nothing yet means something.
+        if (last == Found::Nothing || (last == Found::Value && m_value.isEmpty())) {
             if (hasFormula)
                 cell.kind = CellKind::Error;
             return;
         }
-        if (type == u"s"_s) {
+        if (type == CellType::Shared) {
             bool ok = false;
-            const qulonglong index = value.toULongLong(&ok);
+            const qulonglong index = last == Found::Value ? QByteArrayView(m_value).trimmed().toULongLong(&ok) : 0;
             if (!ok || index >= m_workbook->sharedCount())
-                refuseCell(row.number, column, u"共享文本编号“%1”不存在，工作簿已损坏。"_s.arg(value));
+                refuseCell(row.number, column, u"共享文本编号“%1”不存在，工作簿已损坏。"_s.arg(valueText(last)));
             setText(cell, m_workbook->shared(std::size_t(index)));
-        } else if (type == u"inlineStr"_s || type == u"str"_s) {
+            return;
+        }
+        const QString value = valueText(last);
+        switch (type) {
+        case CellType::Inline:
+        case CellType::Formula:
             setText(cell, value);
-        } else if (type == u"b"_s) {
+            break;
+        case CellType::Boolean:
             cell.kind = CellKind::Boolean;
             cell.raw = value.trimmed();
-        } else if (type == u"e"_s) {
+            break;
+        case CellType::Error:
             cell.kind = CellKind::Error;
             cell.raw = value.trimmed();
-        } else if (type == u"d"_s) {
+            break;
+        case CellType::Date:
             cell.kind = CellKind::Date;
             cell.raw = value.trimmed();
             cell.date = QDate::fromString(cell.raw.left(10), Qt::ISODate);
-        } else if (type.isEmpty() || type == u"n"_s) {
+            break;
+        default: {
             cell.raw = value.trimmed();
             bool ok = false;
             const double number = cell.raw.toDouble(&ok);
@@ -396,9 +304,18 @@ private:
                 refuseCell(row.number, column, u"数字“%1”无法识别，工作簿已损坏。"_s.arg(cell.raw));
             cell.kind = m_workbook->isDateStyle(style) ? CellKind::Date : CellKind::Number;
             cell.date = dateOfSerial(number, m_workbook->dates1904());
-        } else {
-            refuseCell(row.number, column, u"单元格类型“%1”无法识别，工作簿已损坏。"_s.arg(type));
         }
+        }
+    }
+
+    QString valueText(Found last) const
+    {
+        return last == Found::InlineText ? m_inline : QString::fromUtf8(m_value);
+    }
+
+    [[noreturn]] void refuseTooLong(int row, int column) const
+    {
+        refuseCell(row, column, u"单元格的文本超过 %1 个字符。"_s.arg(m_maxChars));
     }
 
     static void setText(SheetCell& cell, const QString& text)
@@ -409,7 +326,11 @@ private:
 
     std::shared_ptr<const XlsxWorkbook> m_workbook;
     QString m_name;
-    XmlPart m_xml;
+    XmlScanner m_xml;
+    qint64 m_maxChars;
+    QByteArray m_scratch; // an attribute with references decoded
+    QByteArray m_value;   // the cell's <v>, as written
+    QString m_inline;     // the cell's <is>
     int m_lastRow = 0;
     bool m_inData = false;
     bool m_ended = false;
@@ -431,24 +352,20 @@ XlsxWorkbook::XlsxWorkbook(const QString& path, const QString& fileName, const R
         throw ReadError(u"“%1”不是 Excel 工作簿（.xlsx），无法读取。"_s.arg(fileName));
     }
     const QHash<QString, Relationship> parts = relationships(m_zip, workbookPart);
-    XmlPart workbook(m_zip, workbookPart);
-    for (auto token = workbook.next(); token != QXmlStreamReader::EndDocument; token = workbook.next()) {
-        if (token != QXmlStreamReader::StartElement)
+    XmlScanner workbook(m_zip, workbookPart);
+    for (auto token = workbook.next(); token != Token::EndDocument; token = workbook.next()) {
+        if (token != Token::StartElement)
             continue;
-        if (workbook.name() == u"workbookPr"_s) {
-            const QStringView system = workbook.attributes().value(u"date1904"_s);
+        if (workbook.name() == "workbookPr") {
+            const QString system = workbook.attribute("date1904");
             m_dates1904 = system == u"1"_s || system == u"true"_s;
-        } else if (workbook.name() == u"sheet"_s) {
-            const QXmlStreamAttributes a = workbook.attributes();
-            QString id; // r:id, whichever prefix the relationships namespace has
-            for (const QXmlStreamAttribute& attribute : a)
-                if (attribute.name() == u"id"_s && !attribute.namespaceUri().isEmpty())
-                    id = attribute.value().toString();
-            const Relationship target = parts.value(id);
+        } else if (workbook.name() == "sheet") {
+            // r:id, whichever prefix the relationships namespace has
+            const Relationship target = parts.value(workbook.prefixedAttribute("id"));
+            const QString state = workbook.attribute("state");
             // Chart sheets and old dialog sheets hold no rows.
             if (target.type.endsWith(u"/worksheet"_s))
-                m_sheets.append({a.value(u"name"_s).toString(), target.target, !a.value(u"state"_s).isEmpty() &&
-                                                                                    a.value(u"state"_s) != u"visible"_s});
+                m_sheets.append({workbook.attribute("name"), target.target, !state.isEmpty() && state != u"visible"_s});
         }
     }
     for (const Relationship& r : parts) {
@@ -493,11 +410,14 @@ void XlsxWorkbook::readSharedStrings(const QString& part)
     auto tooMany = [&] {
         return ReadError(u"工作簿“%1”的文本过多（超过 %2 万字），无法读取。"_s.arg(m_zip.fileName()).arg(limit / 10000));
     };
-    XmlPart xml(m_zip, part);
-    for (auto token = xml.next(); token != QXmlStreamReader::EndDocument; token = xml.next()) {
-        if (token != QXmlStreamReader::StartElement || xml.name() != u"si"_s)
+    XmlScanner xml(m_zip, part);
+    for (auto token = xml.next(); token != Token::EndDocument; token = xml.next()) {
+        if (token != Token::StartElement || xml.name() != "si")
             continue;
-        const std::optional<QString> text = xml.richText(limit - m_sharedText.size());
+        const std::optional<QString> text = xml.richText(std::min(limit - m_sharedText.size(), m_zip.limits().cellChars));
+        if (!text && m_sharedText.size() + m_zip.limits().cellChars < limit)
+            throw ReadError(u"工作簿“%1”中有一段文本超过 %2 个字符，无法读取。"_s.arg(m_zip.fileName())
+                                .arg(m_zip.limits().cellChars));
         // Each string's place costs memory too, however short the string.
         if (!text || qint64(m_sharedEnds.size()) >= limit / 4)
             throw tooMany();
@@ -510,19 +430,20 @@ void XlsxWorkbook::readStyles(const QString& part)
 {
     QHash<int, bool> customDates; // number format id → shows a date
     bool inCellFormats = false;
-    XmlPart xml(m_zip, part);
-    for (auto token = xml.next(); token != QXmlStreamReader::EndDocument; token = xml.next()) {
-        if (xml.name() == u"cellXfs"_s) {
-            inCellFormats = token == QXmlStreamReader::StartElement;
-        } else if (token != QXmlStreamReader::StartElement) {
+    XmlScanner xml(m_zip, part);
+    for (auto token = xml.next(); token != Token::EndDocument; token = xml.next()) {
+        if (token == Token::Text) {
             continue;
-        } else if (xml.name() == u"numFmt"_s) {
-            const QXmlStreamAttributes a = xml.attributes();
-            customDates.insert(a.value(u"numFmtId"_s).toInt(), isDateFormat(a.value(u"formatCode"_s).toString()));
-        } else if (xml.name() == u"xf"_s && inCellFormats) {
+        } else if (xml.name() == "cellXfs") {
+            inCellFormats = token == Token::StartElement;
+        } else if (token != Token::StartElement) {
+            continue;
+        } else if (xml.name() == "numFmt") {
+            customDates.insert(xml.attribute("numFmtId").toInt(), isDateFormat(xml.attribute("formatCode")));
+        } else if (xml.name() == "xf" && inCellFormats) {
             if (m_dateStyles.size() >= 1u << 20)
                 xml.damaged(u"单元格格式过多"_s);
-            const int id = xml.attributes().value(u"numFmtId"_s).toInt();
+            const int id = xml.attribute("numFmtId").toInt();
             m_dateStyles.push_back(customDates.contains(id) ? customDates.value(id) : isBuiltInDateFormat(id));
         }
     }

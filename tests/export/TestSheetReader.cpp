@@ -180,6 +180,8 @@ private Q_SLOTS:
     void headingNotFound();
     void sheetsThroughTheWorkbook();
     void dates1904();
+    void markupAsWritersWriteIt_data();
+    void markupAsWritersWriteIt();
     void csvFiles_data();
     void csvFiles();
     void thirdPartyWorkbook();
@@ -425,6 +427,80 @@ void TestSheetReader::dates1904()
     QCOMPARE(row.cell(1).asDate(), QDate(1904, 3, 1));
 }
 
+void TestSheetReader::markupAsWritersWriteIt_data()
+{
+    // Whole worksheet and shared-string parts as various writers lay them out; every one reads as
+    // the rows given. The shared strings are 值, 张 and 张三 unless a row brings its own.
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QByteArray>("sharedStrings");
+    QTest::addColumn<QString>("rows");
+    const QByteArray ns = "\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    // Headings 值, 乙 and 丙 in row 1.
+    const QByteArray headings = "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>乙</t></is></c>"
+                                "<c r=\"C1\" t=\"inlineStr\"><is><t>丙</t></is></c>";
+    auto plain = [&](const QByteArray& rows) -> QByteArray {
+        return head + "<worksheet xmlns=" + ns + "><sheetData><row r=\"1\">" + headings + "</row>" + rows +
+               "</sheetData></worksheet>";
+    };
+
+    QTest::newRow("prefixed elements") << head + "<x:worksheet xmlns:x=" + ns + "><x:sheetData><x:row r=\"1\">"
+                                                 "<x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c><x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>丙</x:t></x:is></x:c>"
+                                                 "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>乙</x:t></x:is></x:c></x:row><x:row r=\"3\"><x:c "
+                                                 "r=\"A3\" t=\"inlineStr\"><x:is><x:t>甲</x:t></x:is></x:c><x:c r=\"B3\">"
+                                                 "<x:v>12</x:v></x:c></x:row></x:sheetData></x:worksheet>"
+                                       << head + "<x:sst xmlns:x=" + ns + "><x:si><x:t>值</x:t></x:si></x:sst>"
+                                       << u"3: 甲|12|"_s;
+    QTest::newRow("attributes in any order, single quotes")
+        << plain("<row spans='1:2' r='3'><c t='s' s='0' r='A3'><v>1</v></c><c s = \"1\"\tr=\"B3\" ><v>32874</v></c></row>")
+        << QByteArray() << u"3: 张|1990-01-01|"_s;
+    QTest::newRow("self-closing rows, cells and values")
+        << plain("<row r=\"2\"/><row r=\"3\"><c r=\"A3\" s=\"1\"/><c r=\"B3\" t=\"s\"><v>1</v></c><c r=\"C3\"><v/></c>"
+                 "</row><row r=\"4\" /><row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t/></is></c><c r=\"B5\"><v>7</v></c></row>")
+        << QByteArray() << u"3: |张|\n5: |7|"_s;
+    QTest::newRow("entities and character references")
+        << plain("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>&lt;A&amp;B&gt; &quot;C&apos; &#20013;&#x6587;&#x1F600;</t>"
+                 "</is></c><c r=\"B3\" t=\"str\"><f>A3&amp;\"\"</f><v>x&#10;y</v></c></row>")
+        << QByteArray() << u"3: <A&B> \"C' 中文😀|x\ny|"_s;
+    QTest::newRow("rich text runs and xml:space")
+        << plain("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><r><rPr><b/><sz val=\"11\"/></rPr><t>张</t></r><r>"
+                 "<t xml:space=\"preserve\"> 三 </t></r><rPh sb=\"0\" eb=\"1\"><t>zhang</t></rPh></is></c>"
+                 "<c r=\"B3\" t=\"s\"><v>2</v></c><c r=\"C3\" t=\"s\"><v>1</v></c></row>")
+        << head + "<sst xmlns=" + ns + " count=\"3\" uniqueCount=\"3\"><si><t>值</t></si><si><r><t>a</t></r><r><rPr/>"
+                  "<t xml:space='preserve'>&amp; b</t></r></si><si><t>&#x5F20;</t><phoneticPr fontId=\"1\"/></si></sst>"
+        << u"3: 张 三 |张|a& b"_s;
+    QTest::newRow("pretty-printed with CR LF, comments, instructions, CDATA, a byte order mark")
+        << "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>\r\n<!-- written by hand -->\r\n<worksheet xmlns=" + ns +
+               ">\r\n  <sheetData>\r\n    <row r=\"1\">\r\n      <c r=\"A1\" t=\"s\">\r\n        <v>0</v>\r\n      </c>\r\n      " +
+               headings.sliced(headings.indexOf("<c r=\"B1")) + "\r\n    </row>\r\n    <?some-tool keep?>\r\n    <row r=\"3\">\r\n      <c r=\"A3\" t=\"inlineStr\"><is><t>a\r\nb</t>"
+               "</is></c>\r\n      <c r=\"B3\" t=\"inlineStr\"><is><t><![CDATA[<x> & y]]></t></is></c>\r\n    </row>\r\n"
+               "  </sheetData>\r\n</worksheet>\r\n<!-- end -->\r\n"
+        << QByteArray() << u"3: a\nb|<x> & y|"_s;
+    // Longer than the scanner's first buffer: one text across many inflated chunks.
+    const QByteArray longText(300000, 'x');
+    QTest::newRow("a long text") << plain("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>" + longText +
+                                          "</t></is></c><c r=\"B3\"><v>1</v></c></row>")
+                                 << QByteArray() << u"3: %1|1|"_s.arg(QString::fromLatin1(longText));
+}
+
+void TestSheetReader::markupAsWritersWriteIt()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QByteArray, sharedStrings);
+    QFETCH(QString, rows);
+    TestHome home(TestHome::Empty);
+    const QString path = home.file(u"writer.xlsx"_s);
+    Fixture book = oneCell({});
+    book.replaced[u"xl/worksheets/sheet1.xml"_s] = sheet;
+    if (!sharedStrings.isEmpty())
+        book.replaced[u"xl/sharedStrings.xml"_s] = sharedStrings;
+    book.write(path);
+    SheetReader reader(path);
+    reader.findHeading({u"值"_s});
+    QCOMPARE(reader.headingRow(), 1);
+    QCOMPARE(rowsAsText(reader), rows);
+}
+
 void TestSheetReader::csvFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -647,8 +723,43 @@ void TestSheetReader::refusedFiles_data()
                                        u"电子表格程序不会写出这样的内容，可能是恶意构造的文件，已拒绝读取。"_s;
     QTest::newRow("missing shared string") << u"x.xlsx"_s << workbook(oneCell(u"<c r=\"A3\" t=\"s\"><v>9</v></c>"_s))
                                            << defaults << u"第 3 行“值”：共享文本编号“9”不存在，工作簿已损坏。"_s;
+    // Markup that is not well formed, and worksheets that declare what no spreadsheet program writes.
+    const QString damagedSheet = u"工作簿“x.xlsx”已损坏：xl/worksheets/sheet1.xml 无法读取（%1）。"_s;
+    auto withSheet = [&](const QByteArray& sheet) {
+        Fixture book = oneCell({});
+        book.replaced[u"xl/worksheets/sheet1.xml"_s] = sheet;
+        return workbook(book);
+    };
+    const QByteArray sheetStart = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                                  "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
     QTest::newRow("broken XML") << u"x.xlsx"_s << workbook(oneCell(u"<c r=\"A3\"><v>1</c>"_s)) << defaults
-                                << u"工作簿“x.xlsx”已损坏：xl/worksheets/sheet1.xml 无法读取（Opening and ending tag mismatch.）。"_s;
+                                << damagedSheet.arg(u"结束标记“</c>”与开始标记“<v>”不配对"_s);
+    QTest::newRow("undefined entity")
+        << u"x.xlsx"_s << workbook(oneCell(u"<c r=\"A3\" t=\"inlineStr\"><is><t>A&nbsp;B</t></is></c>"_s)) << defaults
+        << damagedSheet.arg(u"未定义的实体“&nbsp;”"_s);
+    QTest::newRow("bare ampersand")
+        << u"x.xlsx"_s << workbook(oneCell(u"<c r=\"A3\" t=\"inlineStr\"><is><t>A & B</t></is></c>"_s)) << defaults
+        << damagedSheet.arg(u"“&”后面没有实体：“& B”"_s);
+    QTest::newRow("reference to no character")
+        << u"x.xlsx"_s << workbook(oneCell(u"<c r=\"A3\" t=\"inlineStr\"><is><t>&#0;</t></is></c>"_s)) << defaults
+        << damagedSheet.arg(u"字符引用“&#0;”无效"_s);
+    QTest::newRow("attribute without quotes") << u"x.xlsx"_s << workbook(oneCell(u"<c r=A3><v>1</v></c>"_s)) << defaults
+                                              << damagedSheet.arg(u"元素“c”的属性“r”的值没有引号"_s);
+    QTest::newRow("worksheet cut short") << u"x.xlsx"_s << withSheet(sheetStart + "<row r=\"3\"><c r=\"A3\"><v>1")
+                                         << defaults << damagedSheet.arg(u"内容不完整"_s);
+    QTest::newRow("bytes that are not UTF-8")
+        << u"x.xlsx"_s << withSheet(sheetStart + "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>\xFF\xFE</t></is></c>"
+                                                 "</row></sheetData></worksheet>")
+        << defaults << damagedSheet.arg(u"含有不是 UTF-8 编码的字节"_s);
+    QTest::newRow("another encoding declared")
+        << u"x.xlsx"_s << withSheet("<?xml version=\"1.0\" encoding=\"GB2312\"?>" + sheetStart + "</sheetData></worksheet>")
+        << defaults << damagedSheet.arg(u"只能读取 UTF-8 编码的内容（此处为 GB2312）"_s);
+    QTest::newRow("DTD in the worksheet")
+        << u"x.xlsx"_s << withSheet("<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY a \"b\">]>" + sheetStart +
+                                    "</sheetData></worksheet>")
+        << defaults
+        << u"工作簿“x.xlsx”的 xl/worksheets/sheet1.xml 含有 DTD 声明（DOCTYPE 或实体定义），"
+           u"电子表格程序不会写出这样的内容，可能是恶意构造的文件，已拒绝读取。"_s;
     QTest::newRow("unclosed quote") << u"x.csv"_s << QByteArray("值,姓名\n1,\"张三\n2,李四\n") << defaults
                                     << u"第 2 行“姓名”：引号没有配对，文件不完整。"_s;
     QTest::newRow("not text") << u"x.csv"_s << QByteArray("\x81\x30\xFF\xFF\n", 5) << defaults
