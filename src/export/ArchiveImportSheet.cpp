@@ -83,12 +83,32 @@ namespace {
 
 // A cell's text (a date as yyyy-MM-dd); a cell that cannot be read refuses its row, the first
 // such cell naming the reason.
+// yyyy-MM-dd, as the archive stores a day; without QDate::toString's general formatting, which
+// costs more than reading the cell.
+QString isoDate(QDate date)
+{
+    if (!date.isValid())
+        return {};
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 1000 || year > 9999)
+        return date.toString(Qt::ISODate);
+    QString text(10, u'-');
+    QChar* out = text.data();
+    for (int at = 3; at >= 0; --at, year /= 10)
+        out[at] = QChar(u'0' + year % 10);
+    out[5] = QChar(u'0' + month / 10);
+    out[6] = QChar(u'0' + month % 10);
+    out[8] = QChar(u'0' + day / 10);
+    out[9] = QChar(u'0' + day % 10);
+    return text;
+}
+
 void readCell(const Workbook::SheetCell& cell, const QString& heading, bool isDate, QString& value, QString& refusal)
 {
     try {
         if (isDate) {
-            const QDate date = cell.asDate();
-            value = date.isValid() ? date.toString(Qt::ISODate) : QString();
+            value = isoDate(cell.asDate());
         } else {
             value = cell.asText();
         }

@@ -382,11 +382,14 @@ bool SheetReader::readRow(SheetRow& row)
             continue;
         if (row.cells.size() < std::size_t(m_headings.size()))
             row.cells.resize(std::size_t(m_headings.size()));
+        static const QString none;
         for (std::size_t i = 0; i < row.cells.size(); ++i) {
             SheetCell& cell = row.cells[i];
             cell.row = row.number;
             cell.column = int(i) + 1;
-            cell.heading = m_headings.value(qsizetype(i));
+            const QString& heading = qsizetype(i) < m_headings.size() ? m_headings.at(qsizetype(i)) : none;
+            if (!cell.heading.isSharedWith(heading)) // mostly it is: the same cell of the row before
+                cell.heading = heading;
         }
         return true;
     }

@@ -45,7 +45,7 @@ QHash<QString, Relationship> relationships(const ZipReader& zip, const QString& 
         return found;
     XmlScanner xml(zip, relsPart);
     for (auto token = xml.next(); token != Token::EndDocument; token = xml.next()) {
-        if (token != Token::StartElement || xml.name() != "Relationship")
+        if (token != Token::StartElement || !xml.isNamed("Relationship"))
             continue;
         if (xml.attribute("TargetMode") == u"External"_s)
             continue;
@@ -139,19 +139,19 @@ enum class CellType { Number, Shared, Inline, Formula, Boolean, Error, Date, Unk
 
 CellType cellType(QByteArrayView type)
 {
-    if (type.isEmpty() || type == "n")
+    if (type.isEmpty() || equals(type, "n"))
         return CellType::Number;
-    if (type == "s")
+    if (equals(type, "s"))
         return CellType::Shared;
-    if (type == "inlineStr")
+    if (equals(type, "inlineStr"))
         return CellType::Inline;
-    if (type == "str")
+    if (equals(type, "str"))
         return CellType::Formula;
-    if (type == "b")
+    if (equals(type, "b"))
         return CellType::Boolean;
-    if (type == "e")
+    if (equals(type, "e"))
         return CellType::Error;
-    if (type == "d")
+    if (equals(type, "d"))
         return CellType::Date;
     return CellType::Unknown;
 }
@@ -169,16 +169,18 @@ public:
     bool nextRow(SheetRow& row) override
     {
         row.number = 0;
-        row.cells.clear();
+        // The cells are emptied where they are, so their strings' places serve the next row.
+        for (SheetCell& cell : row.cells)
+            empty(cell);
         while (!m_ended) {
             const Token token = m_xml.next();
             if (token == Token::EndDocument) {
                 m_ended = true;
-            } else if (token == Token::EndElement && m_inData && m_xml.name() == "sheetData") {
+            } else if (token == Token::EndElement && m_inData && m_xml.isNamed("sheetData")) {
                 m_ended = true; // what follows (merged cells, print settings) is not needed
             } else if (token == Token::StartElement && !m_inData) {
-                m_inData = m_xml.name() == "sheetData";
-            } else if (token == Token::StartElement && m_xml.name() == "row") {
+                m_inData = m_xml.isNamed("sheetData");
+            } else if (token == Token::StartElement && m_xml.isNamed("row")) {
                 readRow(row);
                 return true;
             } else if (token == Token::StartElement) {
@@ -204,8 +206,9 @@ private:
             row.number = m_lastRow + 1;
         }
         int column = 0;
+        int width = 0; // the last column kept
         while (m_xml.nextChild()) {
-            if (m_xml.name() != "c") {
+            if (!m_xml.isNamed("c")) {
                 m_xml.skipElement();
                 continue;
             }
@@ -235,7 +238,10 @@ private:
             if (kind == CellType::Unknown)
                 refuseCell(row.number, column, u"单元格类型“%1”无法识别，工作簿已损坏。"_s.arg(QString::fromUtf8(type)));
             readCell(row, column, kind, std::max(parseNumber(m_xml.attribute("s", m_scratch)), 0));
+            width = std::max(width, column);
         }
+        if (row.cells.size() > std::size_t(width))
+            row.cells.resize(std::size_t(width));
         m_lastRow = row.number;
     }
 
@@ -245,33 +251,34 @@ private:
         bool hasFormula = false;
         while (m_xml.nextChild()) {
             const QByteArrayView name = m_xml.name();
-            if (name == "v") {
-                if (!m_xml.textBytes(m_value, m_maxChars * 3))
+            if (equals(name, "v")) {
+                m_value.clear();
+                if (!m_xml.appendText(m_value, m_maxChars * 3))
                     refuseTooLong(row.number, column);
                 last = Found::Value;
-            } else if (name == "is") {
+            } else if (equals(name, "is")) {
                 const std::optional<QString> text = m_xml.richText(m_maxChars);
                 if (!text)
                     refuseTooLong(row.number, column);
                 m_inline = *text;
                 last = Found::InlineText;
             } else {
-                hasFormula = hasFormula || name == "f";
+                hasFormula = hasFormula || equals(name, "f");
                 m_xml.skipElement();
             }
         }
         SheetCell& cell = cellAt(row, column);
-        cell = SheetCell();
+        empty(cell);
         // A library may write an empty <v/>; a formula whose result was never calculated and saved
         // shows nothing yet means something.
-        if (last == Found::Nothing || (last == Found::Value && m_value.isEmpty())) {
+        if (last == Found::Nothing || (last == Found::Value && m_value.empty())) {
             if (hasFormula)
                 cell.kind = CellKind::Error;
             return;
         }
         if (type == CellType::Shared) {
             bool ok = false;
-            const qulonglong index = last == Found::Value ? QByteArrayView(m_value).trimmed().toULongLong(&ok) : 0;
+            const qulonglong index = last == Found::Value ? QByteArrayView(m_value.data(), qsizetype(m_value.size())).trimmed().toULongLong(&ok) : 0;
             if (!ok || index >= m_workbook->sharedCount())
                 refuseCell(row.number, column, u"共享文本编号“%1”不存在，工作簿已损坏。"_s.arg(valueText(last)));
             setText(cell, m_workbook->shared(std::size_t(index)));
@@ -310,12 +317,19 @@ private:
 
     QString valueText(Found last) const
     {
-        return last == Found::InlineText ? m_inline : QString::fromUtf8(m_value);
+        return last == Found::InlineText ? m_inline : QString::fromUtf8(m_value.data(), qsizetype(m_value.size()));
     }
 
     [[noreturn]] void refuseTooLong(int row, int column) const
     {
         refuseCell(row, column, u"单元格的文本超过 %1 个字符。"_s.arg(m_maxChars));
+    }
+
+    static void empty(SheetCell& cell)
+    {
+        cell.kind = CellKind::Empty;
+        cell.raw = QString();
+        cell.date = QDate();
     }
 
     static void setText(SheetCell& cell, const QString& text)
@@ -329,7 +343,7 @@ private:
     XmlScanner m_xml;
     qint64 m_maxChars;
     QByteArray m_scratch; // an attribute with references decoded
-    QByteArray m_value;   // the cell's <v>, as written
+    std::string m_value;  // the cell's <v>, as written
     QString m_inline;     // the cell's <is>
     int m_lastRow = 0;
     bool m_inData = false;
@@ -356,10 +370,10 @@ XlsxWorkbook::XlsxWorkbook(const QString& path, const QString& fileName, const R
     for (auto token = workbook.next(); token != Token::EndDocument; token = workbook.next()) {
         if (token != Token::StartElement)
             continue;
-        if (workbook.name() == "workbookPr") {
+        if (workbook.isNamed("workbookPr")) {
             const QString system = workbook.attribute("date1904");
             m_dates1904 = system == u"1"_s || system == u"true"_s;
-        } else if (workbook.name() == "sheet") {
+        } else if (workbook.isNamed("sheet")) {
             // r:id, whichever prefix the relationships namespace has
             const Relationship target = parts.value(workbook.prefixedAttribute("id"));
             const QString state = workbook.attribute("state");
@@ -412,7 +426,7 @@ void XlsxWorkbook::readSharedStrings(const QString& part)
     };
     XmlScanner xml(m_zip, part);
     for (auto token = xml.next(); token != Token::EndDocument; token = xml.next()) {
-        if (token != Token::StartElement || xml.name() != "si")
+        if (token != Token::StartElement || !xml.isNamed("si"))
             continue;
         const std::optional<QString> text = xml.richText(std::min(limit - m_sharedText.size(), m_zip.limits().cellChars));
         if (!text && m_sharedText.size() + m_zip.limits().cellChars < limit)
@@ -434,13 +448,13 @@ void XlsxWorkbook::readStyles(const QString& part)
     for (auto token = xml.next(); token != Token::EndDocument; token = xml.next()) {
         if (token == Token::Text) {
             continue;
-        } else if (xml.name() == "cellXfs") {
+        } else if (xml.isNamed("cellXfs")) {
             inCellFormats = token == Token::StartElement;
         } else if (token != Token::StartElement) {
             continue;
-        } else if (xml.name() == "numFmt") {
+        } else if (xml.isNamed("numFmt")) {
             customDates.insert(xml.attribute("numFmtId").toInt(), isDateFormat(xml.attribute("formatCode")));
-        } else if (xml.name() == "xf" && inCellFormats) {
+        } else if (xml.isNamed("xf") && inCellFormats) {
             if (m_dateStyles.size() >= 1u << 20)
                 xml.damaged(u"单元格格式过多"_s);
             const int id = xml.attribute("numFmtId").toInt();

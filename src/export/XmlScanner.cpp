@@ -23,8 +23,10 @@ bool isNameStart(char c)
 
 QByteArrayView localName(QByteArrayView name)
 {
-    const qsizetype colon = name.lastIndexOf(':');
-    return colon < 0 ? name : name.sliced(colon + 1);
+    for (qsizetype i = name.size(); i-- > 0;)
+        if (name[i] == ':')
+            return name.sliced(i + 1);
+    return name;
 }
 
 // The characters XML allows, as a reference may name them.
@@ -122,7 +124,7 @@ XmlScanner::Token XmlScanner::next()
 {
     if (m_pendingEnd) {
         m_pendingEnd = false;
-        m_open.truncate(m_openStarts.back());
+        m_open.resize(std::size_t(m_openStarts.back()));
         m_openStarts.pop_back();
         if (m_openStarts.empty())
             m_done = true;
@@ -253,8 +255,10 @@ void XmlScanner::scanStartTag(qsizetype end)
     if (!isNameStart(data[p]))
         damaged(u"标记“%1”无效"_s.arg(shown(QByteArrayView(data + m_pos, end + 1 - m_pos))));
     const qsizetype nameStart = p;
-    while (p < end && !isSpace(data[p]) && data[p] != '/')
-        ++p;
+    qsizetype colon = -1;
+    for (; p < end && !isSpace(data[p]) && data[p] != '/'; ++p)
+        if (data[p] == ':')
+            colon = p;
     const QByteArrayView name(data + nameStart, p - nameStart);
     m_attributes.clear();
     bool selfClosing = false;
@@ -296,9 +300,9 @@ void XmlScanner::scanStartTag(qsizetype end)
         ++p;
     }
     m_started = true;
-    m_openStarts.push_back(m_open.size());
-    m_open += name;
-    m_localName = localName(name);
+    m_openStarts.push_back(qsizetype(m_open.size()));
+    m_open.append(name.data(), std::size_t(name.size()));
+    m_localName = colon < 0 ? name : name.sliced(colon + 1 - nameStart);
     m_pendingEnd = selfClosing;
     m_pos = end + 1;
 }
@@ -312,11 +316,11 @@ void XmlScanner::scanEndTag(qsizetype end)
     const QByteArrayView name(data + m_pos + 2, last - m_pos - 2);
     if (m_openStarts.empty())
         damaged(u"结束标记“</%1>”没有对应的开始标记"_s.arg(shown(name)));
-    const QByteArrayView open = QByteArrayView(m_open).sliced(m_openStarts.back());
-    if (name != open)
+    const QByteArrayView open = QByteArrayView(m_open.data(), qsizetype(m_open.size())).sliced(m_openStarts.back());
+    if (name.size() != open.size() || std::memcmp(name.data(), open.data(), size_t(name.size())) != 0)
         damaged(u"结束标记“</%1>”与开始标记“<%2>”不配对"_s.arg(shown(name), shown(open)));
     m_localName = localName(name);
-    m_open.truncate(m_openStarts.back());
+    m_open.resize(std::size_t(m_openStarts.back()));
     m_openStarts.pop_back();
     m_done = m_openStarts.empty();
     m_pos = end + 1;
@@ -432,16 +436,15 @@ void XmlScanner::skipElement()
             damaged(u"内容不完整"_s);
 }
 
-bool XmlScanner::textBytes(QByteArray& out, qint64 maxBytes)
+bool XmlScanner::appendText(std::string& out, qint64 maxBytes)
 {
     const std::size_t depth = m_openStarts.size();
-    out.resize(0); // keeps its capacity: one buffer serves every cell
     for (;;) {
         switch (next()) {
         case Token::Text:
-            if (m_textTooLong || out.size() + m_text.size() > maxBytes)
+            if (m_textTooLong || qint64(out.size()) + m_text.size() > maxBytes)
                 return false;
-            out.append(m_text);
+            out.append(m_text.data(), std::size_t(m_text.size()));
             break;
         case Token::EndElement:
             if (m_openStarts.size() < depth)
@@ -455,12 +458,20 @@ bool XmlScanner::textBytes(QByteArray& out, qint64 maxBytes)
     }
 }
 
+namespace {
+// A UTF-16 unit takes at least one byte and at most three.
+qint64 bytesFor(qint64 chars)
+{
+    return chars > std::numeric_limits<qint64>::max() / 3 ? chars : chars * 3;
+}
+} // namespace
+
 std::optional<QString> XmlScanner::text(qint64 maxChars)
 {
-    // A UTF-16 unit takes at least one byte and at most three.
-    if (!textBytes(m_textBytes, maxChars > std::numeric_limits<qint64>::max() / 3 ? maxChars : maxChars * 3))
+    m_textBytes.clear(); // keeps its capacity: one buffer serves every text
+    if (!appendText(m_textBytes, bytesFor(maxChars)))
         return std::nullopt;
-    QString text = QString::fromUtf8(m_textBytes);
+    QString text = QString::fromUtf8(m_textBytes.data(), qsizetype(m_textBytes.size()));
     if (text.size() > maxChars)
         return std::nullopt;
     return text;
@@ -468,23 +479,26 @@ std::optional<QString> XmlScanner::text(qint64 maxChars)
 
 std::optional<QString> XmlScanner::richText(qint64 maxChars)
 {
+    // The runs' bytes one after another, made into one string at the end.
     const std::size_t depth = m_openStarts.size();
-    QString text;
+    m_textBytes.clear();
     for (;;) {
         switch (next()) {
         case Token::StartElement:
-            if (name() == "t") {
-                const std::optional<QString> run = this->text(maxChars - text.size());
-                if (!run)
+            if (isNamed("t")) {
+                if (!appendText(m_textBytes, bytesFor(maxChars)))
                     return std::nullopt;
-                text += *run;
-            } else if (name() == "rPh") {
+            } else if (isNamed("rPh")) {
                 skipElement();
             }
             break;
         case Token::EndElement:
-            if (m_openStarts.size() < depth)
+            if (m_openStarts.size() < depth) {
+                QString text = QString::fromUtf8(m_textBytes.data(), qsizetype(m_textBytes.size()));
+                if (text.size() > maxChars)
+                    return std::nullopt;
                 return text;
+            }
             break;
         case Token::EndDocument:
             damaged(u"内容不完整"_s);
@@ -497,7 +511,7 @@ std::optional<QString> XmlScanner::richText(qint64 maxChars)
 QByteArrayView XmlScanner::rawAttribute(QByteArrayView name) const
 {
     for (const Attribute& attribute : m_attributes)
-        if (attribute.name == name)
+        if (attribute.name.size() == name.size() && std::memcmp(attribute.name.data(), name.data(), size_t(name.size())) == 0)
             return attribute.value;
     return {};
 }

@@ -5,13 +5,22 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 // One XML part of a workbook, scanned straight from its inflated UTF-8 bytes as they are inflated,
 // chunk by chunk: a 100,000-row worksheet never sits whole in memory, and its bytes are never
 // decoded to UTF-16 except the texts a caller keeps. For the sheet reader only.
 namespace Workbook {
+
+// Whether `bytes` are these ASCII characters; inline, as names are compared millions of times.
+template <std::size_t N>
+inline bool equals(QByteArrayView bytes, const char (&text)[N])
+{
+    return bytes.size() == qsizetype(N - 1) && std::memcmp(bytes.data(), text, N - 1) == 0;
+}
 
 // Start tags (a self-closing one gives its end tag too), end tags and texts with their entities
 // and character references decoded; names are compared without their namespace prefix, as the
@@ -39,14 +48,20 @@ public:
     // On a start element: the text inside it, at most `maxChars` UTF-16 units; the scanner then
     // stands on its end element. Nothing when the text is longer.
     std::optional<QString> text(qint64 maxChars);
-    // The same as written in UTF-8 into `out`, at most `maxBytes`; false when it is longer.
-    bool textBytes(QByteArray& out, qint64 maxBytes);
+    // The same as written in UTF-8, appended to `out`, at most `maxBytes` in all; false when it
+    // is longer.
+    bool appendText(std::string& out, qint64 maxBytes);
     // On an <si> or <is>: the texts of its runs (<t>, also inside <r>), without the phonetic
     // guides (<rPh>) that East Asian spreadsheet programs keep beside a text.
     std::optional<QString> richText(qint64 maxChars);
 
     // The current element's name without its prefix, on its start and its end.
     QByteArrayView name() const { return m_localName; }
+    template <std::size_t N>
+    bool isNamed(const char (&text)[N]) const
+    {
+        return equals(m_localName, text);
+    }
     // On a start element: an attribute without prefix as written, entities not decoded ("" when
     // absent); valid until the next token.
     QByteArrayView rawAttribute(QByteArrayView name) const;
@@ -92,13 +107,13 @@ private:
     bool m_done = false;           // the root element has ended
     bool m_pendingEnd = false;     // the last start tag closed itself
     bool m_textTooLong = false;
-    QByteArray m_open;             // names of the open elements, one after another
+    std::string m_open;            // names of the open elements, one after another
     std::vector<qsizetype> m_openStarts;
     QByteArrayView m_localName;
     std::vector<Attribute> m_attributes;
     QByteArrayView m_text;
     QByteArray m_decoded;
-    QByteArray m_textBytes;
+    std::string m_textBytes;
 };
 
 } // namespace Workbook

@@ -156,9 +156,14 @@ public:
         const QString& number = value(e, kNumber);
         const auto inUse = m_archive.numbers.constFind(number);
         const bool isNew = inUse == m_archive.numbers.cend();
+        // One look-up for both: whether an earlier row holds the 编号, and noting this one.
+        int* firstLine = number.isEmpty() ? nullptr : &m_firstLine[number];
+        const int earlier = firstLine ? *firstLine : 0;
+        if (firstLine && earlier == 0)
+            *firstLine = row.line;
         if (!row.refusal.isEmpty()) {
             verdict.reason = row.refusal;
-        } else if (const int earlier = m_firstLine.value(number); earlier > 0 && !number.isEmpty()) {
+        } else if (earlier > 0) {
             verdict.reason = u"编号“%1”与第 %2 行重复"_s.arg(number).arg(earlier);
         } else if (!isNew && m_options.existing == Existing::Skip) {
             verdict.outcome = Outcome::Skip;
@@ -174,8 +179,6 @@ public:
                 verdict.employeeId = isNew ? 0 : inUse->constFirst();
             }
         }
-        if (!number.isEmpty() && !m_firstLine.contains(number))
-            m_firstLine.insert(number, row.line);
         const bool writes = verdict.outcome == Outcome::Add || verdict.outcome == Outcome::Update;
         if (writes && m_fields.contains(kIdNumber) && !value(e, kIdNumber).isEmpty()) {
             const IdentityNumber::Check id = IdentityNumber::check(

@@ -25,6 +25,15 @@ QDate dateOf(QStringView digits)
     return day.isValid() && day.year() >= 1900 ? day : QDate();
 }
 
+// A day written yyyy-MM-dd, as the archive keeps it; invalid for any other form.
+QDate archivedDay(QStringView text)
+{
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-' || !allDigits(text.left(4)) ||
+        !allDigits(text.mid(5, 2)) || !allDigits(text.mid(8, 2)))
+        return {};
+    return QDate(text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
+}
+
 // The date of birth and the sex digit, once the number's form is known, compared with the archive.
 void readBirthAndSex(Check& c, QStringView birthDigits, QChar sexDigit, const QString& birthDate,
                      const QString& sex)
@@ -35,7 +44,7 @@ void readBirthAndSex(Check& c, QStringView birthDigits, QChar sexDigit, const QS
         c.problems << u"号码中的出生日期“%1”不是真实的日期"_s.arg(birthDigits);
     const QString archiveBirth = birthDate.trimmed();
     if (!archiveBirth.isEmpty()) {
-        const QDate archived = QDate::fromString(archiveBirth, u"yyyy-MM-dd"_s);
+        const QDate archived = archivedDay(archiveBirth);
         if (!archived.isValid())
             c.problems << u"档案的出生日期“%1”不是有效日期，无法核对"_s.arg(archiveBirth);
         else if (c.birth.isValid() && c.birth != archived)
