@@ -7,6 +7,7 @@
 #include "core/FileCopy.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
+#include "core/audit/AuditLog.h"
 #include "core/payroll/PayrollCheck.h"
 #include "core/users/OperatorsDb.h"
 
@@ -97,17 +98,55 @@ void useProvedCopy(const QString& chosenFile, const std::function<void(conn::Con
     use(*file);
 }
 
+// The restore's own entry: which file, and when it was last written (when the backup was made,
+// unless it was copied since); `note` says what else the operator should know.
+AuditLog::Entry restoreEntry(const QString& chosenFile, const QString& note = {})
+{
+    const QFileInfo file(chosenFile);
+    AuditLog::Details details;
+    details.value(u"文件"_s, QDir::toNativeSeparators(file.absoluteFilePath()))
+        .value(u"修改时间"_s, file.lastModified().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    if (!note.isEmpty())
+        details.note(note);
+    return {u"数据库"_s, file.fileName(), AuditLog::Action::Restore, 0, {}, details.text()};
+}
+
+// The restored file `incoming` takes the place of `data` with the log whole: the entries of `data`
+// it lacks (made after the backup), then the restore's own entry.
+void keepTheLog(const QString& data, const QString& incoming, const QString& chosenFile)
+{
+    auto file = conn::Connection::open(incoming, conn::programPassword());
+    file->inTransaction([&] {
+        QString note;
+        if (QFileInfo::exists(data)) {
+            try {
+                auto current = conn::Connection::open(data, conn::programPassword(), conn::Connection::Access::ReadOnly);
+                file->inTransaction([&] { AuditLog::addMissingEntries(*current, *file); });
+            } catch (const conn::DiskFull&) {
+                throw;
+            } catch (const conn::DbError& e) {
+                // A database that no longer opens (the reason to restore, perhaps) gives no entries;
+                // what is left of them stays in the safety copy.
+                note = u"还原前的数据库无法读取，其审计日志未能并入（见还原前自动保存的副本）：%1"_s.arg(e.message());
+            }
+        }
+        AuditLog::record(*file, restoreEntry(chosenFile, note));
+    });
+}
+
 // Puts the proved copy's rows onto the server in one transaction that no other clerk writes in;
-// the server's rows are first written into `safety`.
+// the server's rows are first written into `safety`. The server's audit log stays as it is (the
+// clerks' role may only add to it) and gains the restore's entry.
 void restoreOnServer(const QString& chosenFile, const QString& safety)
 {
     useProvedCopy(chosenFile, [&](conn::Connection& file) {
         conn::Session cn;
         cn->inTransaction([&] {
             cn->lockForTransaction(conn::Connection::Exclusive::BulkWork);
+            const QStringList keep{AuditLog::tableName()};
             QStringList present;
             for (const QString& table : DatabaseCopy::tables())
-                if (cn->hasTable(table))
+                if (!keep.contains(table) && cn->hasTable(table))
                     present << table;
             // Other clerks read on, and their writes wait until the rows are replaced.
             cn->keepWritersOut(present);
@@ -122,10 +161,11 @@ void restoreOnServer(const QString& chosenFile, const QString& safety)
                 removeWithJournal(partial);
                 throw Failed(u"无法保存当前数据库：%1"_s.arg(*problem));
             }
-            DatabaseCopy::deleteRows(*cn);
-            DatabaseCopy::copyRows(file, *cn);
-            if (const std::optional<QString> difference = DatabaseCopy::differences(file, *cn))
+            DatabaseCopy::deleteRows(*cn, keep);
+            DatabaseCopy::copyRows(file, *cn, keep);
+            if (const std::optional<QString> difference = DatabaseCopy::differences(file, *cn, keep))
                 throw Failed(u"还原后的核对未通过：%1，未做任何改动。"_s.arg(*difference));
+            AuditLog::record(*cn, restoreEntry(chosenFile));
         });
     });
 }
@@ -303,6 +343,12 @@ QString restore(const QString& chosenFile, const QDateTime& now)
     if (const std::optional<QString> copied = whyNotRestorable(incoming)) {
         removeWithJournal(incoming);
         throw Failed(*copied);
+    }
+    try {
+        keepTheLog(data, incoming, chosenFile);
+    } catch (const conn::DbError& e) {
+        removeWithJournal(incoming);
+        throw Failed(u"无法写入审计日志：%1"_s.arg(e.message()));
     }
     // A journal of the old file must never be applied to the new one.
     QFile::remove(data + u"-journal"_s);

@@ -71,7 +71,7 @@ QStringList tables()
     return names;
 }
 
-void copyRows(conn::Connection& from, conn::Connection& to)
+void copyRows(conn::Connection& from, conn::Connection& to, const QStringList& except)
 {
     bool missing = false;
     for (const Layout& layout : layouts())
@@ -79,7 +79,7 @@ void copyRows(conn::Connection& from, conn::Connection& to)
     if (missing)
         Schema::createLaterTables(to);
     for (const Layout& layout : layouts()) {
-        if (!from.hasTable(layout.table))
+        if (except.contains(layout.table) || !from.hasTable(layout.table))
             continue; // a table made on first use that the original never needed
         const QString columns = layout.columns.join(u", "_s);
         QStringList marks;
@@ -103,16 +103,18 @@ void copyRows(conn::Connection& from, conn::Connection& to)
     }
 }
 
-void deleteRows(conn::Connection& cn)
+void deleteRows(conn::Connection& cn, const QStringList& except)
 {
     for (const Layout& layout : layouts())
-        if (cn.hasTable(layout.table))
+        if (!except.contains(layout.table) && cn.hasTable(layout.table))
             cn.execute(u"DELETE FROM %1"_s.arg(layout.table));
 }
 
-std::optional<QString> differences(conn::Connection& original, conn::Connection& copy)
+std::optional<QString> differences(conn::Connection& original, conn::Connection& copy, const QStringList& except)
 {
     for (const Layout& layout : layouts()) {
+        if (except.contains(layout.table))
+            continue;
         QStringList figures{u"count(*)"_s};
         for (const QString& column : layout.integers)
             figures << u"sum(%1)"_s.arg(column);

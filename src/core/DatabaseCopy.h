@@ -17,16 +17,20 @@ namespace DatabaseCopy {
 // The program's tables, those made on first use included, in the order they are made.
 QStringList tables();
 
+// Each function leaves the tables in `except` alone (a restore on a server keeps the server's audit
+// log as it is).
+
 // Copies every row of the program's tables that `from` holds into `to`, whose tables exist and
 // hold no rows, inside the transaction the caller runs on `to`. Throws conn::DbError.
-void copyRows(conn::Connection& from, conn::Connection& to);
+void copyRows(conn::Connection& from, conn::Connection& to, const QStringList& except = {});
 
 // Deletes every row of the program's tables, inside the caller's transaction.
-void deleteRows(conn::Connection& cn);
+void deleteRows(conn::Connection& cn, const QStringList& except = {});
 
 // Compares the copy with its original table by table (the number of rows, the sum of each amount
 // and key, the length of all texts): the first table that differs, named for the operator;
 // nothing when every one agrees.
-std::optional<QString> differences(conn::Connection& original, conn::Connection& copy);
+std::optional<QString> differences(conn::Connection& original, conn::Connection& copy,
+                                   const QStringList& except = {});
 
 } // namespace DatabaseCopy

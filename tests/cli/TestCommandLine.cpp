@@ -420,10 +420,7 @@ void TestCommandLine::restore()
     const Run result = run({u"--user"_s, user, u"--restore"_s, chosen}, password);
     QCOMPARE(result.status, status);
     if (status == 0) {
-        QCOMPARE(home.databaseBytes(), [&] {
-            QFile f(backup);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }());
+        QCOMPARE(home.differenceFromRestored(backup), QString());
         // The replaced database is kept, and says so.
         const QStringList kept = QDir(ProgramHome::backupDir()).entryList({u"*还原前自动保存.bak"_s}, QDir::Files);
         QCOMPARE(kept.size(), 1);

@@ -1,4 +1,5 @@
 // The audit log: an entry for each change, with its old and new values, written with the change.
+#include "core/Backup.h"
 #include "core/Connection.h"
 #include "core/ProgramHome.h"
 #include "core/postgresql/PostgresConnection.h"
@@ -12,6 +13,7 @@
 #include "support/TaxFixtures.h"
 #include "support/TestHome.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QUuid>
 #include <QtTest>
@@ -88,6 +90,30 @@ int column(const QString& heading)
     return int(AuditLog::headers().indexOf(heading));
 }
 
+// The restore's own entry, as the viewer shows it: table, key, action and content.
+QString restoreEntryOf(const QString& backup)
+{
+    const QFileInfo file(backup);
+    return u"数据库 %1 还原 文件：%2；修改时间：%3"_s.arg(file.fileName(), QDir::toNativeSeparators(file.absoluteFilePath()),
+                                                      file.lastModified().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+}
+
+QString describe(const QStringList& row)
+{
+    return QStringList({row.at(column(u"表"_s)), row.at(column(u"键"_s)), row.at(column(u"动作"_s)),
+                        row.at(column(u"内容"_s))})
+        .join(u' ');
+}
+
+// Adds an entry of the given time and operator as it is stored, without a change behind it.
+void storeEntry(const QString& time, const QString& operatorName)
+{
+    conn::Session cn;
+    cn->execute(u"INSERT INTO 审计日志 (时间, 操作员, 机器, 表名, 键, zgid, 职工, 动作, 内容) "
+                u"VALUES (?, ?, 'pc1', '基础档案表', '1', 0, '', '修改', '')"_s,
+                {time, operatorName});
+}
+
 } // namespace
 
 class TestAuditLog : public QObject {
@@ -101,6 +127,8 @@ private Q_SLOTS:
     void unchangedSaveLeavesNoEntry();
     void filters();
     void homeWithoutTheLogGetsItWithTheFirstEntry();
+    void aRestoreKeepsTheEntriesMadeAfterItsBackup();
+    void aRestoredLogKeepsTheOrderOfTimes();
     void theProgramsServerRoleMayOnlyAddEntries();
 };
 
@@ -371,6 +399,58 @@ void TestAuditLog::homeWithoutTheLogGetsItWithTheFirstEntry()
     QCOMPARE(ArchiveDb::employee(1)->name, u"张三"_s);
 }
 
+void TestAuditLog::aRestoreKeepsTheEntriesMadeAfterItsBackup()
+{
+    TestHome home;
+    ArchiveDb::addEmployee(zhangSan());
+    const QString backup = Backup::makeBackup(QDate(2026, 12, 13));
+    ArchiveDb::Employee renamed = *ArchiveDb::employee(1);
+    renamed.name = u"张三丰"_s;
+    ArchiveDb::updateEmployee(1, renamed);
+    AuditLog::setOperator(u"李出纳"_s);
+    PayrollDb::addPayment(paymentOfZhangSan());
+    const QList<QStringList> before = shownEntries();
+    QCOMPARE(before.size(), 3);
+
+    Backup::restore(backup, QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    QCOMPARE(ArchiveDb::employee(1)->name, u"张三"_s); // the backup's data
+    const QList<QStringList> after = shownEntries();
+    QCOMPARE(after.size(), 4);
+    QCOMPARE(after.mid(0, 3), before);
+    QCOMPARE(after.last().at(column(u"操作员"_s)), u"李出纳"_s);
+    QCOMPARE(after.last().at(column(u"机器"_s)), AuditLog::machineName());
+    QCOMPARE(describe(after.last()), restoreEntryOf(backup));
+}
+
+void TestAuditLog::aRestoredLogKeepsTheOrderOfTimes()
+{
+    SKIP_ON_SERVER(); // the server keeps its own log as it is
+    TestHome home;
+    ArchiveDb::addEmployee(zhangSan()); // makes the table
+    {
+        conn::Session cn;
+        cn->execute(u"DELETE FROM 审计日志"_s);
+    }
+    storeEntry(u"2026-01-01 08:00:00"_s, u"甲"_s);
+    storeEntry(u"2026-01-03 08:00:00"_s, u"丙"_s);
+    const QString backup = Backup::makeBackup(QDate(2026, 1, 3));
+    {
+        conn::Session cn;
+        cn->execute(u"DELETE FROM 审计日志 WHERE 操作员 = '丙'"_s);
+    }
+    storeEntry(u"2026-01-01 08:00:00"_s, u"甲"_s); // the same entry twice: both stay
+    storeEntry(u"2026-01-02 08:00:00"_s, u"乙"_s);
+    storeEntry(u"2026-01-04 08:00:00"_s, u"丁"_s);
+
+    Backup::restore(backup, QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
+    QStringList shown;
+    for (const QStringList& row : shownEntries())
+        shown << row.at(column(u"时间"_s)).mid(5, 5) + row.at(column(u"操作员"_s));
+    QCOMPARE(shown.mid(0, 5), (QStringList{u"01-01甲"_s, u"01-01甲"_s, u"01-02乙"_s, u"01-03丙"_s, u"01-04丁"_s}));
+    QCOMPARE(shown.size(), 6);
+    QCOMPARE(describe(shownEntries().last()), restoreEntryOf(backup));
+}
+
 void TestAuditLog::theProgramsServerRoleMayOnlyAddEntries()
 {
     if (!TestServer::available())
@@ -386,7 +466,7 @@ void TestAuditLog::theProgramsServerRoleMayOnlyAddEntries()
         for (const QString& statement :
              {u"CREATE ROLE \"%1\" LOGIN"_s, u"GRANT USAGE ON SCHEMA public TO \"%1\""_s,
               u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO \"%1\""_s,
-              u"GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO \"%1\""_s,
+              u"GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO \"%1\""_s,
               u"REVOKE UPDATE, DELETE, TRUNCATE ON 审计日志 FROM \"%1\""_s})
             cn->execute(statement.arg(role));
     }
@@ -397,17 +477,23 @@ void TestAuditLog::theProgramsServerRoleMayOnlyAddEntries()
     });
     QSettings(ProgramHome::settingsFile(), QSettings::IniFormat).setValue(u"database/user"_s, role);
 
+    const QString backup = Backup::makeBackup(QDate(2026, 12, 13));
     ArchiveDb::Employee renamed = *ArchiveDb::employee(1);
     renamed.name = u"张三丰"_s;
     ArchiveDb::updateEmployee(1, renamed);
     ArchiveDb::addEmployee(zhangSan());
     QCOMPARE(shownEntries().size(), 3);
     QCOMPARE(shownEntries().last().at(column(u"键"_s)), u"2"_s);
+    // A restore keeps the log as it is and adds its own entry.
+    Backup::restore(backup, QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    QCOMPARE(ArchiveDb::employeeCount(), 1);
+    QCOMPARE(shownEntries().size(), 4);
+    QCOMPARE(describe(shownEntries().last()), restoreEntryOf(backup));
     conn::Session cn;
     QVERIFY_THROWS_EXCEPTION(conn::DbError, cn->execute(u"DELETE FROM 审计日志"_s));
     QVERIFY_THROWS_EXCEPTION(conn::DbError, cn->execute(u"UPDATE 审计日志 SET 操作员 = ''"_s));
     QVERIFY_THROWS_EXCEPTION(conn::DbError, cn->execute(u"TRUNCATE 审计日志"_s));
-    QCOMPARE(cn->integer(u"SELECT count(*) FROM 审计日志 WHERE 操作员 = ?"_s, {kClerk}), 3);
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 审计日志 WHERE 操作员 = ?"_s, {kClerk}), 4);
 }
 
 QTEST_GUILESS_MAIN(TestAuditLog)

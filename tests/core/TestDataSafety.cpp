@@ -10,6 +10,7 @@
 #include "core/Passwords.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
+#include "core/audit/AuditLog.h"
 #include "core/payroll/PayrollDb.h"
 #include "core/users/LoginThrottle.h"
 #include "core/users/OperatorsDb.h"
@@ -303,7 +304,10 @@ void TestDataSafety::serverBackupRestoresIntoADeskHome()
     TestHome desk;
     Backup::restore(backup, QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
     const auto onDesk = openFile(ProgramHome::dataFile());
-    QCOMPARE(DatabaseCopy::differences(*onServer, *onDesk).value_or(QString()), QString());
+    // The audit log also has the restore's own entry.
+    QCOMPARE(DatabaseCopy::differences(*onServer, *onDesk, {AuditLog::tableName()}).value_or(QString()), QString());
+    const QString log = u"SELECT 动作 FROM 审计日志 ORDER BY rzid"_s;
+    QCOMPARE(onDesk->texts(log), onServer->texts(log) << u"还原"_s);
     const QString banks = u"SELECT 银行名称 FROM 银行设置 ORDER BY rowid"_s;
     QCOMPARE(onDesk->texts(banks), onServer->texts(banks));
     QCOMPARE(onDesk->texts(banks).last(), u"中国银行"_s);
@@ -398,7 +402,9 @@ void TestDataSafety::serverRestoreKeepsAWaitingClerksChange()
     conn::Session cn;
     QCOMPARE(cn->texts(u"SELECT 姓名 || ':' || 住址 FROM 基础档案表 ORDER BY zgid"_s), QStringList{u"甲:"_s});
     const auto file = conn::Connection::open(backup, ProgramHome::databasePassword(), conn::Connection::Access::ReadOnly);
-    QCOMPARE(DatabaseCopy::differences(*file, *cn).value_or(QString()), QString());
+    // Every table is the backup's but the audit log, which keeps its entries and gains the restore's.
+    QCOMPARE(DatabaseCopy::differences(*file, *cn, {AuditLog::tableName()}).value_or(QString()), QString());
+    QCOMPARE(cn->texts(u"SELECT 动作 FROM 审计日志"_s), QStringList{u"还原"_s});
 }
 
 void TestDataSafety::interruptedCreationLeavesNoDatabase()

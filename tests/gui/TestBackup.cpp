@@ -308,7 +308,6 @@ void TestBackup::restoreThenOtherOperatorLogsIn()
     TestHome home;
     home.addOperator(u"王会计"_s, u"wang-pw"_s, u"010000"_s);
     const QString backup = Backup::makeBackup(QDate(2026, 3, 1));
-    const QByteArray backupBytes = readAll(backup);
     {
         conn::Session cn;
         cn->execute(u"DELETE FROM 系统用户表 WHERE czy = '王会计'"_s);
@@ -327,7 +326,7 @@ void TestBackup::restoreThenOtherOperatorLogsIn()
     QCOMPARE(shown.at(1).title, u"提示"_s);
     QCOMPARE(shown.at(1).text, u"数据已经成功还原！请重新登陆 "_s);
     QCOMPARE(shown.at(2).text, u"确认要退出系统吗?"_s);
-    QCOMPARE(home.databaseBytes(), backupBytes);
+    QCOMPARE(home.differenceFromRestored(backup), QString());
     QVERIFY(window->isVisible());
     QVERIFY(!window->activeDocument());
 

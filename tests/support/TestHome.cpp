@@ -1,9 +1,11 @@
 #include "support/TestHome.h"
 
 #include "core/Connection.h"
+#include "core/DatabaseCopy.h"
 #include "core/Passwords.h"
 #include "core/ProgramHome.h"
 #include "core/Schema.h"
+#include "core/audit/AuditLog.h"
 #include "core/postgresql/PostgresConnection.h"
 
 #include <QDir>
@@ -140,6 +142,20 @@ QByteArray TestHome::databaseBytes() const
 {
     QFile f(ProgramHome::dataFile());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString TestHome::differenceFromRestored(const QString& backup) const
+{
+    auto file = conn::Connection::open(backup, ProgramHome::databasePassword(), conn::Connection::Access::ReadOnly);
+    conn::Session cn;
+    if (const std::optional<QString> difference = DatabaseCopy::differences(*file, *cn, {AuditLog::tableName()}))
+        return *difference;
+    const QString log = u"SELECT 动作 || ' ' || 内容 FROM 审计日志 ORDER BY rzid"_s;
+    const QStringList before = file->hasTable(AuditLog::tableName()) ? file->texts(log) : QStringList();
+    const QStringList after = cn->texts(log);
+    if (after.size() != before.size() + 1 || after.mid(0, before.size()) != before || !after.last().startsWith(u"还原 "_s))
+        return u"审计日志：%1"_s.arg(after.join(u" | "_s));
+    return {};
 }
 
 qint64 TestHome::addEmployee(const QString& number, const QString& name, const QString& type, const QString& unit,

@@ -27,6 +27,10 @@ public:
     QString file(const QString& relative) const { return m_dir.filePath(relative); }
     void addOperator(const QString& name, const QString& password, const QString& rights) const;
     QByteArray databaseBytes() const;
+    // After `backup` was restored in this home, whose log gained no entry since the backup: what
+    // differs from the backup, empty when nothing. Every table must be the backup's, and the audit
+    // log the backup's entries followed by the restore's own.
+    QString differenceFromRestored(const QString& backup) const;
     // An employee with the fields the lists show; returns its zgid.
     qint64 addEmployee(const QString& number, const QString& name, const QString& type, const QString& unit = {},
                        const QString& department = {}, const QString& sex = QStringLiteral("男")) const;

@@ -3,6 +3,7 @@
 #include "core/Schema.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSysInfo>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +42,40 @@ conn::Query queryOf(const Filter& filter)
     }
     const QString where = conditions.isEmpty() ? QString() : u" WHERE "_s + conditions.join(u" AND "_s);
     return {kSelect + where + u" ORDER BY rzid"_s, params};
+}
+
+// An entry as stored, for copying it into another database.
+struct StoredEntry {
+    qint64 rowId;
+    QVariantList values; // 时间, 操作员, 机器, 表名, 键, zgid, 职工, 动作, 内容
+};
+const QString kStoredColumns = u"时间, 操作员, 机器, 表名, 键, zgid, 职工, 动作, 内容"_s;
+
+QList<StoredEntry> storedEntries(conn::Connection& cn)
+{
+    QList<StoredEntry> entries;
+    cn.stream(u"SELECT rzid, %1 FROM 审计日志 ORDER BY rzid"_s.arg(kStoredColumns), {}, [&](const conn::StreamRow& row) {
+        StoredEntry entry{row.integer(0), {}};
+        for (int i = 1; i < row.columnCount(); ++i)
+            entry.values << row.value(i);
+        entries << entry;
+    });
+    return entries;
+}
+
+QString timeOf(const StoredEntry& entry)
+{
+    return entry.values.at(0).toString();
+}
+
+// Two entries are the same when they say the same: time, operator, machine, table, key, action
+// and content (the employee follows from the key).
+QString identityOf(const StoredEntry& entry)
+{
+    QStringList parts;
+    for (int i : {0, 1, 2, 3, 4, 7, 8})
+        parts << entry.values.at(i).toString();
+    return parts.join(QChar(0x1f));
 }
 
 QStringList distinct(const QString& column)
@@ -148,6 +183,42 @@ void record(const Entry& entry)
 {
     conn::Session cn;
     cn->inTransaction([&] { record(*cn, entry); });
+}
+
+qsizetype addMissingEntries(conn::Connection& current, conn::Connection& incoming)
+{
+    if (!current.hasTable(tableName()))
+        return 0;
+    if (!incoming.hasTable(tableName()))
+        Schema::createLaterTables(incoming);
+    const QList<StoredEntry> kept = storedEntries(incoming);
+    QHash<QString, int> keptCount; // an entry may stand twice (two changes in one second)
+    for (const StoredEntry& entry : kept)
+        ++keptCount[identityOf(entry)];
+    QList<StoredEntry> missing;
+    for (const StoredEntry& entry : storedEntries(current)) {
+        const auto found = keptCount.find(identityOf(entry));
+        if (found != keptCount.end() && *found > 0)
+            --*found;
+        else
+            missing << entry;
+    }
+    if (missing.isEmpty())
+        return 0;
+    // The kept entries from the first one a missing entry precedes in time are written again, after
+    // it; those before keep their place and key.
+    qsizetype next = 0;
+    while (next < kept.size() && timeOf(kept.at(next)) <= timeOf(missing.first()))
+        ++next;
+    if (next < kept.size())
+        incoming.execute(u"DELETE FROM 审计日志 WHERE rzid >= ?"_s, {kept.at(next).rowId});
+    conn::Prepared insert(incoming, u"INSERT INTO 审计日志 (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(kStoredColumns));
+    for (qsizetype added = 0; next < kept.size() || added < missing.size();) {
+        const bool takeMissing =
+            added < missing.size() && (next == kept.size() || timeOf(missing.at(added)) < timeOf(kept.at(next)));
+        insert.run(takeMissing ? missing.at(added++).values : kept.at(next++).values);
+    }
+    return missing.size();
 }
 
 const QStringList& headers()

@@ -58,6 +58,12 @@ void record(conn::Connection& cn, const Entry& entry);
 // Adds the entry in a transaction of its own: for what changes nothing in the database (an export).
 void record(const Entry& entry);
 
+// A restore over the database `current`: adds to `incoming`, inside the caller's transaction on
+// it, every entry of `current` it lacks (the same time, operator, machine, table, key, action and
+// content), each among the others in the order of their times, so that no entry goes with the
+// replaced database. Returns how many it added.
+qsizetype addMissingEntries(conn::Connection& current, conn::Connection& incoming);
+
 // ---- Reading ----
 struct Filter {
     QDate from; // the first day; invalid: from the first entry
