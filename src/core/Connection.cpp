@@ -17,6 +17,16 @@ Connection::~Connection()
     --g_openCount;
 }
 
+bool Connection::hasTable(const QString& name)
+{
+    if (m_knownTables.contains(name))
+        return true;
+    const bool found = lookUpTable(name);
+    if (found)
+        m_knownTables.insert(name);
+    return found;
+}
+
 int Connection::openCount()
 {
     return g_openCount;

@@ -4,6 +4,7 @@
 #include "core/Dialect.h"
 
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -113,8 +114,10 @@ public:
     // From now on the identity column gives keys after `key` only (rows copied with their keys).
     // The embedded engine's rowid needs nothing: it follows the rows.
     virtual void continueKeysAfter(const QString& table, const QString& column, qint64 key) = 0;
-    // Whether the database has the table (some are made the first time they are needed).
-    virtual bool hasTable(const QString& name) = 0;
+    // Whether the database has the table (some are made the first time they are needed). A table
+    // once seen is remembered by the connection (the program drops none), so that asking before
+    // each write costs nothing; a rollback, which may undo its making, lets it be asked again.
+    bool hasTable(const QString& name);
     // The table's columns in their order; empty when there is no such table.
     virtual QStringList columnNames(const QString& table) = 0;
     // How this engine writes what the engines write differently.
@@ -133,6 +136,13 @@ public:
 
 protected:
     Connection();
+    // Asks the database's catalogue whether it has the table.
+    virtual bool lookUpTable(const QString& name) = 0;
+    // After a rollback: tables made in the work undone are gone again.
+    void forgetTables() { m_knownTables.clear(); }
+
+private:
+    QSet<QString> m_knownTables;
 };
 
 // A statement prepared once and run many times, for bulk loads.

@@ -272,6 +272,19 @@ void TestEngines::catalogueAndSchemaCheck()
     conn::Session cn;
     QVERIFY(cn->hasTable(u"基础档案表"_s));
     QVERIFY(!cn->hasTable(u"没有这张表"_s));
+    // A table made in work that was undone is gone again, whether the work was the transaction or
+    // nested in one, also after it was seen.
+    auto makeThenUndo = [&] {
+        cn->execute(u"CREATE TABLE 临时表 (x INTEGER)"_s);
+        QVERIFY(cn->hasTable(u"临时表"_s));
+        throw AppError(u"停"_s);
+    };
+    QVERIFY_THROWS_EXCEPTION(AppError, cn->inTransaction(makeThenUndo));
+    QVERIFY(!cn->hasTable(u"临时表"_s));
+    cn->inTransaction([&] {
+        QVERIFY_THROWS_EXCEPTION(AppError, cn->inTransaction(makeThenUndo));
+        QVERIFY(!cn->hasTable(u"临时表"_s));
+    });
     const QStringList payments = cn->columnNames(u"工资发放表"_s);
     QCOMPARE(payments.first(), u"ffid"_s);
     QCOMPARE(payments.at(9), u"岗位工资"_s);

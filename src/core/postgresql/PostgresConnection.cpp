@@ -272,7 +272,7 @@ public:
                 {table, column, key, key});
     }
 
-    bool hasTable(const QString& name) override
+    bool lookUpTable(const QString& name) override
     {
         return exists(u"SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
                       u"AND table_name = ?"_s, {name});
@@ -329,6 +329,7 @@ private:
         } catch (...) {
             PQclear(PQexec(m_connection, "ROLLBACK TO SAVEPOINT hrpay_nested"));
             PQclear(PQexec(m_connection, "RELEASE SAVEPOINT hrpay_nested"));
+            forgetTables();
             throw;
         }
         command("RELEASE SAVEPOINT hrpay_nested");
@@ -343,6 +344,7 @@ private:
         } catch (...) {
             if (PQtransactionStatus(m_connection) != PQTRANS_IDLE)
                 PQclear(PQexec(m_connection, "ROLLBACK"));
+            forgetTables();
             throw;
         }
     }

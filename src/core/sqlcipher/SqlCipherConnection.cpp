@@ -186,7 +186,7 @@ public:
             execute(u"INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"_s, {table, key});
     }
 
-    bool hasTable(const QString& name) override
+    bool lookUpTable(const QString& name) override
     {
         return exists(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {name});
     }
@@ -216,6 +216,7 @@ private:
         } catch (...) {
             sqlite3_exec(m_db, "ROLLBACK TO hrpay_nested", nullptr, nullptr, nullptr);
             sqlite3_exec(m_db, "RELEASE hrpay_nested", nullptr, nullptr, nullptr);
+            forgetTables();
             throw;
         }
         if (int rc = sqlite3_exec(m_db, "RELEASE hrpay_nested", nullptr, nullptr, nullptr); rc != SQLITE_OK)
@@ -233,6 +234,7 @@ private:
                 fail(rc, m_db);
         } catch (...) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            forgetTables();
             throw;
         }
     }
