@@ -5,9 +5,10 @@
 #include "core/organisation/OrganisationDb.h"
 
 #include <QHash>
-#include <QSet>
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -53,42 +54,66 @@ const QString& value(const Employee& e, int field)
     return e.*ArchiveDb::employeeFields().at(field).member;
 }
 
+// Values to look a row's values up in (units, departments, a lookup list's entries): sorted and
+// searched by halves. A handful to a few hundred values; cheaper than hashing a dozen values of
+// every row of a long sheet.
+template <typename Value>
+class SortedValues {
+public:
+    void insert(Value value) { m_values.push_back(std::move(value)); }
+    // Once every value is in.
+    void sort()
+    {
+        std::sort(m_values.begin(), m_values.end());
+        m_values.erase(std::unique(m_values.begin(), m_values.end()), m_values.end());
+    }
+    bool contains(const Value& value) const { return std::binary_search(m_values.cbegin(), m_values.cend(), value); }
+
+private:
+    std::vector<Value> m_values;
+};
+
 // What the archive holds that rows are checked against, read once for all rows.
 struct Archive {
     QHash<QString, QList<qint64>> numbers;
-    QSet<QString> units;
-    QSet<std::pair<QString, QString>> departments;
-    QSet<QString> departmentNames;
-    QHash<QString, QSet<QString>> lists;
+    SortedValues<QString> units;
+    SortedValues<std::pair<QString, QString>> departments;
+    SortedValues<QString> departmentNames;
+    std::map<QString, SortedValues<QString>> lists;
     // The lookup fields the sheet fills, with their list's name and values: looked up once, not
     // for every row.
     struct LookupField {
         int field;
         QString listName;
-        const QSet<QString>* values;
+        const SortedValues<QString>* values;
     };
     std::vector<LookupField> lookupFields;
 
     Archive(const QList<int>& fields)
     {
         numbers = ArchiveDb::numbersInUse();
-        const QStringList unitNames = OrganisationDb::units();
-        units = QSet<QString>(unitNames.begin(), unitNames.end());
+        for (const QString& unit : OrganisationDb::units())
+            units.insert(unit);
+        units.sort();
         for (const OrganisationDb::OrgRow& row : OrganisationDb::departments()) {
             departments.insert({row.unit, row.name});
             departmentNames.insert(row.name);
         }
+        departments.sort();
+        departmentNames.sort();
         for (const auto& [field, list] : kLookupFields) {
             const QString name = QString::fromUtf16(list);
             if (fields.contains(field) && !lists.contains(name)) {
-                const QStringList values = OrganisationDb::lookupValues(name);
-                lists.insert(name, QSet<QString>(values.begin(), values.end()));
+                SortedValues<QString>& values = lists[name];
+                for (const QString& value : OrganisationDb::lookupValues(name))
+                    values.insert(value);
+                values.sort();
             }
         }
         for (const auto& [field, list] : kLookupFields)
             if (fields.contains(field)) {
                 const QString name = QString::fromUtf16(list);
-                lookupFields.push_back({field, name, &*lists.constFind(name)});
+                lookupFields.push_back({field, name, &lists.at(name)});
             }
     }
     Q_DISABLE_COPY_MOVE(Archive)
