@@ -36,16 +36,23 @@ public:
     private:
         friend class ZipReader;
         Part(const ZipReader& archive, zip_file* file, QString name, quint64 statedSize, quint64 compressedSize);
+        // Inflates the deflated bytes `file` gives as they are (ISA-L's inflater, several times
+        // as fast as the one libzip uses); the inflated bytes' checksum must be `crc`.
+        void inflateRaw(quint32 crc);
+        qint64 inflate(char* buffer, qint64 size);
         // Refuses a part inflating to this many bytes.
         void judge(quint64 inflated) const;
         [[noreturn]] void refuse(const QString& why) const;
+        [[noreturn]] void damaged(const QString& why) const;
 
+        struct Inflater;
         const ZipReader& m_archive;
         zip_file* m_file;
         QString m_name;
         quint64 m_statedSize;
         quint64 m_compressedSize;
         quint64 m_read = 0;
+        std::unique_ptr<Inflater> m_inflater; // null: libzip inflates
     };
     // Opens a part; throws ReadError when it is missing, encrypted or states a size past the limits.
     std::unique_ptr<Part> open(const QString& name) const;

@@ -711,6 +711,11 @@ void TestSheetReader::refusedFiles_data()
     qToLittleEndian<quint32>(100, understated.data() + central + 24);
     QTest::newRow("part larger than stated") << u"x.xlsx"_s << understated << defaults
                                              << u"工作簿“x.xlsx”中的 xl/worksheets/sheet1.xml 解压后比记录的大小更大，可能是恶意构造的文件，已拒绝读取。"_s;
+    // The central directory's checksum of the worksheet is not its bytes'.
+    QByteArray wrongChecksum = good;
+    wrongChecksum[central + 16] = char(wrongChecksum.at(central + 16) ^ 0x5A);
+    QTest::newRow("checksum that does not match") << u"x.xlsx"_s << wrongChecksum << defaults
+                                                  << u"工作簿“x.xlsx”已损坏，无法读取 xl/worksheets/sheet1.xml（CRC 校验不符）。"_s;
 
     Fixture laughs = oneCell({});
     laughs.replaced[u"xl/sharedStrings.xml"_s] =
