@@ -3,6 +3,7 @@
 #include "export/ImportSheet.h"
 #include "export/SheetReader.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -174,7 +175,10 @@ private:
     Workbook::SheetRow m_row;
 };
 
-std::vector<ArchiveImport::EntrySheet> entrySheets(const Layout& layout, Outcome& outcome,
+// Hears a further sheet's refused row: the sheet's name, the row and why.
+using EntryRefused = std::function<void(const QString&, const ArchiveImport::EntryCandidate&, const QString&)>;
+
+std::vector<ArchiveImport::EntrySheet> entrySheets(const Layout& layout, const EntryRefused& refused,
                                                    std::vector<std::unique_ptr<EntrySource>>& sources)
 {
     std::vector<ArchiveImport::EntrySheet> sheets;
@@ -188,13 +192,18 @@ std::vector<ArchiveImport::EntrySheet> entrySheets(const Layout& layout, Outcome
                 source = std::make_unique<EntrySource>(layout, entries); // inside the transaction
             return source->next(row);
         };
-        sheet.refused = [&outcome, name = entries.sheetName](const ArchiveImport::EntryCandidate& row,
-                                                             const QString& why) {
-            outcome.refusedEntries[name].insert(row.line, why);
-        };
+        sheet.refused = [&refused, name = entries.sheetName](const ArchiveImport::EntryCandidate& row,
+                                                             const QString& why) { refused(name, row, why); };
         sheets.push_back(std::move(sheet));
     }
     return sheets;
+}
+
+EntryRefused noteIn(Outcome& outcome)
+{
+    return [&outcome](const QString& sheet, const ArchiveImport::EntryCandidate& row, const QString& why) {
+        outcome.refusedEntries[sheet].insert(row.line, why);
+    };
 }
 
 void note(Outcome& outcome, const ArchiveImport::Candidate& row, const ArchiveImport::Verdict& verdict)
@@ -221,6 +230,7 @@ Outcome run(const Layout& layout, const ArchiveImport::Options& options, const Q
     Outcome outcome;
     std::optional<CandidateSource> source;
     std::vector<std::unique_ptr<EntrySource>> entrySources;
+    const EntryRefused refused = noteIn(outcome);
     outcome.result = ArchiveImport::apply(
         [&](ArchiveImport::Candidate& row) {
             if (!source)
@@ -229,7 +239,7 @@ Outcome run(const Layout& layout, const ArchiveImport::Options& options, const Q
         },
         layout.fields(), options, operatorName,
         [&](const ArchiveImport::Candidate& row, const ArchiveImport::Verdict& verdict) { note(outcome, row, verdict); },
-        entrySheets(layout, outcome, entrySources));
+        entrySheets(layout, refused, entrySources));
     return outcome;
 }
 
@@ -238,11 +248,25 @@ Outcome run(const Layout& layout, const std::vector<ArchiveImport::Candidate>& r
 {
     Outcome outcome;
     std::vector<std::unique_ptr<EntrySource>> entrySources;
+    const EntryRefused refused = noteIn(outcome);
     outcome.result =
-        ArchiveImport::apply(rows, layout.fields(), options, operatorName, entrySheets(layout, outcome, entrySources));
+        ArchiveImport::apply(rows, layout.fields(), options, operatorName, entrySheets(layout, refused, entrySources));
     for (std::size_t i = 0; i < rows.size(); ++i)
         note(outcome, rows[i], outcome.result.plan.verdicts[i]);
     return outcome;
+}
+
+QList<EntryRefusal> checkEntries(const Layout& layout, const std::vector<ArchiveImport::Candidate>& rows,
+                                 const ArchiveImport::Plan& plan)
+{
+    QList<EntryRefusal> refusals;
+    std::vector<std::unique_ptr<EntrySource>> entrySources;
+    const EntryRefused refused = [&refusals](const QString& sheet, const ArchiveImport::EntryCandidate& row,
+                                             const QString& why) {
+        refusals.append({sheet, row.line, row.number, why});
+    };
+    ArchiveImport::checkEntries(rows, plan, entrySheets(layout, refused, entrySources));
+    return refusals;
 }
 
 void writeRefused(const Layout& layout, const Outcome& outcome, const QString& path)

@@ -64,6 +64,19 @@ Outcome run(const Layout& layout, const ArchiveImport::Options& options, const Q
 // result's plan has a verdict for each row.
 Outcome run(const Layout& layout, const std::vector<ArchiveImport::Candidate>& rows,
             const ArchiveImport::Options& options, const QString& operatorName);
+// A row of a further sheet that would not be imported, and why.
+struct EntryRefusal {
+    QString sheetName;
+    int line = 0;
+    QString number;
+    QString reason;
+};
+// Reads the further sheets and checks their rows as run() would with the employees' `rows` and
+// their verdicts in `plan` (a preview's); writes nothing. Throws Workbook::ReadError and
+// conn::DbError.
+QList<EntryRefusal> checkEntries(const Layout& layout, const std::vector<ArchiveImport::Candidate>& rows,
+                                 const ArchiveImport::Plan& plan);
+
 // Writes the refused rows to `path` (ImportSheet::refusedPath(layout.path) as a rule): a sheet of
 // the employees' rows, and one for each further sheet with refused rows.
 void writeRefused(const Layout& layout, const Outcome& outcome, const QString& path);

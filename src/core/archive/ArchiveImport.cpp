@@ -325,6 +325,25 @@ Plan check(const std::vector<Candidate>& rows, const QList<int>& fields, const O
     return plan;
 }
 
+void checkEntries(const std::vector<Candidate>& rows, const Plan& plan, const std::vector<EntrySheet>& entrySheets)
+{
+    if (entrySheets.empty())
+        return;
+    const Archive archive({kNumber});
+    QHash<QString, Outcome> sheetNumbers; // as apply() notes them: the first row with each 编号
+    for (std::size_t i = 0; i < rows.size() && i < plan.verdicts.size(); ++i) {
+        const QString& number = value(rows[i].employee, kNumber);
+        if (!number.isEmpty() && !sheetNumbers.contains(number))
+            sheetNumbers.insert(number, plan.verdicts[i].outcome);
+    }
+    for (const EntrySheet& sheet : entrySheets) {
+        EntryCandidate row;
+        while (sheet.next(row))
+            if (const QString reason = entryProblem(row, *sheet.kind, archive, sheetNumbers); !reason.isEmpty() && sheet.refused)
+                sheet.refused(row, reason);
+    }
+}
+
 int Result::refusedInAll() const
 {
     int all = refused;

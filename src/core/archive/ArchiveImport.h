@@ -107,6 +107,11 @@ struct Result {
     int refusedInAll() const;
 };
 
+// Checks the further sheets' rows as apply() would, against the archive as it is now and the
+// verdicts `plan` gives the employees' `rows`, writing nothing: each refused row goes to its
+// sheet's `refused`. Throws conn::DbError.
+void checkEntries(const std::vector<Candidate>& rows, const Plan& plan, const std::vector<EntrySheet>& entrySheets);
+
 // Checks again and writes in one transaction: the new rows (建档人 the operator), and the
 // sheet's fields of the employees to update; nothing at all when a row is refused and
 // Options::skipBad is not set. Throws conn::DbError, and then nothing is written.

@@ -68,13 +68,17 @@ QString outcomeText(ArchiveImport::Outcome outcome)
 }
 
 // The further sheets of entries the import takes along, if any.
-QString entrySheetsText(const ArchiveImportSheet::Layout& layout)
+QString entrySheetsText(const ArchiveImportSheet::Layout& layout, qsizetype refused)
 {
     QStringList names;
     for (const ArchiveImportSheet::EntryLayout& entries : layout.entrySheets)
         names << u"“"_s + entries.sheetName + u"”"_s;
     if (names.isEmpty())
         return {};
+    if (refused > 0)
+        return u"\n工作表%1中的记录在导入时按编号一并导入；其中有误的 %2 行列在上表，不导入，写入未导入的工作簿。"_s
+            .arg(names.join(u"、"_s))
+            .arg(refused);
     return u"\n工作表%1中的记录在导入时按编号一并导入，有误的行写入未导入的工作簿。"_s.arg(names.join(u"、"_s));
 }
 
@@ -219,6 +223,7 @@ void ArchiveImportDialog::mappingChosen(int sheetColumn, int field)
 void ArchiveImportDialog::clearPreview(const QString& why)
 {
     m_plan.reset();
+    m_refusedEntries = 0;
     m_preview->clear();
     m_ui->importButton->setEnabled(false);
     m_ui->summaryLabel->setText(why);
@@ -249,8 +254,10 @@ void ArchiveImportDialog::check()
     ArchiveImport::Options chosen = options();
     ArchiveImport::Plan plan;
     std::optional<ArchiveImport::Missing> missing;
+    QList<ArchiveImportSheet::EntryRefusal> entryRefusals;
     const bool checked = Messages::attempt(this, [&] {
         plan = ArchiveImport::check(m_rows, fields, chosen);
+        entryRefusals = ArchiveImportSheet::checkEntries(*m_layout, m_rows, plan);
         if (!chosen.createMissing && plan.count(ArchiveImport::Outcome::Refuse) > 0) {
             // What would have to be added for the rows refused for want of it.
             ArchiveImport::Options adding = chosen;
@@ -266,8 +273,9 @@ void ArchiveImportDialog::check()
         showMissing(*missing, false);
     else
         m_ui->createMissingCheck->setEnabled(false);
-    showPlan(plan);
+    showPlan(plan, entryRefusals);
     m_plan = std::move(plan);
+    m_refusedEntries = int(entryRefusals.size());
 }
 
 void ArchiveImportDialog::showMissing(const ArchiveImport::Missing& missing, bool willBeAdded)
@@ -280,7 +288,8 @@ void ArchiveImportDialog::showMissing(const ArchiveImport::Missing& missing, boo
                                                   missingText(missing)));
 }
 
-void ArchiveImportDialog::showPlan(const ArchiveImport::Plan& plan)
+void ArchiveImportDialog::showPlan(const ArchiveImport::Plan& plan,
+                                   const QList<ArchiveImportSheet::EntryRefusal>& entryRefusals)
 {
     TextTableModel::Rows rows;
     const auto& fields = ArchiveDb::employeeFields();
@@ -297,6 +306,10 @@ void ArchiveImportDialog::showPlan(const ArchiveImport::Plan& plan)
                                row.employee.*fields.at(ArchiveImport::kName).member, outcomeText(verdict.outcome),
                                notes.join(u"；"_s)});
     }
+    // The further sheets' rows that will not go in, after the employees.
+    for (const ArchiveImportSheet::EntryRefusal& refusal : entryRefusals)
+        rows.append(0, {u"%1 第 %2 行"_s.arg(refusal.sheetName).arg(refusal.line), refusal.number, QString(),
+                        outcomeText(ArchiveImport::Outcome::Refuse), refusal.reason});
     m_preview->setRows(std::move(rows));
     m_ui->previewList->resizeColumnsToContents();
     const int added = plan.count(ArchiveImport::Outcome::Add);
@@ -308,7 +321,7 @@ void ArchiveImportDialog::showPlan(const ArchiveImport::Plan& plan)
                                     .arg(plan.count(ArchiveImport::Outcome::Skip))
                                     .arg(plan.count(ArchiveImport::Outcome::Refuse))
                                     .arg(warned) +
-                                entrySheetsText(*m_layout));
+                                entrySheetsText(*m_layout, entryRefusals.size()));
     m_ui->importButton->setEnabled(added + updated > 0 || !m_layout->entrySheets.isEmpty());
 }
 
@@ -316,7 +329,7 @@ void ArchiveImportDialog::importRows()
 {
     if (!m_plan || !m_layout)
         return;
-    const int refused = m_plan->count(ArchiveImport::Outcome::Refuse);
+    const int refused = m_plan->count(ArchiveImport::Outcome::Refuse) + m_refusedEntries;
     QString question = u"确定导入吗？\n新增 %1 人，更新 %2 人。"_s.arg(m_plan->count(ArchiveImport::Outcome::Add))
                            .arg(m_plan->count(ArchiveImport::Outcome::Update));
     if (refused > 0)

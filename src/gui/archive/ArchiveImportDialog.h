@@ -38,7 +38,7 @@ private:
     void mappingChosen(int sheetColumn, int field);
     void readAndCheck();
     void check();
-    void showPlan(const ArchiveImport::Plan& plan);
+    void showPlan(const ArchiveImport::Plan& plan, const QList<ArchiveImportSheet::EntryRefusal>& entryRefusals);
     void showMissing(const ArchiveImport::Missing& missing, bool willBeAdded);
     void clearPreview(const QString& why);
     void importRows();
@@ -53,4 +53,5 @@ private:
     std::vector<ArchiveImport::Candidate> m_rows; // as read for the preview shown
     bool m_rowsRead = false;
     std::optional<ArchiveImport::Plan> m_plan;    // the preview shown; none once a choice changes
+    int m_refusedEntries = 0;                     // its further sheets' rows that will not go in
 };

@@ -10,6 +10,7 @@
 #include "gui/archive/ArchiveImportDialog.h"
 #include "gui/archive/EmployeeBrowser.h"
 #include "support/TestHome.h"
+#include "support/Workbooks.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void updateAndCreateMissing();
     void unreadableFileSaysWhy();
     void templateImportsAsItIsMapped();
+    void entrySheetProblemsInThePreview();
 };
 
 // From the archive's toolbar: 工号 mapped to 编号 by the keyboard, each row listed with what happens
@@ -278,6 +280,51 @@ void TestArchiveImportDialog::templateImportsAsItIsMapped()
     const qint64 employeeId = ArchiveDb::numbersInUse().value(u"0001"_s).value(0);
     QCOMPARE(ArchiveDb::entries(SubRecordKind::family(), employeeId, SubRecordKind::family().inEditor).text(0, 3),
              u"王强"_s);
+}
+
+// The rows of a further sheet that will not go in are listed under the employees' before 导入,
+// each with its sheet and row; 导入 (by the keyboard) then brings in the rest.
+void TestArchiveImportDialog::entrySheetProblemsInThePreview()
+{
+    TestHome home;
+    home.addEmployee(u"001"_s, u"老职工"_s, u"正式职工"_s, {});
+    const QString path = home.file(u"职工.xlsx"_s);
+    Workbook::writeInlineWorkbook(path, {{u"职工"_s, {{u"编号"_s, u"姓名"_s}, {u"A1"_s, u"甲"_s}, {u"A2"_s}}},
+                                         {u"家庭成员"_s,
+                                          {{u"编号"_s, u"成员姓名"_s, u"关系"_s},
+                                           {u"A1"_s, u"甲父"_s, u"父亲"_s},
+                                           {u"A9"_s, u"某人"_s, u"子"_s},
+                                           {u"001"_s, QString(), u"妻"_s},
+                                           {u"A2"_s, u"乙母"_s, u"母亲"_s}}}});
+    ArchiveImportDialog dialog(kClerk);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.openFile(path);
+    const QAbstractItemModel* preview = dialog.preview();
+    QCOMPARE(column(preview, u"行"_s),
+             (QStringList{u"2"_s, u"3"_s, u"家庭成员 第 3 行"_s, u"家庭成员 第 4 行"_s, u"家庭成员 第 5 行"_s}));
+    QCOMPARE(column(preview, u"编号"_s), (QStringList{u"A1"_s, u"A2"_s, u"A9"_s, u"001"_s, u"A2"_s}));
+    QCOMPARE(column(preview, u"处理"_s), (QStringList{u"新增"_s, u"不导入"_s, u"不导入"_s, u"不导入"_s, u"不导入"_s}));
+    QCOMPARE(column(preview, u"说明"_s), (QStringList{QString(), u"姓名为空"_s, u"档案中没有编号为“A9”的职工"_s,
+                                                      u"“成员姓名”为空"_s, u"编号“A2”的职工有误，未导入"_s}));
+    QCOMPARE(labelText(&dialog, u"summaryLabel"_s),
+             u"共 2 行：新增 1 人，更新 0 人，跳过 0 人（编号已存在），有误不导入 1 行；身份证号需核对 0 行。\n"
+             u"工作表“家庭成员”中的记录在导入时按编号一并导入；其中有误的 3 行列在上表，不导入，写入未导入的工作簿。"_s);
+
+    auto* importButton = dialog.findChild<QPushButton*>(u"importButton"_s);
+    importButton->setFocus();
+    Messages::setNextAnswer(true);
+    QTest::keyClick(importButton, Qt::Key_Space);
+    QCOMPARE(Messages::shown().at(Messages::shown().size() - 2).text,
+             u"确定导入吗？\n新增 1 人，更新 0 人。\n有误的 4 行不导入，连同错误原因写入“职工 未导入.xlsx”。"_s);
+    QCOMPARE(Messages::shown().last().icon, MessageIcon::Information);
+    QCOMPARE(Messages::shown().last().text,
+             u"职工档案已导入：新增 1 人，更新 0 人，未变 0 人，跳过 0 人（编号已存在），未导入 1 行；家庭成员新增 1 条，已有 0 条，"
+             u"未导入 3 行。\n未导入的行及错误原因已写入 %1"_s.arg(QDir::toNativeSeparators(home.file(u"职工 未导入.xlsx"_s))));
+    const qint64 employeeId = ArchiveDb::numbersInUse().value(u"A1"_s).value(0);
+    QVERIFY(employeeId > 0);
+    QCOMPARE(ArchiveDb::entries(SubRecordKind::family(), employeeId, SubRecordKind::family().inEditor).size(), std::size_t(1));
+    QVERIFY(!ArchiveDb::numbersInUse().contains(u"A2"_s));
 }
 
 QTEST_MAIN(TestArchiveImportDialog)
