@@ -38,7 +38,7 @@ template <typename T, typename Read>
 T firstValue(Connection& cn, const QString& sql, const QVariantList& params, T none, Read read)
 {
     bool first = true;
-    cn.stream(sql, params, [&](const StreamRow& row) {
+    cn.readFew(sql, params, [&](const StreamRow& row) {
         if (std::exchange(first, false))
             none = read(row);
     });
@@ -66,8 +66,29 @@ bool Connection::exists(const QString& sql, const QVariantList& params)
 QStringList Connection::texts(const QString& sql, const QVariantList& params)
 {
     QStringList values;
-    stream(sql, params, [&](const StreamRow& row) { values << row.text(0); });
+    readFew(sql, params, [&](const StreamRow& row) { values << row.text(0); });
     return values;
+}
+
+namespace {
+class PreparedInserter final : public RowInserter {
+public:
+    PreparedInserter(Connection& cn, const QString& table, const QStringList& columns)
+        : m_insert(cn.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+              table, columns.join(u", "_s), QStringList(columns.size(), u"?"_s).join(u", "_s))))
+    {
+    }
+    void add(const QVariantList& values) override { m_insert->run(values); }
+    void finish() override {}
+
+private:
+    std::unique_ptr<PreparedStatement> m_insert;
+};
+} // namespace
+
+std::unique_ptr<RowInserter> Connection::insertMany(const QString& table, const QStringList& columns)
+{
+    return std::make_unique<PreparedInserter>(*this, table, columns);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <vector>
 
 // Access to the program's database, for every engine the program speaks: statements with bound
 // values, their rows handed over one at a time, transactions, and the session that holds the
@@ -65,6 +66,17 @@ public:
     virtual qint64 run(const QVariantList& params) = 0;
 };
 
+// Rows added to one table in bulk. The engine may hold rows back and send many in one statement
+// (a server does), so a row's failure may be reported by a later add() or by finish(), which
+// sends the rest and must come before the table is read or the transaction ends.
+class RowInserter {
+public:
+    virtual ~RowInserter() = default;
+    // The row's values, in the order of the columns.
+    virtual void add(const QVariantList& values) = 0;
+    virtual void finish() = 0;
+};
+
 class Connection {
     Q_DISABLE_COPY_MOVE(Connection)
 public:
@@ -84,11 +96,24 @@ public:
     // Hands each row of a statement to `each` without keeping the result.
     virtual void stream(const QString& sql, const QVariantList& params,
                         const std::function<void(const StreamRow&)>& each) = 0;
+    // As stream(), for a statement that gives a few rows: a server hands them over in one exchange.
+    virtual void readFew(const QString& sql, const QVariantList& params,
+                         const std::function<void(const StreamRow&)>& each)
+    {
+        stream(sql, params, each);
+    }
     // Runs a statement that returns no rows; the number of rows it changed.
     virtual qint64 execute(const QString& sql, const QVariantList& params = {}) = 0;
     // The key of the row the last INSERT added.
     virtual qint64 lastInsertId() const = 0;
     virtual std::unique_ptr<PreparedStatement> prepare(const QString& sql) = 0;
+
+    // Adds rows to the table's columns in bulk; see RowInserter. A prepared statement a row unless
+    // the engine does better.
+    virtual std::unique_ptr<RowInserter> insertMany(const QString& table, const QStringList& columns);
+    // Takes `count` new keys of the table's identity column, in increasing order, for rows added
+    // with their key: no other row gets them, whether or not they are used.
+    virtual std::vector<qint64> takeKeys(const QString& table, const QString& column, qint64 count) = 0;
 
     // Runs `work` in one transaction that writes; undone when it throws. Inside another transaction
     // it runs under a savepoint: undone alone when it throws, committed with the one around it.
@@ -154,6 +179,21 @@ public:
 
 private:
     std::unique_ptr<PreparedStatement> m_statement;
+};
+
+// Rows added to a table in bulk, sent when finished (see RowInserter).
+class Inserter final {
+    Q_DISABLE_COPY_MOVE(Inserter)
+public:
+    Inserter(Connection& cn, const QString& table, const QStringList& columns)
+        : m_inserter(cn.insertMany(table, columns))
+    {
+    }
+    void add(const QVariantList& values) { m_inserter->add(values); }
+    void finish() { m_inserter->finish(); }
+
+private:
+    std::unique_ptr<RowInserter> m_inserter;
 };
 
 // The database password of the program home's settings; an empty one is refused (DbError), so no

@@ -173,23 +173,26 @@ void writeCompany(conn::Connection& cn, const QList<Unit>& units)
     }
 }
 
-// An INSERT of every column but the table's key, which the engine gives.
-QString insertWithoutKey(const QString& table)
-{
-    const QStringList columns = Schema::columnsOf(table).mid(1);
-    return u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s),
-                                                   QStringList(columns.size(), u"?"_s).join(u", "_s));
-}
-
-// The statements that write an employee and what belongs to them.
+// The statements that write an employee and what belongs to them, in bulk: every column but the
+// key, which the engine gives, except for payments, whose keys the shares need first.
 struct Writers {
     explicit Writers(conn::Connection& cn)
-        : employee(cn, insertWithoutKey(u"基础档案表"_s)), family(cn, insertWithoutKey(u"家庭成员表"_s)),
-          resume(cn, insertWithoutKey(u"个人简历表"_s)), honour(cn, insertWithoutKey(u"个人荣誉表"_s)),
-          salary(cn, insertWithoutKey(u"工资管理表"_s)), payment(cn, insertWithoutKey(u"工资发放表"_s))
+        : employee(cn, u"基础档案表"_s, Schema::columnsOf(u"基础档案表"_s).mid(1)),
+          family(cn, u"家庭成员表"_s, Schema::columnsOf(u"家庭成员表"_s).mid(1)),
+          resume(cn, u"个人简历表"_s, Schema::columnsOf(u"个人简历表"_s).mid(1)),
+          honour(cn, u"个人荣誉表"_s, Schema::columnsOf(u"个人荣誉表"_s).mid(1)),
+          salary(cn, u"工资管理表"_s, Schema::columnsOf(u"工资管理表"_s).mid(1)),
+          payment(cn, u"工资发放表"_s, Schema::columnsOf(u"工资发放表"_s))
     {
     }
-    conn::Prepared employee, family, resume, honour, salary, payment;
+    void finish()
+    {
+        for (conn::Inserter* each : {&employee, &family, &resume, &honour, &salary, &payment})
+            each->finish();
+    }
+    conn::Inserter employee, family, resume, honour, salary, payment;
+    std::vector<qint64> paymentKeys;
+    size_t paymentsWritten = 0;
 };
 
 // The months paid and the insurance scheme in force in each; the scheme is written as well.
@@ -240,7 +243,7 @@ Hire writeEmployee(Writers& writers, Random& rng, int index, int numberWidth)
     const QString highest = rng.pick(v.education);
     auto person = [&] { return QString(rng.pick(v.surnames) + rng.pick(v.given)); };
     const QString mobile = u"13"_s + QString::number(rng.between(100000000, 999999999));
-    writers.employee.run({QString::number(index + 1).rightJustified(numberWidth, u'0'), name, rng.pick(v.places),
+    writers.employee.add({QString::number(index + 1).rightJustified(numberWidth, u'0'), name, rng.pick(v.places),
                           QString(rng.pick(v.places) + rng.pick(v.streets) + QString::number(rng.between(1, 300)) + u"号"_s),
                           QString::number(rng.between(100000, 850000)), male ? u"男"_s : u"女"_s,
                           rng.below(100) < 75 ? u"已婚"_s : u"未婚"_s, u"健康"_s,
@@ -253,19 +256,19 @@ Hire writeEmployee(Writers& writers, Random& rng, int index, int numberWidth)
                           QString(), QString::fromLatin1(kOperator), QString()});
 
     for (int f = 0, n = rng.between(1, 3); f < n; ++f)
-        writers.family.run({zgid, name, person(), v.relations.at((index + f) % v.relations.size()), rng.pick(v.workplaces)});
-    writers.resume.run({zgid, name, dateText(started), dateText(joined.addDays(-1)), rng.pick(v.workplaces), u"职员"_s,
+        writers.family.add({zgid, name, person(), v.relations.at((index + f) % v.relations.size()), rng.pick(v.workplaces)});
+    writers.resume.add({zgid, name, dateText(started), dateText(joined.addDays(-1)), rng.pick(v.workplaces), u"职员"_s,
                         person()});
-    writers.resume.run({zgid, name, dateText(joined), QString(), u"华夏精密机械有限公司"_s, duty, person()});
+    writers.resume.add({zgid, name, dateText(joined), QString(), u"华夏精密机械有限公司"_s, duty, person()});
     if (rng.below(100) < 40)
-        writers.honour.run({zgid, name, dateText(joined.addYears(rng.between(1, 5))), rng.pick(v.honours),
+        writers.honour.add({zgid, name, dateText(joined.addYears(rng.between(1, 5))), rng.pick(v.honours),
                             u"华夏精密机械有限公司"_s});
     return {zgid, name, &unit, department, duty};
 }
 
 // The employee's contribution bases (nine in ten have them), standing salary record and a payment
 // for each month, with the insurance shares of each as a month run records them.
-void writePayroll(conn::Connection& cn, Writers& writers, Random& rng, const Hire& hire, const PaidMonths& months,
+void writePayroll(Writers& writers, Random& rng, const Hire& hire, const PaidMonths& months,
                   InsuranceDb::BaseWriter& bases, InsuranceDb::ShareRecorder& shares)
 {
     const qint64 postPay = qint64(rng.between(2800, 9800)) * 100;
@@ -295,7 +298,7 @@ void writePayroll(conn::Connection& cn, Writers& writers, Random& rng, const Hir
     const QString account = u"62"_s + QString::number(rng.between(10000000, 99999999)) +
                             QString::number(rng.between(10000000, 99999999));
     const QString& unit = hire.unit->name;
-    writers.salary.run({hire.employeeId, hire.name, hire.duty, unit, hire.department, bank, account, postPay, allowance,
+    writers.salary.add({hire.employeeId, hire.name, hire.duty, unit, hire.department, bank, account, postPay, allowance,
                         qint64(0), performance, qint64(0), pension, unemployment, medical, housing, utilities, qint64(0),
                         tax});
     for (const QString& month : months.keys) {
@@ -304,12 +307,13 @@ void writePayroll(conn::Connection& cn, Writers& writers, Random& rng, const Hir
         auto paidDeduction = [&paid](int target, qint64 typed) {
             return paid.deductions[std::size_t(target)] ? paid.deductions[std::size_t(target)]->cents() : typed;
         };
-        writers.payment.run({hire.employeeId, month, hire.name, hire.duty, unit, hire.department, bank, account, postPay,
+        const qint64 paymentId = writers.paymentKeys.at(writers.paymentsWritten++);
+        writers.payment.add({paymentId, hire.employeeId, month, hire.name, hire.duty, unit, hire.department, bank, account, postPay,
                              allowance, overtime, performance, qint64(0), paidDeduction(0, pension),
                              paidDeduction(1, unemployment), paidDeduction(2, medical), paidDeduction(3, housing),
                              utilities, qint64(0), tax, QString::fromLatin1(kOperator), QString()});
         if (paid.computed())
-            shares.record(cn.lastInsertId(), paid);
+            shares.record(paymentId, paid);
     }
 }
 
@@ -324,11 +328,15 @@ void fill(conn::Connection& cn, const Options& options)
     const int numberWidth = qMax(4, int(QString::number(options.employees).size()));
     // The newest hires have no standing salary record yet.
     const int withoutSalary = qMin(5, options.employees / 12);
+    writers.paymentKeys = cn.takeKeys(u"工资发放表"_s, u"ffid"_s,
+                                      qint64(options.employees - withoutSalary) * qint64(months.keys.size()));
     for (int i = 0; i < options.employees; ++i) {
         const Hire hire = writeEmployee(writers, rng, i, numberWidth);
         if (i < options.employees - withoutSalary)
-            writePayroll(cn, writers, rng, hire, months, bases, shares);
+            writePayroll(writers, rng, hire, months, bases, shares);
     }
+    writers.finish();
+    shares.finish();
 }
 
 } // namespace

@@ -21,9 +21,11 @@ public:
     // the row was shown. The embedded engine, which one program uses at a time, gives a constant.
     virtual QString rowVersion() const = 0;
     // A statement whose one value changes whenever anyone adds, changes or deletes a row of the
-    // table, so a list can tell whether another clerk changed what it shows; empty for the embedded
-    // engine, which one program uses at a time.
-    virtual QString changeCheck(const QString& table) const = 0;
+    // table named by its one bound value, so a list can tell whether another clerk changed what it
+    // shows; empty for the embedded engine, which one program uses at a time.
+    virtual QString changeCheck() const = 0;
+    // The statements that make the database count those changes, run once after its tables are made.
+    virtual QStringList changeCounting() const = 0;
     // The table, for a FROM that reads it in one plain scan, never through an index.
     virtual QString plainScan(const QString& table) const = 0;
 

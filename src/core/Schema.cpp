@@ -413,6 +413,8 @@ void initialiseServer(conn::Connection& cn, const std::function<void(conn::Conne
                 present.mid(0, 5).join(u"、"_s) + (present.size() > 5 ? u"等"_s : QString())));
         createTables(cn);
         createLaterTables(cn);
+        for (const QString& statement : cn.dialect().changeCounting())
+            cn.execute(statement);
         fill(cn);
     });
 }

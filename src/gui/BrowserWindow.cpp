@@ -246,7 +246,9 @@ void BrowserWindow::reloadList()
     const FormParts::BusyNotice busy(m_busyPanel);
     m_model->clear();
     Messages::attempt(this, [&] {
-        // Read first: a change made meanwhile shows as a change at the next activation.
+        // One connection for both (the list's reading shares it). Read first: a change made
+        // meanwhile shows as a change at the next activation.
+        const conn::Session cn;
         m_shownVersions = shownVersions(shownTables());
         m_model->setRows(loadRows(m_query));
     });
@@ -257,10 +259,11 @@ QStringList BrowserWindow::shownVersions(const QStringList& tables)
 {
     QStringList versions;
     conn::Session cn;
-    for (const QString& table : tables) {
-        const QString check = cn->dialect().changeCheck(table);
-        versions << (check.isEmpty() ? QString() : cn->text(check));
-    }
+    const QString check = cn->dialect().changeCheck();
+    if (check.isEmpty())
+        return versions; // the embedded engine: only this program changes the data
+    for (const QString& table : tables)
+        versions << cn->text(check, {table});
     return versions;
 }
 

@@ -13,6 +13,7 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -46,6 +47,9 @@ private Q_SLOTS:
     void catalogueAndSchemaCheck();
     void preparedBulkInsert_data() { engines(); }
     void preparedBulkInsert();
+    void rowsInBulkAndLongResults_data() { engines(); }
+    void rowsInBulkAndLongResults();
+    void serverCountsChangesOncePerTransaction();
     void serverInitRefusesATakenDatabase();
     void chineseSortsByCodePoint_data() { engines(); }
     void chineseSortsByCodePoint();
@@ -311,6 +315,99 @@ void TestEngines::preparedBulkInsert()
     QCOMPARE(cn->integer(u"SELECT count(*) FROM 工资管理表"_s), 300);
     QCOMPARE(cn->integer(u"SELECT sum(岗位工资) FROM 工资管理表"_s), qint64(300 * 301 / 2) * 100);
     QCOMPARE(cn->text(u"SELECT 姓名 FROM 工资管理表 WHERE gzgid = 7"_s), u"职工7"_s);
+}
+
+// More rows than one statement takes and one read hands over, with keys taken ahead.
+void TestEngines::rowsInBulkAndLongResults()
+{
+    QFETCH(TestEngine, engine);
+    SKIP_WITHOUT_SERVER(engine);
+    TestHome home(homeOn(engine));
+    conn::Session cn;
+    const int rows = 9001;
+    const QStringList columns{u"ffid"_s, u"fzgid"_s, u"月度"_s, u"姓名"_s, u"岗位工资"_s};
+    std::vector<qint64> keys;
+    cn->inTransaction([&] {
+        keys = cn->takeKeys(u"工资发放表"_s, u"ffid"_s, rows);
+        conn::Inserter insert(*cn, u"工资发放表"_s, columns);
+        for (int i = 0; i < rows; ++i)
+            insert.add({keys.at(size_t(i)), qint64(i + 1), u"202601"_s, u"职工%1\t'\n"_s.arg(i), qint64(i) * 100});
+        insert.finish();
+        // A reader that stops early inside the transaction leaves it usable.
+        int seen = 0;
+        QVERIFY_THROWS_EXCEPTION(AppError, cn->stream(u"SELECT ffid FROM 工资发放表"_s, {}, [&](const conn::StreamRow&) {
+            if (++seen == 5000)
+                throw AppError(u"够了"_s);
+        }));
+        QCOMPARE(cn->integer(u"SELECT count(*) FROM 工资发放表"_s), rows);
+    });
+    QCOMPARE(keys.size(), size_t(rows));
+    QVERIFY(std::is_sorted(keys.begin(), keys.end()) && std::adjacent_find(keys.begin(), keys.end()) == keys.end());
+    // Keys given afterwards come after the taken ones.
+    cn->execute(u"INSERT INTO 工资发放表 (fzgid, 月度) VALUES (1, '202602')"_s);
+    QVERIFY(cn->lastInsertId() > keys.back());
+
+    int read = 0;
+    qint64 cents = 0;
+    cn->stream(u"SELECT ffid, fzgid, 姓名, 岗位工资 FROM 工资发放表 WHERE 月度 = '202601' ORDER BY ffid"_s, {},
+               [&](const conn::StreamRow& row) {
+                   if (row.integer(0) != keys.at(size_t(read)) || row.text(2) != u"职工%1\t'\n"_s.arg(read))
+                       QFAIL(qPrintable(u"row %1 reads %2 %3"_s.arg(read).arg(row.integer(0)).arg(row.text(2))));
+                   cents += row.integer(3);
+                   ++read;
+               });
+    QCOMPARE(read, rows);
+    QCOMPARE(cents, qint64(rows - 1) * rows / 2 * 100);
+
+    // A row the table refuses fails the transaction, at the latest when the rows are finished.
+    QVERIFY_THROWS_EXCEPTION(DbError, cn->inTransaction([&] {
+        conn::Inserter insert(*cn, u"工资发放表"_s, columns);
+        insert.add({cn->takeKeys(u"工资发放表"_s, u"ffid"_s, 1).front(), qint64(1), u"202603"_s, u"新"_s, qint64(1)});
+        insert.add({keys.front(), qint64(1), u"202603"_s, u"重复"_s, qint64(1)});
+        insert.finish();
+    }));
+    QCOMPARE(cn->integer(u"SELECT count(*) FROM 工资发放表 WHERE 月度 = '202603'"_s), 0);
+}
+
+// What tells a list that another clerk changed its table: one step for each transaction that
+// wrote to the table, none for work undone.
+void TestEngines::serverCountsChangesOncePerTransaction()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    TestHome home(TestHome::OnServer);
+    conn::Session cn;
+    const QString check = cn->dialect().changeCheck();
+    auto version = [&](const QString& table) { return cn->text(check, {table}).toLongLong(); };
+    const qint64 employees = version(u"基础档案表"_s), payments = version(u"工资发放表"_s);
+    auto addEmployee = [&] { cn->execute(u"INSERT INTO 基础档案表 (编号, 姓名) VALUES ('0001', '甲')"_s); };
+
+    cn->inTransaction([&] {
+        addEmployee();
+        addEmployee();
+        cn->execute(u"UPDATE 基础档案表 SET 姓名 = '乙'"_s);
+    });
+    QCOMPARE(version(u"基础档案表"_s), employees + 1);
+    QCOMPARE(version(u"工资发放表"_s), payments);
+
+    QVERIFY_THROWS_EXCEPTION(AppError, cn->inTransaction([&] {
+        addEmployee();
+        throw AppError(u"停"_s);
+    }));
+    QCOMPARE(version(u"基础档案表"_s), employees + 1);
+    cn->inTransaction([&] {
+        try {
+            cn->inTransaction([&] {
+                cn->execute(u"INSERT INTO 工资发放表 (fzgid, 月度) VALUES (1, '202601')"_s);
+                throw AppError(u"停"_s);
+            });
+        } catch (const AppError&) {
+        }
+        addEmployee();
+    });
+    QCOMPARE(version(u"基础档案表"_s), employees + 2);
+    QCOMPARE(version(u"工资发放表"_s), payments);
+    cn->execute(u"DELETE FROM 基础档案表"_s);
+    QCOMPARE(version(u"基础档案表"_s), employees + 3);
 }
 
 void TestEngines::serverInitRefusesATakenDatabase()

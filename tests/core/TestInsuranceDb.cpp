@@ -365,6 +365,7 @@ void TestInsuranceDb::reportsFromRecordedShares()
         recorder.record(1, compute(scheme, InsuranceDb::basesOf(1), 202607));
         recorder.record(3, compute(scheme, InsuranceDb::basesOf(3), 202607));
         recorder.record(4, compute(scheme, InsuranceDb::basesOf(1), 202608));
+        recorder.finish();
     }
     const InsuranceDb::MonthDetail detail = InsuranceDb::monthDetail(u"202607"_s);
     QCOMPARE(detail.items, (QStringList{u"养老保险"_s, u"医疗保险"_s, u"失业保险"_s, u"工伤保险"_s, u"住房公积金"_s}));

@@ -485,8 +485,9 @@ Contributions MonthContributions::of(qint64 employeeId) const
 ShareRecorder::ShareRecorder(conn::Connection& cn)
 {
     Schema::createLaterTables(cn);
-    m_insert = std::make_unique<conn::Prepared>(
-        cn, u"INSERT INTO 社保公积金缴费 (ffid, 项目, 缴费基数, 基数, 个人缴纳, 单位缴纳, 计入项目) VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
+    m_insert = std::make_unique<conn::Inserter>(
+        cn, u"社保公积金缴费"_s,
+        QStringList{u"ffid"_s, u"项目"_s, u"缴费基数"_s, u"基数"_s, u"个人缴纳"_s, u"单位缴纳"_s, u"计入项目"_s});
 }
 
 ShareRecorder::~ShareRecorder() = default;
@@ -494,8 +495,13 @@ ShareRecorder::~ShareRecorder() = default;
 void ShareRecorder::record(qint64 paymentId, const Contributions& contributions)
 {
     for (const ItemShare& s : contributions.items)
-        m_insert->run({paymentId, s.item, baseKindName(s.baseKind), s.base.cents(), s.personal.cents(),
+        m_insert->add({paymentId, s.item, baseKindName(s.baseKind), s.base.cents(), s.personal.cents(),
                        s.employer.cents(), s.target == Target::None ? QString(u""_s) : targetName(s.target)});
+}
+
+void ShareRecorder::finish()
+{
+    m_insert->finish();
 }
 
 void addSchemeItem(conn::Connection& cn, const SchemeItem& item)

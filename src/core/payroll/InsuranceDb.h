@@ -16,6 +16,7 @@
 
 namespace conn {
 class Connection;
+class Inserter;
 class Prepared;
 } // namespace conn
 
@@ -95,17 +96,18 @@ private:
     QHash<qint64, std::pair<std::optional<Money>, std::optional<Money>>> m_bases; // social, housing fund
 };
 
-// Records each item's base and both shares with a payment, on the run's connection; the table is
-// made when the first writer is.
+// Records each item's base and both shares with a payment, on the run's connection, in bulk: all
+// are written by finish(). The table is made when the first writer is.
 class ShareRecorder final {
     Q_DISABLE_COPY_MOVE(ShareRecorder)
 public:
     explicit ShareRecorder(conn::Connection& cn);
     ~ShareRecorder();
     void record(qint64 paymentId, const Insurance::Contributions& contributions);
+    void finish();
 
 private:
-    std::unique_ptr<conn::Prepared> m_insert;
+    std::unique_ptr<conn::Inserter> m_insert;
 };
 
 // For bulk loads on an open connection (the demo company, the benchmark): a scheme row and an

@@ -756,9 +756,11 @@ RunResult runMonth(const QString& month, const QString& recorder, bool computeTa
         std::vector<SalaryRecord> records;
         cn->stream(u"SELECT "_s + kSalaryColumns + u" FROM 工资管理表 ORDER BY gzid"_s, {},
                    [&](const conn::StreamRow& row) { records.push_back(salaryFrom(row)); });
-        conn::Prepared insert(*cn, u"INSERT INTO 工资发放表 (fzgid, 月度, 姓名, 职务, 单位, 部门, 开户银行, 银行帐号, 记录人, "
-                                   u"备注, "_s + kItemColumns +
-                                       u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        // The payments' keys taken first, so that they and their shares go to the server in bulk.
+        const std::vector<qint64> keys = cn->takeKeys(kPaymentTable, u"ffid"_s, qint64(records.size()));
+        conn::Inserter insert(*cn, kPaymentTable, QStringList{u"ffid"_s, u"fzgid"_s, u"月度"_s, u"姓名"_s, u"职务"_s, u"单位"_s,
+                                                              u"部门"_s, u"开户银行"_s, u"银行帐号"_s, u"记录人"_s, u"备注"_s} +
+                                                      itemNames());
         const InsuranceDb::MonthContributions insurance(*cn, month.toInt());
         std::optional<InsuranceDb::ShareRecorder> shareRecorder; // its table is made once a share is computed
         const int total = int(records.size());
@@ -768,12 +770,14 @@ RunResult runMonth(const QString& month, const QString& recorder, bool computeTa
                 r.amounts.tax = withholding->taxOn(r.employeeId, taxedIncome(r.amounts));
                 withholding->record(r.employeeId, taxedIncome(r.amounts), r.amounts.tax);
             }
-            insert.run(QVariantList{r.employeeId, month, r.name, r.duty, r.unit, r.department, r.bank, r.account, recorder} +
+            const qint64 paymentId = keys.at(size_t(result.payments));
+            insert.add(QVariantList{paymentId, r.employeeId, month, r.name, r.duty, r.unit, r.department, r.bank,
+                                    r.account, recorder, QString(u""_s)} +
                        centsOf(r.amounts));
             if (shares.computed()) {
                 if (!shareRecorder)
                     shareRecorder.emplace(*cn);
-                shareRecorder->record(cn->lastInsertId(), shares);
+                shareRecorder->record(paymentId, shares);
             }
             ++result.payments;
             result.totalNet += r.amounts.net();
@@ -782,6 +786,9 @@ RunResult runMonth(const QString& month, const QString& recorder, bool computeTa
             if (progress && (result.payments % 500 == 0 || result.payments == total))
                 progress(result.payments, total);
         }
+        insert.finish();
+        if (shareRecorder)
+            shareRecorder->finish();
         AuditLog::record(*cn, {kPaymentTable, month, AuditLog::Action::MonthRun, 0, {},
                                u"%1 条发放记录，实发合计 %2%3"_s.arg(result.payments).arg(result.totalNet.toString(),
                                                                      computeTax ? u"，计算代扣税"_s : QString())});

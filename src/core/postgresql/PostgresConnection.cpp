@@ -3,6 +3,7 @@
 #include "core/postgresql/PostgresDialect.h"
 #include "core/postgresql/PostgresErrors.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -13,6 +14,9 @@ using namespace Qt::StringLiterals;
 // server gives each the type its place in the statement asks for, as the embedded engine does.
 namespace conn::postgresql {
 namespace {
+
+// Rows a cursor hands over at a time: a few megabytes at most for the widest lists.
+constexpr int kRowsFetched = 4000;
 
 // Type numbers of the server's catalogue that the rows are read by.
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
@@ -167,6 +171,67 @@ private:
     int m_parameterCount = 0;
 };
 
+// Rows sent many to a statement (INSERT … VALUES (…), (…), …): one exchange with the server for
+// hundreds of rows instead of one each. Full statements are prepared once.
+class BatchInserter final : public RowInserter {
+public:
+    BatchInserter(Connection& cn, const QString& table, const QStringList& columns)
+        : m_connection(cn),
+          m_head(u"INSERT INTO %1 (%2) VALUES "_s.arg(table, columns.join(u", "_s))),
+          m_row(u'(' + QStringList(columns.size(), u"?"_s).join(u", "_s) + u')'),
+          m_columns(int(columns.size())),
+          m_rowsPerStatement(std::max(1, std::min(kRowsInserted, kMostParameters / std::max(m_columns, 1))))
+    {
+        m_pending.reserve(m_rowsPerStatement * m_columns);
+    }
+
+    void add(const QVariantList& values) override
+    {
+        if (values.size() != m_columns)
+            throw DbError(u"数据库操作失败：语句参数个数不符。"_s);
+        m_pending += values;
+        if (m_pending.size() == m_rowsPerStatement * m_columns)
+            send();
+    }
+
+    void finish() override
+    {
+        if (!m_pending.isEmpty())
+            send();
+    }
+
+private:
+    QString statementFor(int rows) const
+    {
+        return m_head + QStringList(rows, m_row).join(u", "_s);
+    }
+
+    void send()
+    {
+        const int rows = int(m_pending.size()) / m_columns;
+        if (rows == m_rowsPerStatement) {
+            if (!m_full)
+                m_full = m_connection.prepare(statementFor(rows));
+            m_full->run(m_pending);
+        } else {
+            m_connection.execute(statementFor(rows), m_pending);
+        }
+        m_pending.clear();
+    }
+
+    // The protocol's limit of values in one statement.
+    static constexpr int kMostParameters = 65535;
+    static constexpr int kRowsInserted = 1000;
+
+    Connection& m_connection;
+    QString m_head;
+    QString m_row;
+    int m_columns;
+    int m_rowsPerStatement;
+    QVariantList m_pending;
+    std::unique_ptr<PreparedStatement> m_full;
+};
+
 class PostgresConnection final : public Connection {
 public:
     explicit PostgresConnection(PGconn* connection) : m_connection(connection) {}
@@ -175,35 +240,43 @@ public:
     void stream(const QString& sql, const QVariantList& params,
                 const std::function<void(const StreamRow&)>& each) override
     {
-        int expected = 0;
-        const QByteArray text = numberedPlaceholders(sql, &expected).toUtf8();
-        const Parameters values(params, expected);
-        if (!PQsendQueryParams(m_connection, text.constData(), values.count(), values.types(), values.values(),
-                               values.lengths(), values.formats(), 0))
-            fail(nullptr, m_connection);
-        // Rows arrive one at a time, so a long list is never held whole twice.
-        PQsetSingleRowMode(m_connection);
-        std::unique_ptr<Result> failure;
+        // Through a cursor, some thousands of rows at a time: a long list is never held whole, and
+        // no row costs a result of its own (libpq's single-row mode makes one for every row).
+        const bool ownTransaction = PQtransactionStatus(m_connection) == PQTRANS_IDLE;
+        if (ownTransaction)
+            command("BEGIN");
+        const QByteArray cursor = "hrpay_rows_" + QByteArray::number(++m_cursors);
         try {
-            while (PGresult* next = PQgetResult(m_connection)) {
-                auto result = std::make_unique<Result>(next);
-                const ExecStatusType status = PQresultStatus(next);
-                if (status == PGRES_SINGLE_TUPLE) {
-                    if (!failure)
-                        each(Row(next, 0));
-                } else if (status == PGRES_TUPLES_OK) {
-                    for (int row = 0; row < PQntuples(next) && !failure; ++row)
-                        each(Row(next, row));
-                } else if (status != PGRES_COMMAND_OK && !failure) {
-                    failure = std::move(result);
-                }
+            Result declared(run(u"DECLARE "_s + QString::fromLatin1(cursor) + u" NO SCROLL CURSOR FOR "_s + sql, params));
+            const QByteArray fetch = "FETCH " + QByteArray::number(kRowsFetched) + " FROM " + cursor;
+            int rows = kRowsFetched;
+            while (rows == kRowsFetched) {
+                Result batch(PQexec(m_connection, fetch.constData()));
+                if (PQresultStatus(batch.result) != PGRES_TUPLES_OK)
+                    fail(batch.result, m_connection);
+                rows = PQntuples(batch.result);
+                for (int row = 0; row < rows; ++row)
+                    each(Row(batch.result, row));
             }
+            command(QByteArray("CLOSE " + cursor).constData());
+            if (ownTransaction)
+                command("COMMIT");
         } catch (...) {
-            drain();
+            // A failed statement took the cursor with it; a reader that stopped leaves it open.
+            if (ownTransaction)
+                PQclear(PQexec(m_connection, "ROLLBACK"));
+            else if (PQtransactionStatus(m_connection) == PQTRANS_INTRANS)
+                PQclear(PQexec(m_connection, QByteArray("CLOSE " + cursor).constData()));
             throw;
         }
-        if (failure)
-            fail(failure->result, m_connection);
+    }
+
+    void readFew(const QString& sql, const QVariantList& params,
+                 const std::function<void(const StreamRow&)>& each) override
+    {
+        Result result(run(sql, params));
+        for (int row = 0; row < PQntuples(result.result); ++row)
+            each(Row(result.result, row));
     }
 
     qint64 execute(const QString& sql, const QVariantList& params) override
@@ -232,6 +305,20 @@ public:
     std::unique_ptr<PreparedStatement> prepare(const QString& sql) override
     {
         return std::make_unique<Statement>(m_connection, sql, ++m_statements);
+    }
+
+    std::unique_ptr<RowInserter> insertMany(const QString& table, const QStringList& columns) override
+    {
+        return std::make_unique<BatchInserter>(*this, table, columns);
+    }
+
+    std::vector<qint64> takeKeys(const QString& table, const QString& column, qint64 count) override
+    {
+        std::vector<qint64> keys;
+        keys.reserve(size_t(std::max<qint64>(count, 0)));
+        stream(u"SELECT nextval(pg_get_serial_sequence(?, ?)) FROM generate_series(1, CAST(? AS bigint)) ORDER BY 1"_s,
+               {table, column, count}, [&](const StreamRow& row) { keys.push_back(row.integer(0)); });
+        return keys;
     }
 
     void inTransaction(const std::function<void()>& work) override
@@ -303,12 +390,6 @@ private:
         return result;
     }
 
-    void drain()
-    {
-        while (PGresult* rest = PQgetResult(m_connection))
-            PQclear(rest);
-    }
-
     void command(const char* sql)
     {
         Result result(PQexec(m_connection, sql));
@@ -351,6 +432,7 @@ private:
 
     PGconn* m_connection;
     int m_statements = 0;
+    int m_cursors = 0;
     mutable bool m_lastKeyGiven = false; // lastval() answers in this session
 };
 

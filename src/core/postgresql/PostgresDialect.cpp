@@ -49,6 +49,27 @@ QString PostgresDialect::upsert(const QString& table, const QStringList& keyColu
            (updates.isEmpty() ? u"NOTHING"_s : u"UPDATE SET "_s + updates.join(u", "_s));
 }
 
+QStringList PostgresDialect::changeCounting() const
+{
+    // The trigger's condition is a setting of the transaction, so the counter row is written (and
+    // locked) once a transaction, however many statements it runs; undone with what it counted.
+    // The audit log is left out: every change writes it, and no list of it refreshes by itself.
+    return {
+        u"CREATE TABLE 数据变更 (表名 text COLLATE \"C\" PRIMARY KEY, 版本 bigint NOT NULL DEFAULT 0)"_s,
+        u"CREATE FUNCTION 记录变更() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        u"UPDATE 数据变更 SET 版本 = 版本 + 1 WHERE 表名 = TG_ARGV[0]; "
+        u"PERFORM set_config(TG_ARGV[1], '1', true); RETURN NULL; END $$"_s,
+        u"DO $$ DECLARE t text; n int := 0; BEGIN "
+        u"FOR t IN SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
+        u"AND table_type = 'BASE TABLE' AND table_name NOT IN ('数据变更', '审计日志') ORDER BY 1 LOOP "
+        u"n := n + 1; INSERT INTO 数据变更 (表名) VALUES (t); "
+        u"EXECUTE format('CREATE TRIGGER 记录变更 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %I "
+        u"FOR EACH STATEMENT WHEN (current_setting(%L, true) IS DISTINCT FROM ''1'') "
+        u"EXECUTE FUNCTION 记录变更(%L, %L)', t, 'hrpay.changed_' || n, t, 'hrpay.changed_' || n); "
+        u"END LOOP; END $$"_s,
+    };
+}
+
 const Dialect& dialect()
 {
     static const PostgresDialect words;

@@ -14,11 +14,10 @@ public:
                    const QStringList& values) const override;
     // The server's planner chooses a scan by itself.
     QString plainScan(const QString& table) const override { return table; }
-    // The rows and the newest row version: a change writes a newer one, a deletion lowers the count.
-    QString changeCheck(const QString& table) const override
-    {
-        return QStringLiteral("SELECT count(*) || ':' || COALESCE(max(xmin::text::bigint), 0) FROM ") + table;
-    }
+    // A counter a table, moved on by the first statement of each transaction that writes to the
+    // table (a trigger), so that a list reads one small row instead of the table.
+    QString changeCheck() const override { return QStringLiteral("SELECT 版本 FROM 数据变更 WHERE 表名 = ?"); }
+    QStringList changeCounting() const override;
     // The id of the transaction that wrote the row's current version.
     QString rowVersion() const override { return QStringLiteral("xmin::text"); }
 };

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <iterator>
+#include <numeric>
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
@@ -184,6 +185,18 @@ public:
             return;
         if (execute(u"UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"_s, {key, table}) == 0)
             execute(u"INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"_s, {table, key});
+    }
+
+    std::vector<qint64> takeKeys(const QString& table, const QString& column, qint64 count) override
+    {
+        // Inside the writing transaction no one else adds rows; the counter moves past the keys.
+        const qint64 last = std::max(lastKeyGiven(table, column),
+                                     integer(u"SELECT COALESCE(max(%1), 0) FROM %2"_s.arg(column, table)));
+        std::vector<qint64> keys(size_t(std::max<qint64>(count, 0)));
+        std::iota(keys.begin(), keys.end(), last + 1);
+        if (count > 0)
+            continueKeysAfter(table, column, last + count);
+        return keys;
     }
 
     bool lookUpTable(const QString& name) override

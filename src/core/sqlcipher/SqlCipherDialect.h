@@ -12,7 +12,8 @@ public:
                    const QStringList& values) const override;
     QString plainScan(const QString& table) const override;
     QString rowVersion() const override { return QStringLiteral("''"); }
-    QString changeCheck(const QString&) const override { return {}; }
+    QString changeCheck() const override { return {}; }
+    QStringList changeCounting() const override { return {}; }
 };
 
 const Dialect& dialect();
