@@ -168,8 +168,7 @@ void TestAuditLog::eachChangeIsRecorded_data()
     QTest::newRow("payment added") << nothing << addPayment << u"工资发放表"_s << u"1"_s << u"张三"_s << u"新增"_s
                                    << u"月度：202603；单位：总厂；岗位工资：3000.00；代扣税：12.34"_s << QString();
     QTest::newRow("payment changed") << addPayment << Step([] {
-        PayrollDb::Payment p = paymentOfZhangSan();
-        p.paymentId = 1;
+        PayrollDb::Payment p = *PayrollDb::payment(1);
         p.amounts.postPay = *Money::parse(u"3100.5"_s);
         p.amounts.tax = Money();
         p.remark = u"补发"_s;

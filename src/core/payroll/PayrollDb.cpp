@@ -244,8 +244,11 @@ std::optional<Payment> payment(qint64 paymentId)
 {
     std::optional<Payment> found;
     conn::Session cn;
-    cn->stream(u"SELECT "_s + kPaymentColumns + u" FROM 工资发放表 WHERE ffid = ?"_s, {paymentId},
-               [&](const conn::StreamRow& row) { found = paymentFrom(row); });
+    cn->stream(u"SELECT "_s + kPaymentColumns + u", "_s + cn->dialect().rowVersion() + u" FROM 工资发放表 WHERE ffid = ?"_s,
+               {paymentId}, [&](const conn::StreamRow& row) {
+                   found = paymentFrom(row);
+                   found->version = row.text(row.columnCount() - 1);
+               });
     return found;
 }
 
@@ -281,7 +284,7 @@ void recordPayment(conn::Connection& cn, const Payment& p, AuditLog::Action acti
 }
 } // namespace
 
-qint64 addPayment(const Payment& p)
+qint64 addPayment(const Payment& p, QString* version)
 {
     refuseUnlessMonth(p.month);
     conn::Session cn;
@@ -293,14 +296,19 @@ qint64 addPayment(const Payment& p)
                                  p.recorder, p.remark} +
                         centsOf(p.amounts));
         added.paymentId = cn->lastInsertId();
+        if (version)
+            *version = cn->text(u"SELECT "_s + cn->dialect().rowVersion() + u" FROM 工资发放表 WHERE ffid = ?"_s,
+                                {added.paymentId});
         recordPayment(*cn, added, AuditLog::Action::Add, paymentDetails(added));
     });
     return added.paymentId;
 }
 
-void updatePayment(const Payment& p)
+QString updatePayment(const Payment& p)
 {
     conn::Session cn;
+    const QString version = cn->dialect().rowVersion();
+    QString saved;
     cn->inTransaction([&] {
         std::optional<Payment> before;
         cn->stream(u"SELECT "_s + kPaymentColumns + u" FROM 工资发放表 WHERE ffid = ?"_s, {p.paymentId},
@@ -308,16 +316,19 @@ void updatePayment(const Payment& p)
         QString assignments = u"记录人 = ?, 备注 = ?"_s;
         for (const QString& item : itemNames())
             assignments += u", "_s + item + u" = ?"_s;
-        if (!before ||
-            cn->execute(u"UPDATE 工资发放表 SET "_s + assignments + u" WHERE ffid = ?"_s,
-                        QVariantList{p.recorder, p.remark} + centsOf(p.amounts) + QVariantList{p.paymentId}) == 0)
+        if (!before)
             throw conn::DbError(u"该发放记录已不存在，可能已被删除。"_s);
+        if (cn->execute(u"UPDATE 工资发放表 SET "_s + assignments + u" WHERE ffid = ? AND "_s + version + u" = ?"_s,
+                        QVariantList{p.recorder, p.remark} + centsOf(p.amounts) + QVariantList{p.paymentId, p.version}) == 0)
+            throw conn::DbError(u"该记录已被其他操作员修改，请刷新后再试"_s);
+        saved = cn->text(u"SELECT "_s + version + u" FROM 工资发放表 WHERE ffid = ?"_s, {p.paymentId});
         AuditLog::Details details;
         details.value(u"月度"_s, before->month);
         amountChanges(details, before->amounts, p.amounts);
         details.change(u"备注"_s, before->remark, p.remark).change(u"记录人"_s, before->recorder, p.recorder);
         recordPayment(*cn, *before, AuditLog::Action::Change, details);
     });
+    return saved;
 }
 
 void deletePayment(qint64 paymentId)

@@ -82,12 +82,15 @@ struct Payment {
     qint64 employeeId = 0;
     QString month, name, duty, unit, department, bank, account, recorder, remark;
     Amounts amounts;
+    QString version; // the row's version as payment() read it (conn::Dialect::rowVersion)
 };
 std::optional<Payment> payment(qint64 paymentId);
-qint64 addPayment(const Payment& payment);
-// Corrects the stored payment `payment.paymentId`: its amounts, 备注 and 记录人; the month, the employee and
-// the texts copied from the standing record stay. Throws conn::DbError, also when it no longer exists.
-void updatePayment(const Payment& payment);
+// The new payment's key; `version`, when given, receives its row version.
+qint64 addPayment(const Payment& payment, QString* version = nullptr);
+// Corrects the stored payment `payment.paymentId` as read at `payment.version`: its amounts, 备注 and
+// 记录人; the month, the employee and the texts copied from the standing record stay. Returns the
+// row's new version. Throws conn::DbError, also when it no longer exists or another clerk changed it.
+QString updatePayment(const Payment& payment);
 void deletePayment(qint64 paymentId);
 // A payment as the engine hands it over, for long lists written out as they are read (the
 // exports): its texts are the engine's UTF-8, valid only during the call.

@@ -19,12 +19,16 @@ QStringList operatorNames()
     return names;
 }
 
-QString operatorRights(const QString& name)
+QString operatorRights(const QString& name, QString* version)
 {
     conn::Session cn;
     QString rights;
-    cn->stream(u"SELECT czyqx FROM 系统用户表 WHERE czy = ? LIMIT 1"_s, {name},
-               [&](const conn::StreamRow& row) { rights = row.text(0); });
+    cn->stream(u"SELECT czyqx, "_s + cn->dialect().rowVersion() + u" FROM 系统用户表 WHERE czy = ? LIMIT 1"_s, {name},
+               [&](const conn::StreamRow& row) {
+                   rights = row.text(0);
+                   if (version)
+                       *version = row.text(1);
+               });
     return rights;
 }
 
@@ -71,14 +75,39 @@ void addOperator(const QString& name, const QString& password, const QString& ri
     });
 }
 
-void saveRights(const QString& name, const QString& rights)
+namespace {
+// With `version`: only the row as read then; nothing changed is then an error.
+QString saveRightsAt(const QString& name, const QString& rights, const QString* version)
 {
     conn::Session cn;
+    const QString rowVersion = cn->dialect().rowVersion();
+    QString saved;
     cn->inTransaction([&] {
         const QString before = cn->text(u"SELECT czyqx FROM 系统用户表 WHERE czy = ?"_s, {name});
-        if (cn->execute(u"UPDATE 系统用户表 SET czyqx = ? WHERE czy = ?"_s, {rights, name}) > 0)
+        const qint64 changed =
+            version ? cn->execute(u"UPDATE 系统用户表 SET czyqx = ? WHERE czy = ? AND "_s + rowVersion + u" = ?"_s,
+                                  {rights, name, *version})
+                    : cn->execute(u"UPDATE 系统用户表 SET czyqx = ? WHERE czy = ?"_s, {rights, name});
+        if (changed == 0 && version)
+            throw conn::DbError(cn->exists(u"SELECT 1 FROM 系统用户表 WHERE czy = ?"_s, {name})
+                                    ? u"该记录已被其他操作员修改，请刷新后再试"_s
+                                    : u"该操作员已不存在，可能已被删除。"_s);
+        if (changed > 0)
             recordOperator(*cn, name, AuditLog::Action::Change, AuditLog::Details().change(kRights, before, rights));
+        saved = cn->text(u"SELECT "_s + rowVersion + u" FROM 系统用户表 WHERE czy = ?"_s, {name});
     });
+    return saved;
+}
+} // namespace
+
+void saveRights(const QString& name, const QString& rights)
+{
+    saveRightsAt(name, rights, nullptr);
+}
+
+QString saveRights(const QString& name, const QString& rights, const QString& version)
+{
+    return saveRightsAt(name, rights, &version);
 }
 
 void deleteOperator(const QString& name)

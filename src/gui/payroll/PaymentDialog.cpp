@@ -95,6 +95,7 @@ bool PaymentDialog::load()
         Messages::warn(this, u"提示"_s, u"该发放记录已不存在，可能已被删除。"_s);
         return false;
     }
+    m_shownVersion = payment->version;
     m_ui->monthEdit->setText(payment->month);
     m_ui->nameEdit->setText(payment->name);
     m_employeeId = payment->employeeId;
@@ -250,11 +251,13 @@ void PaymentDialog::save()
     payment.recorder = m_operator.name; // who last wrote the payment
     payment.remark = m_ui->remarkEdit->text();
     payment.amounts = m_amounts->amounts();
+    payment.version = m_shownVersion;
+    // Never over another clerk's change made since the payment was shown: the typing stays.
     if (!Messages::attempt(this, [&] {
         if (payment.paymentId != 0)
-            PayrollDb::updatePayment(payment);
+            m_shownVersion = PayrollDb::updatePayment(payment);
         else
-            m_paymentId = PayrollDb::addPayment(payment);
+            m_paymentId = PayrollDb::addPayment(payment, &m_shownVersion);
     }, u"保存失败，"_s))
         return;
     // The form goes on showing the payment saved; 修改 and 删除 act on it.

@@ -64,6 +64,7 @@ private:
     AmountBoxes* m_amounts;
     Operator m_operator;
     qint64 m_paymentId;
+    QString m_shownVersion; // of the payment shown (conn::Dialect::rowVersion)
     const bool m_forNewPayments; // opened from 工资发放 rather than on one payment
     State m_state = State::Ready;
     qint64 m_employeeId = 0; // the employee of the picked standing record

@@ -76,7 +76,7 @@ void OperatorsDialog::showChosenOperator()
     if (!item)
         return;
     Operator chosen{item->text(), {}};
-    if (!Messages::attempt(this, [&] { chosen.rights = OperatorsDb::operatorRights(chosen.name); }))
+    if (!Messages::attempt(this, [&] { chosen.rights = OperatorsDb::operatorRights(chosen.name, &m_shownVersion); }))
         return;
     m_ui->nameEdit->setText(item->text());
     for (const auto& [right, box] : std::as_const(m_rightBoxes))
@@ -95,7 +95,10 @@ void OperatorsDialog::saveOperator()
         return;
     }
     if (isEditMode()) {
-        if (!Messages::attempt(this, [&] { OperatorsDb::saveRights(m_ui->nameEdit->text(), rightsFromBoxes()); }))
+        // Not over another clerk's change made since it was shown: the ticks stay for another try.
+        if (!Messages::attempt(this, [&] {
+            m_shownVersion = OperatorsDb::saveRights(m_ui->nameEdit->text(), rightsFromBoxes(), m_shownVersion);
+        }))
             return;
         Messages::info(this, u"提示"_s, u"保存成功！"_s);
     } else {

@@ -32,4 +32,5 @@ private:
 
     QScopedPointer<Ui::OperatorsDialog> m_ui;
     QList<std::pair<Operator::Right, QCheckBox*>> m_rightBoxes;
+    QString m_shownVersion; // of the operator shown (conn::Dialect::rowVersion)
 };

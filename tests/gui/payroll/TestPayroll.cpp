@@ -125,6 +125,7 @@ private Q_SLOTS:
     void settingsDeleteAsks();
     void settingsSaveShowsTheSavedRecord();
     void settingsRefuseAnotherClerksChange();
+    void paymentRefusesAnotherClerksChange();
     void deleteQuestionEnterKeeps_data();
     void deleteQuestionEnterKeeps();
     void settingsBankBox();
@@ -500,6 +501,46 @@ void TestPayroll::settingsRefuseAnotherClerksChange()
     QCOMPARE(allowance->text(), u"250"_s);
     QCOMPARE(count(u"SELECT 岗位工资 FROM 工资管理表 WHERE gzid = %1"_s.arg(key)), 310000);
     QCOMPARE(count(u"SELECT 补贴 FROM 工资管理表 WHERE gzid = %1"_s.arg(key)), 0);
+}
+
+void TestPayroll::paymentRefusesAnotherClerksChange()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    TestHome home(TestHome::OnServer);
+    addPayment(u"202601"_s, u"甲"_s, u"总厂"_s, u"一车间"_s, 300000);
+    const qint64 ffid = count(u"SELECT ffid FROM 工资发放表"_s);
+    PaymentDialog payment(kAdmin, ffid, kToday);
+    QVERIFY(payment.load());
+    payment.show();
+    QVERIFY(QTest::qWaitForWindowActive(&payment));
+    auto* other = payment.findChild<QLineEdit*>(u"otherEarningsEdit"_s);
+    auto correct = [&](const QString& typed) {
+        QVERIFY(clickToolButton(&payment, u"editAction"_s));
+        other->setFocus();
+        QTRY_COMPARE(other->selectedText(), other->text());
+        QTest::keyClicks(other, typed);
+        QVERIFY(clickToolButton(&payment, u"saveAction"_s));
+    };
+    // The clerk's own saves follow one another.
+    correct(u"10"_s);
+    QCOMPARE(lastMessage().text, u"记录更新成功！"_s);
+    correct(u"20"_s);
+    QCOMPARE(lastMessage().text, u"记录更新成功！"_s);
+    QCOMPARE(count(u"SELECT 其它应发 FROM 工资发放表"_s), 2000);
+
+    QVERIFY(clickToolButton(&payment, u"editAction"_s));
+    other->setFocus();
+    QTRY_COMPARE(other->selectedText(), u"20.00"_s);
+    QTest::keyClicks(other, u"30"_s);
+    conn::postgresql::connect(DatabaseSettings::server())
+        ->execute(u"UPDATE 工资发放表 SET 补贴 = 5000 WHERE ffid = ?"_s, {ffid});
+    QVERIFY(clickToolButton(&payment, u"saveAction"_s));
+    QCOMPARE(lastMessage().icon, MessageIcon::Warning);
+    QCOMPARE(lastMessage().text, u"保存失败，该记录已被其他操作员修改，请刷新后再试"_s);
+    QCOMPARE(other->text(), u"30"_s);
+    QVERIFY(!other->isReadOnly());
+    QCOMPARE(count(u"SELECT 补贴 FROM 工资发放表"_s), 5000);
+    QCOMPARE(count(u"SELECT 其它应发 FROM 工资发放表"_s), 2000);
 }
 
 void TestPayroll::settingsSaveShowsTheSavedRecord()

@@ -1,8 +1,10 @@
 #include "core/AppInfo.h"
 #include "core/Connection.h"
+#include "core/DatabaseSettings.h"
 #include "core/ProgramHome.h"
 #include "core/archive/ArchiveDb.h"
 #include "core/audit/AuditLog.h"
+#include "core/postgresql/PostgresConnection.h"
 #include "core/users/OperatorsDb.h"
 #include "gui/Services.h"
 #include "gui/users/AuditLogDialog.h"
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void addRefusals();
     void configuredInitialPassword();
     void editModeSavesOnlyRights();
+    void rightsRefuseAnotherClerksChange();
     void deleteKeepsTheLastOperator();
     void formFollowsTheKeyboard();
     void passwordChange_data();
@@ -151,6 +154,36 @@ void TestUsers::editModeSavesOnlyRights()
     QCOMPARE(saveButton->text(), u"新增"_s);
     QVERIFY(nameEdit->isEnabled());
     QVERIFY(!deleteButton->isEnabled());
+}
+
+void TestUsers::rightsRefuseAnotherClerksChange()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    TestHome home(TestHome::OnServer);
+    home.addOperator(u"王会计"_s, u"pw-wang"_s, u"010000"_s);
+    OperatorsDialog dialog;
+    dialog.show();
+    auto* saveButton = dialog.findChild<QPushButton*>(u"saveButton"_s);
+    auto* archive = dialog.findChild<QCheckBox*>(u"archiveRightBox"_s);
+    QVERIFY(clickListItem(dialog.findChild<QListWidget*>(u"operatorList"_s), u"王会计"_s));
+    archive->click();
+    conn::postgresql::connect(DatabaseSettings::server())
+        ->execute(u"UPDATE 系统用户表 SET czyqx = '010001' WHERE czy = ?"_s, {u"王会计"_s});
+    QTest::mouseClick(saveButton, Qt::LeftButton);
+    QCOMPARE(onlyMessage().icon, MessageIcon::Warning);
+    QCOMPARE(onlyMessage().text, u"该记录已被其他操作员修改，请刷新后再试"_s);
+    QCOMPARE(rightsOf(u"王会计"_s), u"010001"_s);
+    QCOMPARE(dialog.findChild<QLineEdit*>(u"nameEdit"_s)->text(), u"王会计"_s);
+    QVERIFY(archive->isChecked());
+    QCOMPARE(saveButton->text(), u"保存"_s);
+
+    // Shown again, it saves over the other clerk's change.
+    Messages::clearShown();
+    QVERIFY(clickListItem(dialog.findChild<QListWidget*>(u"operatorList"_s), u"王会计"_s));
+    archive->click();
+    QTest::mouseClick(saveButton, Qt::LeftButton);
+    QCOMPARE(onlyMessage().text, u"保存成功！"_s);
+    QCOMPARE(rightsOf(u"王会计"_s), u"110001"_s);
 }
 
 void TestUsers::deleteKeepsTheLastOperator()
