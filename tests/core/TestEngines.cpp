@@ -331,7 +331,7 @@ void TestEngines::rowsInBulkAndLongResults()
         keys = cn->takeKeys(u"工资发放表"_s, u"ffid"_s, rows);
         conn::Inserter insert(*cn, u"工资发放表"_s, columns);
         for (int i = 0; i < rows; ++i)
-            insert.add({keys.at(size_t(i)), qint64(i + 1), u"202601"_s, u"职工%1\t'\n"_s.arg(i), qint64(i) * 100});
+            insert.add({keys.at(size_t(i)), qint64(i + 1), u"202601"_s, u"职工%1\t'\n\\"_s.arg(i), qint64(i) * 100});
         insert.finish();
         // A reader that stops early inside the transaction leaves it usable.
         int seen = 0;
@@ -351,7 +351,7 @@ void TestEngines::rowsInBulkAndLongResults()
     qint64 cents = 0;
     cn->stream(u"SELECT ffid, fzgid, 姓名, 岗位工资 FROM 工资发放表 WHERE 月度 = '202601' ORDER BY ffid"_s, {},
                [&](const conn::StreamRow& row) {
-                   if (row.integer(0) != keys.at(size_t(read)) || row.text(2) != u"职工%1\t'\n"_s.arg(read))
+                   if (row.integer(0) != keys.at(size_t(read)) || row.text(2) != u"职工%1\t'\n\\"_s.arg(read))
                        QFAIL(qPrintable(u"row %1 reads %2 %3"_s.arg(read).arg(row.integer(0)).arg(row.text(2))));
                    cents += row.integer(3);
                    ++read;

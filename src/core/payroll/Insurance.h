@@ -52,6 +52,7 @@ struct SchemeItem {
 struct BaseRow {
     int fromMonth = 0;
     std::optional<Money> base;
+    bool operator==(const BaseRow&) const = default;
 };
 
 struct EmployeeBases {

@@ -428,12 +428,35 @@ void recordBase(conn::Connection& cn, qint64 employeeId, AuditLog::Action action
 
 } // namespace
 
-void setBase(qint64 employeeId, BaseKind kind, const BaseRow& row)
+namespace {
+const QList<BaseRow>& rowsOf(const EmployeeBases& bases, BaseKind kind)
+{
+    return kind == BaseKind::HousingFund ? bases.housingFund : bases.social;
+}
+
+void refuseUnlessShown(const QList<BaseRow>& stored, const QList<BaseRow>& shown)
+{
+    if (stored != shown)
+        throw conn::DbError(u"该记录已被其他操作员修改，请刷新后再试"_s);
+}
+} // namespace
+
+void refuseChangedBases(qint64 employeeId, const EmployeeBases& shown)
+{
+    const EmployeeBases stored = basesOf(employeeId);
+    for (const BaseKind kind : {BaseKind::Social, BaseKind::HousingFund})
+        refuseUnlessShown(rowsOf(stored, kind), rowsOf(shown, kind));
+}
+
+void setBase(qint64 employeeId, BaseKind kind, const BaseRow& row, const QList<BaseRow>* shown)
 {
     if (const QStringList problems = baseProblems({row}, baseKindName(kind)); !problems.isEmpty())
         throw AppError(problems.join(u'\n'));
     conn::Session cn;
     cn->inTransaction([&] {
+        // The bases are compared as the clerk saw them: no other clerk's change is overwritten.
+        if (shown)
+            refuseUnlessShown(rowsOf(readBases(*cn, employeeId), kind), *shown);
         const std::optional<BaseRow> before = storedBase(*cn, employeeId, kind, row.fromMonth);
         BaseWriter(*cn).write(employeeId, kind, row);
         const QString column = baseColumn(kind, row.fromMonth);

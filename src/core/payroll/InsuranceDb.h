@@ -76,8 +76,12 @@ int startSchemeFrom(int month);
 Insurance::EmployeeBases basesOf(qint64 employeeId);
 // The base of `kind` from `row.fromMonth` on (none: the employee stops contributing from then),
 // replacing a row of the same month. Refused (AppError naming the field) when the month is no month
-// or the base negative or beyond the ceiling of one amount.
-void setBase(qint64 employeeId, Insurance::BaseKind kind, const Insurance::BaseRow& row);
+// or the base negative or beyond the ceiling of one amount. With `shown`, the rows of `kind` the
+// clerk saw: refused (conn::DbError) when another clerk has changed them since.
+void setBase(qint64 employeeId, Insurance::BaseKind kind, const Insurance::BaseRow& row,
+             const QList<Insurance::BaseRow>* shown = nullptr);
+// Throws conn::DbError when the employee's stored bases are no longer `shown`.
+void refuseChangedBases(qint64 employeeId, const Insurance::EmployeeBases& shown);
 void deleteBase(qint64 employeeId, Insurance::BaseKind kind, int fromMonth);
 // The employee's contributions in `month`: the scheme and the bases in force then.
 Insurance::Contributions contributionsOf(qint64 employeeId, int month);

@@ -171,65 +171,108 @@ private:
     int m_parameterCount = 0;
 };
 
-// Rows sent many to a statement (INSERT … VALUES (…), (…), …): one exchange with the server for
-// hundreds of rows instead of one each. Full statements are prepared once.
-class BatchInserter final : public RowInserter {
+// Rows sent to the server as COPY … FROM STDIN in text form, a batch at a time: one statement for
+// thousands of rows, none planned; each batch complete in itself, so several can be filled together.
+class CopyInserter final : public RowInserter {
 public:
-    BatchInserter(Connection& cn, const QString& table, const QStringList& columns)
-        : m_connection(cn),
-          m_head(u"INSERT INTO %1 (%2) VALUES "_s.arg(table, columns.join(u", "_s))),
-          m_row(u'(' + QStringList(columns.size(), u"?"_s).join(u", "_s) + u')'),
-          m_columns(int(columns.size())),
-          m_rowsPerStatement(std::max(1, std::min(kRowsInserted, kMostParameters / std::max(m_columns, 1))))
+    CopyInserter(PGconn* connection, const QString& table, const QStringList& columns)
+        : m_connection(connection),
+          m_copy(u"COPY %1 (%2) FROM STDIN"_s.arg(table, columns.join(u", "_s)).toUtf8()),
+          m_columns(int(columns.size()))
     {
-        m_pending.reserve(m_rowsPerStatement * m_columns);
     }
 
     void add(const QVariantList& values) override
     {
         if (values.size() != m_columns)
             throw DbError(u"数据库操作失败：语句参数个数不符。"_s);
-        m_pending += values;
-        if (m_pending.size() == m_rowsPerStatement * m_columns)
+        for (int i = 0; i < m_columns; ++i) {
+            if (i > 0)
+                m_lines += '\t';
+            appendValue(values.at(i));
+        }
+        m_lines += '\n';
+        if (++m_rows == kRowsCopied)
             send();
     }
 
     void finish() override
     {
-        if (!m_pending.isEmpty())
+        if (m_rows > 0)
             send();
     }
 
 private:
-    QString statementFor(int rows) const
+    void appendValue(const QVariant& value)
     {
-        return m_head + QStringList(rows, m_row).join(u", "_s);
+        if (value.isNull() && value.typeId() != QMetaType::QString) {
+            m_lines += "\\N";
+            return;
+        }
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+        case QMetaType::Bool:
+            m_lines += QByteArray::number(value.toLongLong());
+            return;
+        case QMetaType::Double:
+            m_lines += QByteArray::number(value.toDouble(), 'g', 17);
+            return;
+        case QMetaType::QByteArray:
+            m_lines += "\\\\x" + value.toByteArray().toHex();
+            return;
+        default:
+            escape(value.toString().toUtf8());
+        }
+    }
+
+    // The text form's escapes: backslash, tab, newline and carriage return.
+    void escape(const QByteArray& text)
+    {
+        for (const char c : text) {
+            const char* escaped = c == '\\'   ? "\\\\"
+                                  : c == '\t' ? "\\t"
+                                  : c == '\n' ? "\\n"
+                                  : c == '\r' ? "\\r"
+                                              : nullptr;
+            if (escaped)
+                m_lines += escaped;
+            else
+                m_lines += c;
+        }
     }
 
     void send()
     {
-        const int rows = int(m_pending.size()) / m_columns;
-        if (rows == m_rowsPerStatement) {
-            if (!m_full)
-                m_full = m_connection.prepare(statementFor(rows));
-            m_full->run(m_pending);
-        } else {
-            m_connection.execute(statementFor(rows), m_pending);
+        Result started(PQexec(m_connection, m_copy.constData()));
+        if (PQresultStatus(started.result) != PGRES_COPY_IN)
+            fail(started.result, m_connection);
+        const bool sent = PQputCopyData(m_connection, m_lines.constData(), int(m_lines.size())) == 1 &&
+                          PQputCopyEnd(m_connection, nullptr) == 1;
+        m_lines.clear();
+        m_rows = 0;
+        std::unique_ptr<Result> failure;
+        while (PGresult* next = PQgetResult(m_connection)) {
+            auto result = std::make_unique<Result>(next);
+            if (PQresultStatus(next) != PGRES_COMMAND_OK && !failure)
+                failure = std::move(result);
         }
-        m_pending.clear();
+        if (failure)
+            fail(failure->result, m_connection);
+        if (!sent)
+            fail(nullptr, m_connection);
     }
 
-    // The protocol's limit of values in one statement.
-    static constexpr int kMostParameters = 65535;
-    static constexpr int kRowsInserted = 1000;
+    static constexpr int kRowsCopied = 2000;
 
-    Connection& m_connection;
-    QString m_head;
-    QString m_row;
+    PGconn* m_connection;
+    QByteArray m_copy;
     int m_columns;
-    int m_rowsPerStatement;
-    QVariantList m_pending;
-    std::unique_ptr<PreparedStatement> m_full;
+    int m_rows = 0;
+    QByteArray m_lines;
 };
 
 class PostgresConnection final : public Connection {
@@ -309,7 +352,7 @@ public:
 
     std::unique_ptr<RowInserter> insertMany(const QString& table, const QStringList& columns) override
     {
-        return std::make_unique<BatchInserter>(*this, table, columns);
+        return std::make_unique<CopyInserter>(m_connection, table, columns);
     }
 
     std::vector<qint64> takeKeys(const QString& table, const QString& column, qint64 count) override

@@ -135,10 +135,16 @@ void InsuranceBasesBox::save(qint64 employeeId)
     for (const auto& [kind, box, history] : kinds) {
         const std::optional<Money> typed = typedBase(box);
         if (typed != baseInForce(*history, from))
-            InsuranceDb::setBase(employeeId, kind, {from, typed});
+            InsuranceDb::setBase(employeeId, kind, {from, typed}, history);
     }
     m_employeeId = employeeId;
     m_history = InsuranceDb::basesOf(employeeId);
+}
+
+void InsuranceBasesBox::refuseIfChangedElsewhere(qint64 employeeId) const
+{
+    if (employeeId != 0 && employeeId == m_employeeId)
+        InsuranceDb::refuseChangedBases(employeeId, m_history);
 }
 
 void InsuranceBasesBox::openHistory()

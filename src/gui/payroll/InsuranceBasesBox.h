@@ -35,8 +35,10 @@ public:
     // What keeps the typed bases from being saved for `employeeId`, naming the box; empty when nothing.
     QString problem(qint64 employeeId) const;
     // Saves the typed bases from the typed month where they differ from those in force then.
-    // Throws AppError.
+    // Throws AppError, and conn::DbError when another clerk changed the shown bases meanwhile.
     void save(qint64 employeeId);
+    // Throws conn::DbError when the employee's bases shown have been changed by another clerk.
+    void refuseIfChangedElsewhere(qint64 employeeId) const;
 
 Q_SIGNALS:
     // 按基数填入: the computed deductions, none where the typed amount stays.

@@ -375,6 +375,8 @@ void SalarySettingsDialog::save()
     record.account = m_ui->accountEdit->text();
     record.amounts = m_amounts->amounts();
     if (!Messages::attempt(this, [&] {
+        // Before anything is saved, so that another clerk's change of the bases leaves all as it was.
+        m_bases->refuseIfChangedElsewhere(record.employeeId);
         m_salaryRecordId = PayrollDb::saveSalaryRecord(record);
         m_version = record.version;
         if (record.employeeId != 0 && !m_special->isReadOnly())

@@ -1,9 +1,11 @@
 // The social insurance screens driven as a clerk does: the scheme (typing, choosing, refusals,
 // history, a new year's scheme), the July adjustment of the bases, and the labour cost grid.
 #include "core/Connection.h"
+#include "core/DatabaseSettings.h"
 #include "core/ProgramHome.h"
 #include "core/payroll/InsuranceDb.h"
 #include "core/payroll/PayrollDb.h"
+#include "core/postgresql/PostgresConnection.h"
 #include "export/WorkbookTemplate.h"
 #include "gui/Services.h"
 #include "gui/payroll/BaseAdjustmentDialog.h"
@@ -106,6 +108,7 @@ private Q_SLOTS:
     void labourCostGrid();
     void baseHistory();
     void basesInSalarySettings();
+    void basesRefuseAnotherClerksChange();
     void reportsFromTheBrowser();
 };
 
@@ -461,6 +464,33 @@ void TestInsuranceScreens::basesInSalarySettings()
     QCOMPARE(lastMessage().text, u"保存成功！"_s);
     QCOMPARE(baseInForce(InsuranceDb::basesOf(id).social, 202606), std::optional<Money>(yuan(u"5000"_s)));
     QCOMPARE(baseInForce(InsuranceDb::basesOf(id).social, 202607), std::nullopt);
+}
+
+void TestInsuranceScreens::basesRefuseAnotherClerksChange()
+{
+    SKIP_WITHOUT_SERVER(TestEngine::PostgreSql);
+    TestHome home(TestHome::OnServer);
+    saveRow(u"住房公积金"_s, 202407, 700, 700, u"2540"_s, u"35283"_s);
+    const qint64 id = addEmployeeEarning9000(home, yuan(u"10"_s));
+    InsuranceDb::setBase(id, BaseKind::HousingFund, {202401, yuan(u"3000"_s)});
+    SalarySettingsDialog settings(nullptr, kToday);
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowActive(&settings));
+    QVERIFY(clickTableRow(settings.findChild<QTableView*>(u"salaryList"_s), 0));
+    auto box = [&](const QString& name) { return settings.findChild<QLineEdit*>(name); };
+    clickButton(&settings, u"editAction"_s);
+    typeInto(box(u"housingBaseEdit"_s), u"3500"_s);
+    typeInto(box(u"allowanceEdit"_s), u"88"_s);
+    conn::postgresql::connect(DatabaseSettings::server())
+        ->execute(u"UPDATE 缴费基数 SET 基数 = 400000 WHERE zgid = ?"_s, {id});
+    clickButton(&settings, u"saveAction"_s);
+    QCOMPARE(lastMessage().icon, MessageIcon::Warning);
+    QCOMPARE(lastMessage().text, u"保存失败，该记录已被其他操作员修改，请刷新后再试"_s);
+    QCOMPARE(Money::parse(box(u"housingBaseEdit"_s)->text()), std::optional<Money>(yuan(u"3500"_s)));
+    QCOMPARE(Money::parse(box(u"allowanceEdit"_s)->text()), std::optional<Money>(yuan(u"88"_s)));
+    // Nothing of the save went in: the other clerk's base stands, the record is as it was.
+    QCOMPARE(InsuranceDb::basesOf(id).housingFund, (QList<BaseRow>{{202401, yuan(u"4000"_s)}}));
+    QCOMPARE(PayrollDb::salaryRecord(1)->amounts.allowance, Money());
 }
 
 // The browser's 社保明细 writes the month shown; 人工成本 opens its window beside the main window.
