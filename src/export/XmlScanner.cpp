@@ -132,10 +132,9 @@ XmlScanner::Token XmlScanner::next()
     }
     m_textTooLong = false;
     while (!m_done) {
-        if (m_pos == m_end && !more()) {
+        if (m_pos == m_end && !more())
             damaged(u"内容不完整"_s);
-        }
-        if (m_buffer.at(m_pos) == '<') {
+        if (m_buffer.constData()[m_pos] == '<') {
             const std::optional<Token> token = scanMarkup();
             if (token)
                 return *token;
@@ -151,9 +150,11 @@ XmlScanner::Token XmlScanner::next()
 
 std::optional<XmlScanner::Token> XmlScanner::scanMarkup()
 {
-    want(2);
-    if (m_end - m_pos < 2)
-        damaged(u"内容不完整"_s);
+    if (m_end - m_pos < 2) {
+        want(2);
+        if (m_end - m_pos < 2)
+            damaged(u"内容不完整"_s);
+    }
     const char second = m_buffer.constData()[m_pos + 1];
     if (second == '?' || second == '!') {
         want(9);
@@ -186,15 +187,15 @@ std::optional<XmlScanner::Token> XmlScanner::scanMarkup()
     // A tag ends at the first '>' outside quotes.
     qsizetype i = m_pos + 1;
     char quote = 0;
-    for (;;) {
+    for (const char* data = m_buffer.constData();; ++i) {
         if (i == m_end) {
             const qsizetype scanned = i - m_pos;
             if (!more())
                 damaged(u"内容不完整"_s);
             i = m_pos + scanned;
-            continue;
+            data = m_buffer.constData();
         }
-        const char c = m_buffer.at(i);
+        const char c = data[i];
         if (quote) {
             if (c == quote)
                 quote = 0;
@@ -203,9 +204,8 @@ std::optional<XmlScanner::Token> XmlScanner::scanMarkup()
         } else if (c == '>') {
             break;
         }
-        ++i;
     }
-    if (m_buffer.at(m_pos + 1) == '/') {
+    if (second == '/') {
         scanEndTag(i);
         return Token::EndElement;
     }
