@@ -1,6 +1,7 @@
 #include "export/ArchiveExport.h"
 
 #include "core/archive/ArchiveDb.h"
+#include "core/audit/AuditLog.h"
 #include "core/organisation/OrganisationDb.h"
 #include "export/WorkbookTemplate.h"
 
@@ -25,6 +26,7 @@ void write(const QString& type, const QString& path, const QDateTime& now)
         ++row;
     });
     sheet->saveAs(path);
+    AuditLog::recordExport(baseName(type), path, u"%1 人"_s.arg(row - 3));
 }
 
 } // namespace ArchiveExport

@@ -46,8 +46,7 @@ qsizetype write(const AuditLog::Filter& filter, const QString& path, const QDate
     });
     sheet->saveAs(path);
     const qsizetype written = row - 4;
-    AuditLog::record({AuditLog::tableName(), {}, AuditLog::Action::Export, 0, {},
-                      u"%1，%2 条，写入 %3"_s.arg(period(filter)).arg(written).arg(QDir::toNativeSeparators(path))});
+    AuditLog::recordExport(AuditLog::tableName(), path, u"%1，%2 条"_s.arg(period(filter)).arg(written));
     return written;
 }
 

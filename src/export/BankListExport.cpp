@@ -2,6 +2,7 @@
 
 #include "core/FileCopy.h"
 #include "core/ProgramHome.h"
+#include "core/audit/AuditLog.h"
 #include "core/organisation/OrganisationDb.h"
 #include "core/payroll/PayrollDb.h"
 #include "core/payroll/TaxDb.h"
@@ -270,6 +271,9 @@ Result write(const QString& month, const QString& path, const QDateTime& now)
         result.setAside = int(byBank.setAside.lines().size());
     }
     book.saveAs(path);
+    AuditLog::recordExport(baseName(month), path,
+                           u"%1 个帐号，未填银行 %2 条，待处理 %3 个帐号"_s.arg(result.accounts).arg(result.unfilled).arg(
+                               result.setAside));
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "export/InsuranceExport.h"
 
+#include "core/audit/AuditLog.h"
 #include "core/organisation/OrganisationDb.h"
 #include "export/WorkbookTemplate.h"
 
@@ -78,6 +79,7 @@ void writeMonthDetail(const InsuranceDb::MonthDetail& detail, const QString& mon
         writeDetailRow(*sheet, row++, r);
     writeDetailRow(*sheet, row, detail.totals);
     sheet->saveAs(path);
+    AuditLog::recordExport(monthDetailBaseName(month), path, u"%1 人"_s.arg(detail.rows.size()));
 }
 
 QStringList labourCostHeadings(const InsuranceDb::LabourCost& cost)
@@ -105,6 +107,7 @@ void writeLabourCost(const InsuranceDb::LabourCost& cost, const QString& year, c
         sheet->setNumber(row, int(m) + 2, cost.monthTotals[m].cost());
     sheet->setNumber(row, int(cost.monthTotals.size()) + 2, cost.total.cost());
     sheet->saveAs(path);
+    AuditLog::recordExport(labourCostBaseName(year), path, u"%1 个单位"_s.arg(cost.rows.size()));
 }
 
 } // namespace InsuranceExport

@@ -1,5 +1,6 @@
 #include "export/PayrollExport.h"
 
+#include "core/audit/AuditLog.h"
 #include "core/organisation/OrganisationDb.h"
 #include "export/WorkbookTemplate.h"
 
@@ -56,6 +57,7 @@ void writeMonth(const QString& month, const QString& path, const QDateTime& now)
         ++row;
     });
     sheet->saveAs(path);
+    AuditLog::recordExport(monthBaseName(month), path, u"%1 条"_s.arg(row - 4));
 }
 
 void writeSalaryRecords(const QString& path, const QDateTime& now)
@@ -72,6 +74,7 @@ void writeSalaryRecords(const QString& path, const QDateTime& now)
         ++row;
     });
     sheet->saveAs(path);
+    AuditLog::recordExport(salaryRecordsBaseName(), path, u"%1 条"_s.arg(row - 4));
 }
 
 void writeSummary(const PayrollDb::YearSummary& summary, const QString& year, const QString& path,
@@ -94,6 +97,7 @@ void writeSummary(const PayrollDb::YearSummary& summary, const QString& year, co
         ++row;
     }
     sheet->saveAs(path);
+    AuditLog::recordExport(summaryBaseName(year, keys > 1), path, u"%1 行"_s.arg(summary.rows.size()));
 }
 
 } // namespace PayrollExport

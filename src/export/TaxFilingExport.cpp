@@ -1,6 +1,7 @@
 #include "export/TaxFilingExport.h"
 
 #include "core/archive/IdentityNumber.h"
+#include "core/audit/AuditLog.h"
 #include "core/organisation/OrganisationDb.h"
 #include "core/payroll/TaxDb.h"
 #include "export/ListWorkbook.h"
@@ -27,7 +28,7 @@ struct Checked {
 
 // Writes the list sheet with `fields` filled by `fill`, then 需核对 when a number failed.
 Result write(const std::vector<TaxDb::FilingRow>& rows, const QString& templateName, const QString& listName, int month,
-             const QString& path,
+             const QString& exportName, const QString& path,
              const QDateTime& now, const QStringList& fields,
              const std::function<void(const TaxDb::FilingRow&, std::vector<Workbook::Value>&)>& fill)
 {
@@ -83,6 +84,7 @@ Result write(const std::vector<TaxDb::FilingRow>& rows, const QString& templateN
         book.addSheet(check);
     }
     book.saveAs(path);
+    AuditLog::recordExport(exportName, path, u"%1 人"_s.arg(result.rows));
     return result;
 }
 
@@ -93,7 +95,7 @@ Result writeWages(int month, const QString& path, const QDateTime& now)
     QStringList fields{u"{本期收入}"_s, u"{基本养老保险费}"_s, u"{基本医疗保险费}"_s, u"{失业保险费}"_s, u"{住房公积金}"_s};
     for (int c = 0; c < SpecialDeductions::kCategories; ++c)
         fields << u"{累计%1}"_s.arg(SpecialDeductions::categoryName(SpecialDeductions::Category(c)));
-    return write(TaxDb::filingRows(month), u"gssb.xltx"_s, u"正常工资薪金所得"_s, month, path, now, fields,
+    return write(TaxDb::filingRows(month), u"gssb.xltx"_s, u"正常工资薪金所得"_s, month, wagesBaseName(month), path, now, fields,
                  [](const TaxDb::FilingRow& r, std::vector<Workbook::Value>& values) {
                      values[0] = number(r.income);
                      // The items are 养老金, 失业金, 医保金, 公积金; the client's order differs.
@@ -108,7 +110,7 @@ Result writeWages(int month, const QString& path, const QDateTime& now)
 
 Result writeBonuses(int month, const QString& path, const QDateTime& now)
 {
-    return write(TaxDb::bonusFilingRows(month), u"gsjj.xltx"_s, u"全年一次性奖金收入"_s, month, path, now, {u"{全年一次性奖金额}"_s},
+    return write(TaxDb::bonusFilingRows(month), u"gsjj.xltx"_s, u"全年一次性奖金收入"_s, month, bonusesBaseName(month), path, now, {u"{全年一次性奖金额}"_s},
                  [](const TaxDb::FilingRow& r, std::vector<Workbook::Value>& values) { values[0] = number(r.income); });
 }
 

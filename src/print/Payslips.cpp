@@ -3,6 +3,7 @@
 #include "core/AppError.h"
 #include "core/FileCopy.h"
 #include "core/ProgramHome.h"
+#include "core/audit/AuditLog.h"
 #include "core/organisation/OrganisationDb.h"
 #include "core/payroll/TaxDb.h"
 
@@ -142,6 +143,11 @@ int writePdf(const PayrollDb::PaymentSelection& selection, const QString& path, 
     if (const std::optional<QString> moved = FileCopy::moveInto(file.fileName(), path))
         throw AppError(u"无法写入 %1（%2）"_s.arg(path, *moved));
     file.setAutoRemove(false);
+    QStringList which{selection.month, selection.unit, selection.department};
+    if (selection.payments)
+        which << u"所选 %1 人"_s.arg(selection.payments->size());
+    which.removeAll(QString());
+    AuditLog::recordExport(u"工资条 "_s + which.join(u' '), path, u"%1 张"_s.arg(count));
     return count;
 }
 

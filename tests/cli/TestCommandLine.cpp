@@ -362,7 +362,16 @@ void TestCommandLine::exportTargets()
 
     const Run result = run(exportTo(home.file(target), force));
     QCOMPARE(result.status, status);
-    QCOMPARE(home.databaseBytes(), database);
+    if (status == 0) {
+        // The database gains the export's entry, its data stays as it was.
+        const TextTableModel::Rows entries = AuditLog::entries({});
+        QCOMPARE(entries.size(), std::size_t(1));
+        QCOMPARE(entries.text(0, 6), u"导出"_s);
+        QCOMPARE(entries.text(0, 7), u"1 人，写入 "_s + QDir::toNativeSeparators(home.file(target)));
+        QCOMPARE(rowsOf(*conn::Session(), u"SELECT 编号, 姓名 FROM 基础档案表"_s).size(), 1);
+    } else {
+        QCOMPARE(home.databaseBytes(), database);
+    }
     QCOMPARE(QDir(ProgramHome::backupDir()).entryList(QDir::Files), QStringList{u"2026-12-13 备份卡.bak"_s});
     QFile settings(home.file(u"hrpay.ini"_s));
     QVERIFY(settings.open(QIODevice::ReadOnly));

@@ -5,10 +5,15 @@
 #include "core/postgresql/PostgresConnection.h"
 #include "core/audit/AuditLog.h"
 #include "core/archive/ArchiveDb.h"
+#include "core/organisation/OrganisationDb.h"
 #include "core/payroll/InsuranceDb.h"
 #include "core/payroll/PayImport.h"
 #include "core/payroll/PayrollDb.h"
 #include "core/users/OperatorsDb.h"
+#include "export/ArchiveExport.h"
+#include "export/BankListExport.h"
+#include "export/PayrollExport.h"
+#include "export/TaxFilingExport.h"
 #include "support/InsuranceFixtures.h"
 #include "support/TaxFixtures.h"
 #include "support/TestHome.h"
@@ -88,6 +93,29 @@ QList<QStringList> shownEntries(const AuditLog::Filter& filter = {})
 int column(const QString& heading)
 {
     return int(AuditLog::headers().indexOf(heading));
+}
+
+// Where the exports of the table write; the expected entries say {file} for it.
+QString exportFile()
+{
+    return QDir(ProgramHome::exportsDir()).filePath(u"导出.xlsx"_s);
+}
+
+WageTax::Opening openingOf2026(const QString& earnings, const QString& tax)
+{
+    WageTax::Opening o;
+    o.throughMonth = 202603;
+    o.months = 3;
+    o.earnings = *Money::parse(earnings);
+    o.tax = *Money::parse(tax);
+    return o;
+}
+
+TaxDb::DeclarationRow declaration(SpecialDeductions::Category category, int fromMonth, const QString& monthly)
+{
+    TaxDb::DeclarationRow row;
+    row.declaration = {category, fromMonth, *Money::parse(monthly)};
+    return row;
 }
 
 // The restore's own entry, as the viewer shows it: table, key, action and content.
@@ -268,6 +296,125 @@ void TestAuditLog::eachChangeIsRecorded_data()
                                       << u"系统用户表"_s << u"李四"_s << QString() << u"修改"_s << u"密码已更改"_s << QString();
     QTest::newRow("operator deleted") << addLiSi << Step([] { OperatorsDb::deleteOperator(u"李四"_s); })
                                       << u"系统用户表"_s << u"李四"_s << QString() << u"删除"_s << u"权限：100000"_s << QString();
+
+    // Exports: one entry each, naming what was written and where.
+    const QDateTime exportTime(QDate(2026, 4, 1), QTime(9, 0));
+    QTest::newRow("archive exported") << addZhangSan << Step([=] { ArchiveExport::write(u"全部"_s, exportFile(), exportTime); })
+                                      << u"职工档案"_s << u"全部"_s << QString() << u"导出"_s << u"1 人，写入 {file}"_s
+                                      << QString();
+    QTest::newRow("payments exported") << addPayment << Step([=] {
+        PayrollExport::writeMonth(u"202603"_s, exportFile(), exportTime);
+    }) << u"工资发放"_s << u"202603"_s << QString() << u"导出"_s << u"1 条，写入 {file}"_s << QString();
+    QTest::newRow("standing records exported") << addStanding << Step([=] {
+        PayrollExport::writeSalaryRecords(exportFile(), exportTime);
+    }) << u"职工工资档案"_s << QString() << QString() << u"导出"_s << u"1 条，写入 {file}"_s << QString();
+    QTest::newRow("summary exported") << addPayment << Step([=] {
+        PayrollExport::writeSummary(PayrollDb::summarise(u"2026"_s, true), u"2026"_s, exportFile(), exportTime);
+    }) << u"工资汇总"_s << u"2026 按职工"_s << QString() << u"导出"_s << u"1 行，写入 {file}"_s << QString();
+    QTest::newRow("bank list exported") << addPayment << Step([=] {
+        BankListExport::write(u"202603"_s, exportFile(), exportTime);
+    }) << u"代发工资清单"_s << u"202603"_s << QString() << u"导出"_s
+                                        << u"0 个帐号，未填银行 1 条，待处理 0 个帐号，写入 {file}"_s << QString();
+    QTest::newRow("tax filing exported") << Step([=] { addZhangSan(); addPayment(); }) << Step([=] {
+        TaxFilingExport::writeWages(202603, exportFile(), exportTime);
+    }) << u"个税申报"_s << u"202603"_s << QString() << u"导出"_s << u"1 人，写入 {file}"_s << QString();
+
+    // The wage tax's own records.
+    const Step childEducation = [] {
+        TaxDb::saveDeclarations(1, {declaration(SpecialDeductions::Category::ChildEducation, 202601, u"2000"_s)});
+    };
+    QTest::newRow("special deductions declared") << addZhangSan << childEducation << u"专项附加扣除明细"_s << u"1"_s
+                                                 << u"张三"_s << u"新增"_s << u"专项附加扣除：子女教育 202601 2000.00"_s
+                                                 << QString();
+    QTest::newRow("special deductions changed") << Step([=] { addZhangSan(); childEducation(); }) << Step([] {
+        TaxDb::saveDeclarations(1, {declaration(SpecialDeductions::Category::ChildEducation, 202601, u"2000"_s),
+                                    declaration(SpecialDeductions::Category::ElderlySupport, 202604, u"1500"_s)});
+    }) << u"专项附加扣除明细"_s << u"1"_s << u"张三"_s << u"修改"_s
+       << u"专项附加扣除：子女教育 202601 2000.00 → 子女教育 202601 2000.00、赡养老人 202604 1500.00"_s << QString();
+    QTest::newRow("special deductions removed") << Step([=] { addZhangSan(); childEducation(); })
+                                                << Step([] { TaxDb::saveDeclarations(1, {}); }) << u"专项附加扣除明细"_s
+                                                << u"1"_s << u"张三"_s << u"删除"_s
+                                                << u"专项附加扣除：子女教育 202601 2000.00"_s << QString();
+    QTest::newRow("single deduction set") << addZhangSan << Step([] { PayrollDb::setSpecialDeduction(1, *Money::parse(u"1000"_s)); })
+                                          << u"专项附加扣除"_s << u"1"_s << u"张三"_s << u"新增"_s
+                                          << u"每月金额：1000.00"_s << QString();
+
+    const Step setOpening = [] { TaxDb::setOpening(1, openingOf2026(u"30000"_s, u"450"_s)); };
+    const QString openingText = u"年度：2026；截至月度：202603；已计月数：3；累计收入：30000.00；累计已扣税：450.00"_s;
+    QTest::newRow("opening set") << addZhangSan << setOpening << u"期初累计"_s << u"1"_s << u"张三"_s << u"新增"_s
+                                 << openingText << QString();
+    QTest::newRow("opening changed") << Step([=] { addZhangSan(); setOpening(); })
+                                     << Step([] { TaxDb::setOpening(1, openingOf2026(u"30000"_s, u"480.5"_s)); })
+                                     << u"期初累计"_s << u"1"_s << u"张三"_s << u"修改"_s
+                                     << u"年度：2026；累计已扣税：450.00 → 480.50"_s << QString();
+    QTest::newRow("opening deleted") << Step([=] { addZhangSan(); setOpening(); })
+                                     << Step([] { TaxDb::deleteOpening(1, 2026); }) << u"期初累计"_s << u"1"_s
+                                     << u"张三"_s << u"删除"_s << openingText << QString();
+    QTest::newRow("openings imported") << addZhangSan << Step([] {
+        QVERIFY(TaxDb::importOpenings({{u"001"_s, openingOf2026(u"30000"_s, u"450"_s)}}).isEmpty());
+    }) << u"期初累计"_s << QString() << QString() << u"导入"_s << u"1 人"_s << u"期初累计 1 张三 新增 "_s + openingText;
+
+    QTest::newRow("yearly allowance granted") << addZhangSan << Step([] { TaxDb::setYearlyAllowance(1, 2026, true, kClerk); })
+                                              << u"六万元减除"_s << u"1"_s << u"张三"_s << u"新增"_s << u"年度：2026"_s
+                                              << QString();
+    QTest::newRow("yearly allowance withdrawn")
+        << Step([=] { addZhangSan(); TaxDb::setYearlyAllowance(1, 2026, true, kClerk); })
+        << Step([] { TaxDb::confirmYearlyAllowance(2026, {}, kClerk); }) << u"六万元减除"_s << u"1"_s << u"张三"_s
+        << u"删除"_s << u"年度：2026"_s << QString();
+    QTest::newRow("yearly allowance confirmed") << addZhangSan << Step([] { TaxDb::confirmYearlyAllowance(2026, {1, 1}, kClerk); })
+                                                << u"六万元减除"_s << u"1"_s << u"张三"_s << u"新增"_s << u"年度：2026"_s
+                                                << QString();
+    QTest::newRow("tax recomputed") << Step([=] {
+        addZhangSan();
+        TaxFixtures::standing(1, u"张三"_s, u"20000"_s);
+        PayrollDb::runMonth(u"202604"_s, kClerk, false);
+    }) << Step([] { PayrollDb::recomputeMonthTax(u"202604"_s, true); }) << u"工资发放表"_s << u"1"_s << u"张三"_s
+                                    << u"修改"_s << u"重算个税 202604；代扣税：0.00 → 450.00"_s << QString();
+    QTest::newRow("month run's tax setting") << nothing << Step([] { PayrollDb::setTaxByDefault(false); })
+                                             << u"程序设置"_s << u"计算个税"_s << QString() << u"新增"_s << u"值：0"_s
+                                             << QString();
+    QTest::newRow("bonus cut-off set") << Step([] { TaxDb::setSeparateCutOff(QDate(2027, 12, 31)); })
+                                       << Step([] { TaxDb::setSeparateCutOff(QDate(2026, 12, 31)); }) << u"程序设置"_s
+                                       << u"单独计税截止日"_s << QString() << u"修改"_s
+                                       << u"值：2027-12-31 → 2026-12-31"_s << QString();
+
+    // The organisation.
+    QTest::newRow("unit added") << nothing << Step([] { OrganisationDb::addUnit(u"分厂"_s); }) << u"单位设置"_s
+                                << u"分厂"_s << QString() << u"新增"_s << u"单位名称：分厂"_s << QString();
+    QTest::newRow("department added") << Step([] { OrganisationDb::addUnit(u"分厂"_s); })
+                                      << Step([] { OrganisationDb::addDepartment(u"分厂"_s, u"车间"_s); })
+                                      << u"单位设置"_s << u"分厂/车间"_s << QString() << u"新增"_s
+                                      << u"单位名称：分厂；部门名称：车间"_s << QString();
+    QTest::newRow("department deleted") << Step([] {
+        OrganisationDb::addUnit(u"分厂"_s);
+        OrganisationDb::addDepartment(u"分厂"_s, u"车间"_s);
+    }) << Step([] {
+        for (const OrganisationDb::OrgRow& row : OrganisationDb::orgRows())
+            if (row.name == u"车间"_s)
+                OrganisationDb::deleteRow(row.rowId);
+    }) << u"单位设置"_s << u"分厂/车间"_s << QString() << u"删除"_s << u"单位名称：分厂；部门名称：车间"_s << QString();
+    QTest::newRow("unit deleted") << Step([] { OrganisationDb::addUnit(u"分厂"_s); }) << Step([] {
+        QVERIFY(OrganisationDb::deleteUnitWithoutDepartments(u"分厂"_s));
+    }) << u"单位设置"_s << u"分厂"_s << QString() << u"删除"_s << u"单位名称：分厂"_s << QString();
+    QTest::newRow("lookup value added") << nothing << Step([] { OrganisationDb::addLookupValue(u"职务"_s, u"钳工"_s); })
+                                        << u"参数设置表"_s << u"职务"_s << QString() << u"新增"_s << u"值：钳工"_s
+                                        << QString();
+    QTest::newRow("lookup value deleted") << Step([] { OrganisationDb::addLookupValue(u"职务"_s, u"钳工"_s); })
+                                          << Step([] { OrganisationDb::deleteLookupValue(u"职务"_s, u"钳工"_s); })
+                                          << u"参数设置表"_s << u"职务"_s << QString() << u"删除"_s << u"值：钳工"_s
+                                          << QString();
+    QTest::newRow("company changed") << nothing << Step([] {
+        OrganisationDb::Company company = *OrganisationDb::company();
+        company.address = u"长江路 1 号"_s;
+        company.phone = u"010-1234"_s;
+        OrganisationDb::saveCompany(company, false);
+    }) << u"公司信息"_s << u"测试公司"_s << QString() << u"修改"_s << u"公司地址： → 长江路 1 号；联系电话： → 010-1234"_s
+                                     << QString();
+    QTest::newRow("bank added") << nothing << Step([] { PayrollDb::addBank(u"招商银行"_s); }) << u"银行设置"_s
+                                << u"招商银行"_s << QString() << u"新增"_s << QString() << QString();
+    QTest::newRow("bank deleted") << Step([] { PayrollDb::addBank(u"招商银行"_s); })
+                                  << Step([] { QVERIFY(PayrollDb::deleteBank(u"招商银行"_s)); }) << u"银行设置"_s
+                                  << u"招商银行"_s << QString() << u"删除"_s << QString() << QString();
 }
 
 void TestAuditLog::eachChangeIsRecorded()
@@ -305,7 +452,7 @@ void TestAuditLog::eachChangeIsRecorded()
     QCOMPARE(last.at(column(u"键"_s)), key);
     QCOMPARE(last.at(column(u"职工"_s)), employee);
     QCOMPARE(last.at(column(u"动作"_s)), action);
-    QCOMPARE(last.at(column(u"内容"_s)), details);
+    QCOMPARE(last.at(column(u"内容"_s)), QString(details).replace(u"{file}"_s, QDir::toNativeSeparators(exportFile())));
 }
 
 void TestAuditLog::aFailedChangeLeavesNoEntry()
@@ -335,6 +482,13 @@ void TestAuditLog::aChangeWhoseEntryCannotBeWrittenIsUndone()
     QVERIFY_THROWS_EXCEPTION(conn::DbError, PayrollDb::runMonth(u"202604"_s, kClerk, false));
     QVERIFY_THROWS_EXCEPTION(conn::DbError, OperatorsDb::addOperator(u"李四"_s, u"pw123456"_s, u"100000"_s));
     QCOMPARE(OperatorsDb::operatorNames(), QStringList{u"admin"_s});
+    QVERIFY_THROWS_EXCEPTION(conn::DbError, TaxDb::setOpening(1, openingOf2026(u"30000"_s, u"450"_s)));
+    QVERIFY(!TaxDb::opening(1, 2026));
+    QVERIFY_THROWS_EXCEPTION(conn::DbError, OrganisationDb::addUnit(u"分厂"_s));
+    QVERIFY(!OrganisationDb::units().contains(u"分厂"_s));
+    // An export that cannot be recorded leaves no file behind.
+    QVERIFY_THROWS_EXCEPTION(conn::DbError, ArchiveExport::write(u"全部"_s, exportFile(), QDateTime::currentDateTime()));
+    QVERIFY(!QFileInfo::exists(exportFile()));
     conn::Session cn;
     QCOMPARE(cn->integer(u"SELECT count(*) FROM 工资发放表"_s), 0);
 }

@@ -3,6 +3,8 @@
 #include "core/Schema.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSysInfo>
 
@@ -156,6 +158,13 @@ Details& Details::value(const QString& column, Money value)
     return value == Money() ? *this : this->value(column, value.toString());
 }
 
+Details& Details::changeOrValue(const QString& column, const QString& before, const QString& after)
+{
+    if (before.isEmpty() || after.isEmpty())
+        return value(column, before.isEmpty() ? after : before);
+    return change(column, before, after);
+}
+
 Details& Details::note(const QString& text)
 {
     m_parts << text;
@@ -183,6 +192,19 @@ void record(const Entry& entry)
 {
     conn::Session cn;
     cn->inTransaction([&] { record(*cn, entry); });
+}
+
+void recordExport(const QString& what, const QString& path, const QString& details)
+{
+    const qsizetype blank = what.indexOf(u' ');
+    const QString written = u"写入 "_s + QDir::toNativeSeparators(path);
+    try {
+        record({what.left(blank), blank < 0 ? QString() : what.mid(blank + 1), Action::Export, 0, {},
+                details.isEmpty() ? written : details + u"，"_s + written});
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
 }
 
 qsizetype addMissingEntries(conn::Connection& current, conn::Connection& incoming)

@@ -37,6 +37,8 @@ public:
     Details& value(const QString& column, const QString& value); // nothing when empty
     Details& value(const QString& column, Money value);          // nothing when zero
     Details& note(const QString& text);
+    // A change, or the value alone when there was none before (an addition) or none after (a deletion).
+    Details& changeOrValue(const QString& column, const QString& before, const QString& after);
     bool isEmpty() const { return m_parts.isEmpty(); }
     QString text() const;
 
@@ -57,6 +59,12 @@ struct Entry {
 void record(conn::Connection& cn, const Entry& entry);
 // Adds the entry in a transaction of its own: for what changes nothing in the database (an export).
 void record(const Entry& entry);
+
+// An export just written to `path`: adds its 导出 entry in a transaction of its own. `what` names it
+// as its files are named ("代发工资清单 202604"): the entry's table is its first word, the key the
+// rest; the content is `details` and the path. When the entry cannot be written the file is
+// removed and the failure thrown, so no export leaves the program unrecorded.
+void recordExport(const QString& what, const QString& path, const QString& details = {});
 
 // A restore over the database `current`: adds to `incoming`, inside the caller's transaction on
 // it, every entry of `current` it lacks (the same time, operator, machine, table, key, action and

@@ -644,14 +644,23 @@ QStringList bankNames()
 void addBank(const QString& name)
 {
     conn::Session cn;
-    cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES (?)"_s, {name});
+    cn->inTransaction([&] {
+        cn->execute(u"INSERT INTO 银行设置 (银行名称) VALUES (?)"_s, {name});
+        AuditLog::record(*cn, {u"银行设置"_s, name, AuditLog::Action::Add, 0, {}, {}});
+    });
 }
 
 bool deleteBank(const QString& name)
 {
     conn::Session cn;
-    return cn->execute(u"DELETE FROM 银行设置 WHERE rowid = (SELECT rowid FROM 银行设置 WHERE 银行名称 = ? LIMIT 1)"_s,
-                       {name}) > 0;
+    bool deleted = false;
+    cn->inTransaction([&] {
+        deleted = cn->execute(u"DELETE FROM 银行设置 WHERE rowid = (SELECT rowid FROM 银行设置 WHERE 银行名称 = ? LIMIT 1)"_s,
+                              {name}) > 0;
+        if (deleted)
+            AuditLog::record(*cn, {u"银行设置"_s, name, AuditLog::Action::Delete, 0, {}, {}});
+    });
+    return deleted;
 }
 
 // ---- The month's payroll run ----
@@ -713,8 +722,24 @@ void setSpecialDeduction(qint64 employeeId, Money monthly)
 {
     conn::Session cn;
     ensureExtraTables(*cn);
-    cn->execute(cn->dialect().upsert(u"专项附加扣除"_s, {u"zgid"_s}, {u"zgid"_s, u"每月金额"_s}, {u"?"_s, u"?"_s}),
-                {employeeId, Money::checkedItem(monthly.cents(), u"专项附加扣除"_s).cents()});
+    const Money checked = Money::checkedItem(monthly.cents(), u"专项附加扣除"_s);
+    cn->inTransaction([&] {
+        std::optional<Money> before;
+        cn->stream(u"SELECT 每月金额 FROM 专项附加扣除 WHERE zgid = ?"_s, {employeeId},
+                   [&](const conn::StreamRow& row) { before = Money::fromCents(row.integer(0)); });
+        if (before == checked)
+            return;
+        cn->execute(cn->dialect().upsert(u"专项附加扣除"_s, {u"zgid"_s}, {u"zgid"_s, u"每月金额"_s}, {u"?"_s, u"?"_s}),
+                    {employeeId, checked.cents()});
+        AuditLog::Details details;
+        if (before)
+            details.change(u"每月金额"_s, *before, checked);
+        else
+            details.value(u"每月金额"_s, checked);
+        AuditLog::record(*cn, {u"专项附加扣除"_s, QString::number(employeeId),
+                               before ? AuditLog::Action::Change : AuditLog::Action::Add, employeeId,
+                               cn->text(u"SELECT 姓名 FROM 基础档案表 WHERE zgid = ?"_s, {employeeId}), details.text()});
+    });
 }
 
 bool taxByDefault()
@@ -732,8 +757,16 @@ void setTaxByDefault(bool on)
 {
     conn::Session cn;
     ensureExtraTables(*cn);
-    cn->execute(cn->dialect().upsert(u"程序设置"_s, {u"名称"_s}, {u"名称"_s, u"值"_s}, {u"'计算个税'"_s, u"?"_s}),
-                {on ? u"1"_s : u"0"_s});
+    cn->inTransaction([&] {
+        const QStringList before = cn->texts(u"SELECT 值 FROM 程序设置 WHERE 名称 = '计算个税'"_s);
+        const QString value = on ? u"1"_s : u"0"_s;
+        if (before.value(0) == value)
+            return;
+        cn->execute(cn->dialect().upsert(u"程序设置"_s, {u"名称"_s}, {u"名称"_s, u"值"_s}, {u"'计算个税'"_s, u"?"_s}),
+                    {value});
+        AuditLog::record(*cn, {u"程序设置"_s, u"计算个税"_s, before.isEmpty() ? AuditLog::Action::Add : AuditLog::Action::Change,
+                               0, {}, AuditLog::Details().changeOrValue(u"值"_s, before.value(0), value).text()});
+    });
 }
 
 RunPreview previewRun(const QString& month)
@@ -836,8 +869,11 @@ RecomputedTax recomputeMonthTax(const QString& month, bool apply)
                 continue;
             result.changes.push_back({p.paymentId, p.name, old, tax});
             result.difference += tax - old;
-            if (apply)
+            if (apply) {
                 cn->execute(u"UPDATE 工资发放表 SET 代扣税 = ? WHERE ffid = ?"_s, {tax.cents(), p.paymentId});
+                AuditLog::record(*cn, {kPaymentTable, QString::number(p.paymentId), AuditLog::Action::Change, p.employeeId,
+                                       p.name, AuditLog::Details().note(u"重算个税 "_s + month).change(u"代扣税"_s, old, tax).text()});
+            }
         }
     };
     if (apply)

@@ -7,6 +7,9 @@
 #include "core/payroll/PayrollDb.h"
 
 #include <QMap>
+#include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using SpecialDeductions::Category;
@@ -168,6 +171,89 @@ bool yearlyAllowanceIn(conn::Connection& cn, qint64 employeeId, int year)
     if (!Schema::hasTable(cn, u"六万元减除"_s))
         return false;
     return cn.exists(u"SELECT 1 FROM 六万元减除 WHERE zgid = ? AND 年度 = ?"_s, {employeeId, QString::number(year)});
+}
+
+// ---- What the audit log says of these changes ----
+
+void recordFor(conn::Connection& cn, const QString& table, qint64 employeeId, AuditLog::Action action,
+               const AuditLog::Details& details)
+{
+    AuditLog::record(cn, {table, QString::number(employeeId), action, employeeId,
+                          cn.text(u"SELECT 姓名 FROM 基础档案表 WHERE zgid = ?"_s, {employeeId}), details.text()});
+}
+
+// The employee's special deductions as one text: "子女教育 202601 2000.00、…".
+QString declarationsText(conn::Connection& cn, qint64 employeeId)
+{
+    QStringList parts;
+    if (Schema::hasTable(cn, u"专项附加扣除明细"_s))
+        cn.stream(u"SELECT 类别, 起始月度, 每月金额 FROM 专项附加扣除明细 WHERE zgid = ? ORDER BY zxid"_s, {employeeId},
+                  [&](const conn::StreamRow& row) {
+                      parts << u"%1 %2 %3"_s.arg(row.text(0), row.text(1), Money::fromCents(row.integer(2)).toString());
+                  });
+    if (const Money single = singleFigure(cn, employeeId); single != Money())
+        parts << u"每月合计 %1"_s.arg(single.toString());
+    return parts.join(u"、"_s);
+}
+
+// Opening figures as texts, in the order of kOpeningColumns.
+QStringList openingTexts(const WageTax::Opening& o)
+{
+    QStringList texts{QString::number(o.throughMonth), QString::number(o.months), o.earnings.toString()};
+    for (const Money& m : o.insurance)
+        texts << m.toString();
+    for (const Money& m : o.special)
+        texts << m.toString();
+    return texts << o.tax.toString();
+}
+
+// For a change each figure that changed; for an addition or a deletion every figure but zeros.
+AuditLog::Details openingDetails(int year, const std::optional<WageTax::Opening>& before,
+                                 const std::optional<WageTax::Opening>& after)
+{
+    const QStringList columns = kOpeningColumns.split(u", "_s);
+    AuditLog::Details details;
+    details.value(u"年度"_s, QString::number(year));
+    if (before && after) {
+        const QStringList old = openingTexts(*before), now = openingTexts(*after);
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            details.change(columns.at(i), old.at(i), now.at(i));
+        return details;
+    }
+    const QStringList texts = openingTexts(before ? *before : *after);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (texts.at(i) != u"0"_s && texts.at(i) != u"0.00"_s)
+            details.value(columns.at(i), texts.at(i));
+    return details;
+}
+
+// Writes the opening figures of the year of their 截至月度, with their entry; nothing when they
+// are as stored.
+void saveOpening(conn::Connection& cn, qint64 employeeId, const WageTax::Opening& o)
+{
+    const int year = MonthHistory::yearOf(o.throughMonth);
+    const std::optional<WageTax::Opening> before = openingIn(cn, employeeId, year);
+    if (before && openingTexts(*before) == openingTexts(o))
+        return;
+    writeOpening(cn, employeeId, o);
+    recordFor(cn, u"期初累计"_s, employeeId, before ? AuditLog::Action::Change : AuditLog::Action::Add,
+              openingDetails(year, before, o));
+}
+
+// The employees granted the yearly allowance of the year.
+QSet<qint64> allowancesIn(conn::Connection& cn, int year)
+{
+    QSet<qint64> employees;
+    if (Schema::hasTable(cn, u"六万元减除"_s))
+        cn.stream(u"SELECT zgid FROM 六万元减除 WHERE 年度 = ?"_s, {QString::number(year)},
+                  [&](const conn::StreamRow& row) { employees.insert(row.integer(0)); });
+    return employees;
+}
+
+void recordAllowance(conn::Connection& cn, qint64 employeeId, int year, bool granted)
+{
+    recordFor(cn, u"六万元减除"_s, employeeId, granted ? AuditLog::Action::Add : AuditLog::Action::Delete,
+              AuditLog::Details().value(u"年度"_s, QString::number(year)));
 }
 
 QDate cutOffIn(conn::Connection& cn)
@@ -346,12 +432,19 @@ void saveDeclarations(qint64 employeeId, const QList<DeclarationRow>& rows)
     conn::Session cn;
     cn->inTransaction([&] {
         Schema::createLaterTables(*cn);
+        const QString before = declarationsText(*cn, employeeId);
         cn->execute(u"DELETE FROM 专项附加扣除明细 WHERE zgid = ?"_s, {employeeId});
         cn->execute(u"DELETE FROM 专项附加扣除 WHERE zgid = ?"_s, {employeeId});
         for (const DeclarationRow& row : rows)
             cn->execute(u"INSERT INTO 专项附加扣除明细 (zgid, 类别, 起始月度, 每月金额, 备注) VALUES (?, ?, ?, ?, ?)"_s,
                         {employeeId, SpecialDeductions::categoryName(row.declaration.category),
                          QString::number(row.declaration.fromMonth), row.declaration.monthly.cents(), row.remark});
+        const QString after = declarationsText(*cn, employeeId);
+        if (after != before)
+            recordFor(*cn, u"专项附加扣除明细"_s, employeeId,
+                      before.isEmpty() ? AuditLog::Action::Add
+                                       : (after.isEmpty() ? AuditLog::Action::Delete : AuditLog::Action::Change),
+                      AuditLog::Details().changeOrValue(u"专项附加扣除"_s, before, after));
     });
 }
 
@@ -381,7 +474,7 @@ void setOpenings(const QList<std::pair<qint64, WageTax::Opening>>& openings)
     cn->inTransaction([&] {
         Schema::createLaterTables(*cn);
         for (const auto& [employeeId, o] : openings)
-            writeOpening(*cn, employeeId, o);
+            saveOpening(*cn, employeeId, o);
     });
 }
 
@@ -417,7 +510,8 @@ QList<std::pair<int, QString>> importOpenings(const QList<OpeningRow>& rows)
             return;
         Schema::createLaterTables(*cn);
         for (const auto& [employeeId, o] : openings)
-            writeOpening(*cn, employeeId, o);
+            saveOpening(*cn, employeeId, o);
+        AuditLog::record(*cn, {u"期初累计"_s, {}, AuditLog::Action::Import, 0, {}, u"%1 人"_s.arg(openings.size())});
     });
     return refused;
 }
@@ -425,8 +519,13 @@ QList<std::pair<int, QString>> importOpenings(const QList<OpeningRow>& rows)
 void deleteOpening(qint64 employeeId, int year)
 {
     conn::Session cn;
-    if (Schema::hasTable(*cn, u"期初累计"_s))
+    cn->inTransaction([&] {
+        const std::optional<WageTax::Opening> before = openingIn(*cn, employeeId, year);
+        if (!before)
+            return;
         cn->execute(u"DELETE FROM 期初累计 WHERE zgid = ? AND 年度 = ?"_s, {employeeId, QString::number(year)});
+        recordFor(*cn, u"期初累计"_s, employeeId, AuditLog::Action::Delete, openingDetails(year, before, std::nullopt));
+    });
 }
 
 // ---- The 60,000 rule ----
@@ -441,10 +540,15 @@ void setYearlyAllowance(qint64 employeeId, int year, bool on, const QString& rec
 {
     conn::Session cn;
     Schema::createLaterTables(*cn);
-    if (on)
-        cn->execute(allowanceUpsert(*cn), {employeeId, QString::number(year), recorder});
-    else
-        cn->execute(u"DELETE FROM 六万元减除 WHERE zgid = ? AND 年度 = ?"_s, {employeeId, QString::number(year)});
+    cn->inTransaction([&] {
+        const bool before = yearlyAllowanceIn(*cn, employeeId, year);
+        if (on)
+            cn->execute(allowanceUpsert(*cn), {employeeId, QString::number(year), recorder});
+        else
+            cn->execute(u"DELETE FROM 六万元减除 WHERE zgid = ? AND 年度 = ?"_s, {employeeId, QString::number(year)});
+        if (before != on)
+            recordAllowance(*cn, employeeId, year, on);
+    });
 }
 
 QList<Proposal> proposals(int year)
@@ -512,9 +616,22 @@ void confirmYearlyAllowance(int year, const QList<qint64>& employees, const QStr
     conn::Session cn;
     cn->inTransaction([&] {
         Schema::createLaterTables(*cn);
+        const QSet<qint64> before = allowancesIn(*cn, year);
         cn->execute(u"DELETE FROM 六万元减除 WHERE 年度 = ?"_s, {QString::number(year)});
         for (const qint64 employeeId : employees)
             cn->execute(allowanceUpsert(*cn), {employeeId, QString::number(year), recorder});
+        QSet<qint64> after;
+        for (const qint64 employeeId : employees)
+            if (!after.contains(employeeId)) {
+                after.insert(employeeId);
+                if (!before.contains(employeeId))
+                    recordAllowance(*cn, employeeId, year, true);
+            }
+        QList<qint64> withdrawn(before.cbegin(), before.cend());
+        std::sort(withdrawn.begin(), withdrawn.end());
+        for (const qint64 employeeId : std::as_const(withdrawn))
+            if (!after.contains(employeeId))
+                recordAllowance(*cn, employeeId, year, false);
     });
 }
 
@@ -532,8 +649,16 @@ void setSeparateCutOff(const QDate& day)
         throw TaxInputRefused(u"单独计税截止日期不是有效的日期。"_s);
     conn::Session cn;
     Schema::createLaterTables(*cn);
-    cn->execute(cn->dialect().upsert(u"程序设置"_s, {u"名称"_s}, {u"名称"_s, u"值"_s}, {u"?"_s, u"?"_s}),
-                {kCutOffSetting, day.toString(u"yyyy-MM-dd"_s)});
+    cn->inTransaction([&] {
+        const QString before = setting(*cn, kCutOffSetting);
+        const QString after = day.toString(u"yyyy-MM-dd"_s);
+        if (before == after)
+            return;
+        cn->execute(cn->dialect().upsert(u"程序设置"_s, {u"名称"_s}, {u"名称"_s, u"值"_s}, {u"?"_s, u"?"_s}),
+                    {kCutOffSetting, after});
+        AuditLog::record(*cn, {u"程序设置"_s, kCutOffSetting, before.isEmpty() ? AuditLog::Action::Add : AuditLog::Action::Change,
+                               0, {}, AuditLog::Details().changeOrValue(u"值"_s, before, after).text()});
+    });
 }
 
 QString methodName(BonusTax::Method method)

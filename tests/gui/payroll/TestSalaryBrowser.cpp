@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "core/Connection.h"
 #include "core/ProgramHome.h"
+#include "core/audit/AuditLog.h"
 #include "core/organisation/OrganisationDb.h"
 #include "core/payroll/PayrollDb.h"
 #include "core/payroll/TaxDb.h"
@@ -211,6 +212,14 @@ void TestSalaryBrowser::payslipsFromTheBrowser()
     tree->setCurrentItem(units.first());
     slipAction(u"payslipsOfNode"_s)->trigger();
     QVERIFY(Desktop::started().last().startsWith(u"print preview: 工资条 202603 分厂"_s));
+
+    // Each PDF is an export of the audit log: what, which, how many and where.
+    const TextTableModel::Rows entries = AuditLog::entries({});
+    const QString pdf = QDir::toNativeSeparators(ProgramHome::exportsDir() + u'/' + pdfs().filter(u"分厂"_s).value(0));
+    QCOMPARE(QStringList({entries.text(entries.size() - 1, 3), entries.text(entries.size() - 1, 4),
+                          entries.text(entries.size() - 1, 6), entries.text(entries.size() - 1, 7)}),
+             (QStringList{u"工资条"_s, u"202603 分厂"_s, u"导出"_s, u"1 张，写入 "_s + pdf}));
+    QCOMPARE(entries.text(entries.size() - 2, 4), u"所选 2 人"_s);
 }
 
 void TestSalaryBrowser::payslipsHeadless()
