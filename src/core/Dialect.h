@@ -28,6 +28,10 @@ public:
     virtual QStringList changeCounting() const = 0;
     // The table, for a FROM that reads it in one plain scan, never through an index.
     virtual QString plainScan(const QString& table) const = 0;
+    // The time now as text "yyyy-MM-dd HH:mm:ss" in the operator's time zone, whose offset from UTC
+    // in seconds is the one bound value. A server reads its own clock, so that every clerk's audit
+    // entries are timed alike; the embedded engine this computer's.
+    virtual QString localTimeNow() const = 0;
 
 protected:
     ~Dialect() = default;

@@ -182,8 +182,8 @@ void record(conn::Connection& cn, const Entry& entry)
     if (!cn.hasTable(tableName()))
         Schema::createLaterTables(cn);
     cn.execute(u"INSERT INTO 审计日志 (时间, 操作员, 机器, 表名, 键, zgid, 职工, 动作, 内容) "
-               u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-               {QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s), g_operator, machineName(),
+               u"VALUES (%1, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(cn.dialect().localTimeNow()),
+               {QDateTime::currentDateTime().offsetFromUtc(), g_operator, machineName(),
                 entry.table, entry.key, entry.employeeId, entry.employeeName, actionName(entry.action),
                 entry.details});
 }

@@ -20,6 +20,11 @@ public:
     QStringList changeCounting() const override;
     // The id of the transaction that wrote the row's current version.
     QString rowVersion() const override { return QStringLiteral("xmin::text"); }
+    // When the transaction began: one time for every entry of one change.
+    QString localTimeNow() const override
+    {
+        return QStringLiteral("to_char(now() AT TIME ZONE make_interval(secs => ?), 'YYYY-MM-DD HH24:MI:SS')");
+    }
 };
 
 const Dialect& dialect();

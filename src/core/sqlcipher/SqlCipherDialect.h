@@ -14,6 +14,10 @@ public:
     QString rowVersion() const override { return QStringLiteral("''"); }
     QString changeCheck() const override { return {}; }
     QStringList changeCounting() const override { return {}; }
+    QString localTimeNow() const override
+    {
+        return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', ? || ' seconds')");
+    }
 };
 
 const Dialect& dialect();
