@@ -82,9 +82,7 @@ void copyRows(conn::Connection& from, conn::Connection& to, const QStringList& e
         if (except.contains(layout.table) || !from.hasTable(layout.table))
             continue; // a table made on first use that the original never needed
         const QString columns = layout.columns.join(u", "_s);
-        QStringList marks;
-        marks.fill(u"?"_s, layout.columns.size());
-        conn::Prepared insert(to, u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(layout.table, columns, marks.join(u", "_s)));
+        conn::Inserter insert(to, layout.table, layout.columns); // in bulk: a server takes thousands a statement
         QVariantList values;
         qint64 lastKey = 0; // rows come in the order of their keys
         const int keyPosition = int(layout.columns.indexOf(layout.key));
@@ -93,9 +91,10 @@ void copyRows(conn::Connection& from, conn::Connection& to, const QStringList& e
                         values.clear();
                         for (int i = 0; i < row.columnCount(); ++i)
                             values << row.value(i);
-                        insert.run(values);
+                        insert.add(values);
                         lastKey = row.integer(keyPosition);
                     });
+        insert.finish();
         // A key once given is not given again, also after the rows that had it were deleted.
         if (layout.identity)
             to.continueKeysAfter(layout.table, layout.key,
