@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +30,30 @@ struct Result final {
     PGresult* result;
 };
 
+// A value that goes as SQL's NULL: nothing but a text (an empty text stays a text).
+bool isNull(const QVariant& value)
+{
+    return value.isNull() && value.typeId() != QMetaType::QString;
+}
+
+// A whole number's or a real's text, as the server reads it; nothing for other values.
+std::optional<QByteArray> numberText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::Bool:
+        return QByteArray::number(value.toLongLong());
+    case QMetaType::Double:
+        return QByteArray::number(value.toDouble(), 'g', 17);
+    default:
+        return std::nullopt;
+    }
+}
+
 // The bound values in libpq's form, kept alive while the statement runs.
 class Parameters final {
 public:
@@ -38,27 +63,16 @@ public:
             throw DbError(u"数据库操作失败：语句参数个数不符。"_s);
         m_storage.reserve(params.size());
         for (const QVariant& value : params) {
-            const bool null = value.isNull() && value.typeId() != QMetaType::QString;
+            const bool null = isNull(value);
             Oid type = 0;
             int format = 0;
-            switch (value.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::Long:
-            case QMetaType::Short:
-            case QMetaType::Bool:
-                m_storage.push_back(QByteArray::number(value.toLongLong()));
-                break;
-            case QMetaType::Double:
-                m_storage.push_back(QByteArray::number(value.toDouble(), 'g', 17));
-                break;
-            case QMetaType::QByteArray:
+            if (std::optional<QByteArray> number = numberText(value)) {
+                m_storage.push_back(*number);
+            } else if (value.typeId() == QMetaType::QByteArray) {
                 m_storage.push_back(value.toByteArray());
                 type = kBytea;
                 format = 1;
-                break;
-            default:
+            } else {
                 m_storage.push_back(value.toString().toUtf8());
             }
             m_types.push_back(type);
@@ -205,28 +219,14 @@ public:
 private:
     void appendValue(const QVariant& value)
     {
-        if (value.isNull() && value.typeId() != QMetaType::QString) {
+        if (isNull(value))
             m_lines += "\\N";
-            return;
-        }
-        switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::Long:
-        case QMetaType::Short:
-        case QMetaType::Bool:
-            m_lines += QByteArray::number(value.toLongLong());
-            return;
-        case QMetaType::Double:
-            m_lines += QByteArray::number(value.toDouble(), 'g', 17);
-            return;
-        case QMetaType::QByteArray:
+        else if (std::optional<QByteArray> number = numberText(value))
+            m_lines += *number;
+        else if (value.typeId() == QMetaType::QByteArray)
             m_lines += "\\\\x" + value.toByteArray().toHex();
-            return;
-        default:
+        else
             escape(value.toString().toUtf8());
-        }
     }
 
     // The text form's escapes: backslash, tab, newline and carriage return.
