@@ -63,6 +63,19 @@ bool Connection::exists(const QString& sql, const QVariantList& params)
     return found;
 }
 
+QString Connection::updateShownRow(const QString& table, const QString& keyColumn, const QString& assignments,
+                                   QVariantList values, const QVariant& key, const QString& shownVersion,
+                                   const QString& goneMessage)
+{
+    const QString version = dialect().rowVersion();
+    values << key << shownVersion;
+    if (execute(u"UPDATE %1 SET %2 WHERE %3 = ? AND %4 = ?"_s.arg(table, assignments, keyColumn, version), values) == 0)
+        throw DbError(exists(u"SELECT 1 FROM %1 WHERE %2 = ?"_s.arg(table, keyColumn), {key})
+                          ? u"该记录已被其他操作员修改，请刷新后再试"_s
+                          : goneMessage);
+    return text(u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(version, table, keyColumn), {key});
+}
+
 QStringList Connection::texts(const QString& sql, const QVariantList& params)
 {
     QStringList values;

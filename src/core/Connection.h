@@ -156,6 +156,15 @@ public:
     // The first column of every row.
     QStringList texts(const QString& sql, const QVariantList& params = {});
 
+    // Sets `assignments` (bound to `values`) on the row whose `keyColumn` is `key` only while it is
+    // still at `shownVersion` (Dialect::rowVersion), and returns its new version, read in the same
+    // transaction so that another clerk's change cannot be taken for ours. Throws DbError with the
+    // clerks' refusal when the row changed since it was shown, and with `goneMessage` when it has
+    // been deleted. Call inside a transaction.
+    QString updateShownRow(const QString& table, const QString& keyColumn, const QString& assignments,
+                           QVariantList values, const QVariant& key, const QString& shownVersion,
+                           const QString& goneMessage);
+
     // How many connections are open in this process.
     static int openCount();
 

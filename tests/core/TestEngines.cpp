@@ -579,6 +579,22 @@ void TestEngines::savesFollowTheRowVersion()
     }
     QCOMPARE(ArchiveDb::employee(id)->remark, u"二"_s);
     QCOMPARE(ArchiveDb::employee(id)->version, shown.version);
+
+    // A standing record deleted while it was shown is not saved as if nothing had happened.
+    PayrollDb::SalaryRecord deleted;
+    deleted.name = u"丙"_s;
+    PayrollDb::saveSalaryRecord(deleted);
+    PayrollDb::SalaryRecord shownDeleted = *PayrollDb::salaryRecord(deleted.salaryRecordId);
+    PayrollDb::deleteSalaryRecord(deleted.salaryRecordId);
+    shownDeleted.amounts.allowance = Money::fromCents(5000);
+    try {
+        PayrollDb::saveSalaryRecord(shownDeleted);
+        QFAIL("the save of a deleted record was taken for a success");
+    } catch (const DbError& e) {
+        QCOMPARE(e.message(), u"该工资档案已不存在，可能已被删除。"_s);
+    }
+    QVERIFY(!PayrollDb::salaryRecord(deleted.salaryRecordId));
+
     if (engine == TestEngine::SqlCipher)
         return; // one program at a time works in an embedded home
     const auto other = conn::postgresql::connect(DatabaseSettings::server());

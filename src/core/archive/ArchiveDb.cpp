@@ -311,18 +311,14 @@ QString updateEmployee(qint64 employeeId, const Employee& employee)
     for (const QString& column : employeeColumns())
         assignments << column + u" = ?"_s;
     conn::Session cn;
-    const QString version = cn->dialect().rowVersion();
     QString saved;
     cn->inTransaction([&] {
+        const QString gone = u"该职工记录已不存在，可能已被删除。"_s;
         const std::optional<Employee> before = ArchiveDb::employee(employeeId);
-        const qint64 changed =
-            cn->execute(u"UPDATE 基础档案表 SET %1 WHERE zgid = ? AND %2 = ?"_s.arg(assignments.join(u", "_s), version),
-                        employeeValues(employee) << employeeId << employee.version);
-        if (changed == 0 || !before)
-            throw conn::DbError(cn->exists(u"SELECT 1 FROM 基础档案表 WHERE zgid = ?"_s, {employeeId})
-                                    ? u"该记录已被其他操作员修改，请刷新后再试"_s
-                                    : u"该职工记录已不存在，可能已被删除。"_s);
-        saved = cn->text(u"SELECT %1 FROM 基础档案表 WHERE zgid = ?"_s.arg(version), {employeeId});
+        if (!before)
+            throw conn::DbError(gone);
+        saved = cn->updateShownRow(u"基础档案表"_s, u"zgid"_s, assignments.join(u", "_s), employeeValues(employee),
+                                   employeeId, employee.version, gone);
         AuditLog::Details details;
         for (const EmployeeColumn& c : kEmployeeColumns)
             details.change(QString::fromUtf16(c.column), (*before).*c.field, employee.*c.field);

@@ -307,21 +307,19 @@ qint64 addPayment(const Payment& p, QString* version)
 QString updatePayment(const Payment& p)
 {
     conn::Session cn;
-    const QString version = cn->dialect().rowVersion();
     QString saved;
     cn->inTransaction([&] {
+        const QString gone = u"该发放记录已不存在，可能已被删除。"_s;
         std::optional<Payment> before;
         cn->stream(u"SELECT "_s + kPaymentColumns + u" FROM 工资发放表 WHERE ffid = ?"_s, {p.paymentId},
                    [&](const conn::StreamRow& row) { before = paymentFrom(row); });
+        if (!before)
+            throw conn::DbError(gone);
         QString assignments = u"记录人 = ?, 备注 = ?"_s;
         for (const QString& item : itemNames())
             assignments += u", "_s + item + u" = ?"_s;
-        if (!before)
-            throw conn::DbError(u"该发放记录已不存在，可能已被删除。"_s);
-        if (cn->execute(u"UPDATE 工资发放表 SET "_s + assignments + u" WHERE ffid = ? AND "_s + version + u" = ?"_s,
-                        QVariantList{p.recorder, p.remark} + centsOf(p.amounts) + QVariantList{p.paymentId, p.version}) == 0)
-            throw conn::DbError(u"该记录已被其他操作员修改，请刷新后再试"_s);
-        saved = cn->text(u"SELECT "_s + version + u" FROM 工资发放表 WHERE ffid = ?"_s, {p.paymentId});
+        saved = cn->updateShownRow(u"工资发放表"_s, u"ffid"_s, assignments,
+                                   QVariantList{p.recorder, p.remark} + centsOf(p.amounts), p.paymentId, p.version, gone);
         AuditLog::Details details;
         details.value(u"月度"_s, before->month);
         amountChanges(details, before->amounts, p.amounts);
@@ -546,15 +544,10 @@ qint64 saveSalaryRecord(SalaryRecord& r)
         QString assignments = u"gzgid = ?, 姓名 = ?, 职务 = ?, 单位 = ?, 部门 = ?, 开户银行 = ?, 银行帐号 = ?"_s;
         for (const QString& item : itemNames())
             assignments += u", "_s + item + u" = ?"_s;
-        // The new version is read in the update's transaction, so another clerk's change cannot come
-        // in between and be taken for ours.
-        const qint64 changed =
-            cn->execute(u"UPDATE 工资管理表 SET "_s + assignments + u" WHERE gzid = ? AND "_s + version + u" = ?"_s,
-                        texts + centsOf(r.amounts) + QVariantList{r.salaryRecordId, r.version});
-        if (changed == 0 && cn->exists(u"SELECT 1 FROM 工资管理表 WHERE gzid = ?"_s, {r.salaryRecordId}))
-            throw conn::DbError(u"该记录已被其他操作员修改，请刷新后再试"_s);
-        r.version = cn->text(u"SELECT "_s + version + u" FROM 工资管理表 WHERE gzid = ?"_s, {r.salaryRecordId});
-        if (changed == 0 || !before)
+        // A record deleted since it was shown is not saved as if nothing had happened.
+        r.version = cn->updateShownRow(u"工资管理表"_s, u"gzid"_s, assignments, texts + centsOf(r.amounts),
+                                       r.salaryRecordId, r.version, u"该工资档案已不存在，可能已被删除。"_s);
+        if (!before)
             return;
         AuditLog::Details details;
         details.change(u"姓名"_s, before->name, r.name).change(u"职务"_s, before->duty, r.duty);

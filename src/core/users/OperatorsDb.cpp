@@ -80,21 +80,15 @@ namespace {
 QString saveRightsAt(const QString& name, const QString& rights, const QString* version)
 {
     conn::Session cn;
-    const QString rowVersion = cn->dialect().rowVersion();
     QString saved;
     cn->inTransaction([&] {
         const QString before = cn->text(u"SELECT czyqx FROM 系统用户表 WHERE czy = ?"_s, {name});
-        const qint64 changed =
-            version ? cn->execute(u"UPDATE 系统用户表 SET czyqx = ? WHERE czy = ? AND "_s + rowVersion + u" = ?"_s,
-                                  {rights, name, *version})
-                    : cn->execute(u"UPDATE 系统用户表 SET czyqx = ? WHERE czy = ?"_s, {rights, name});
-        if (changed == 0 && version)
-            throw conn::DbError(cn->exists(u"SELECT 1 FROM 系统用户表 WHERE czy = ?"_s, {name})
-                                    ? u"该记录已被其他操作员修改，请刷新后再试"_s
-                                    : u"该操作员已不存在，可能已被删除。"_s);
-        if (changed > 0)
-            recordOperator(*cn, name, AuditLog::Action::Change, AuditLog::Details().change(kRights, before, rights));
-        saved = cn->text(u"SELECT "_s + rowVersion + u" FROM 系统用户表 WHERE czy = ?"_s, {name});
+        if (version)
+            saved = cn->updateShownRow(u"系统用户表"_s, u"czy"_s, u"czyqx = ?"_s, {rights}, name, *version,
+                                       u"该操作员已不存在，可能已被删除。"_s);
+        else if (cn->execute(u"UPDATE 系统用户表 SET czyqx = ? WHERE czy = ?"_s, {rights, name}) == 0)
+            return;
+        recordOperator(*cn, name, AuditLog::Action::Change, AuditLog::Details().change(kRights, before, rights));
     });
     return saved;
 }
